@@ -1,0 +1,1 @@
+# target_sources(tulvex_gui PRIVATE ...) for Form1, the dialog, message box

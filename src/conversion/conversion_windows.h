@@ -1,0 +1,53 @@
+#pragma once
+
+#include <string>
+
+#include "platform/message_box.h"
+#include "platform/picture_box.h"
+
+namespace tulvex {
+
+// Where the conversion engine pumps events: after each line the rewriter
+// reads (a front end may skip that pump when it handled events a moment ago),
+// or at any other point (always a real pump).
+enum class PumpPoint { AfterLine, Other };
+
+// Everything the conversion run and the rewriter need from the two windows
+// and the toolkit. The wizard implements it on its real windows, the console
+// tool on the terminal, the tests with a script and a recorder.
+class ConversionWindows {
+public:
+    virtual ~ConversionWindows() = default;
+
+    // Main window: the member list (entries count from 0), the backup option,
+    // the project path (internal path text) and its folder.
+    virtual int entryCount() = 0;
+    virtual int tickedCount() = 0;
+    virtual bool isTicked(int index) = 0;
+    virtual std::string entryText(int index) = 0;
+    virtual bool backupChecked() = 0;
+    virtual void setBackupChecked(bool ticked) = 0;
+    virtual std::string projectPath() = 0;
+    virtual std::string projectFolder() = 0;
+    virtual void setMainEnabled(bool enabled) = 0;
+
+    // Waits for the answer.
+    virtual MsgAnswer messageBox(const MessageBoxRequest& request) = 0;
+
+    // Progress window: loaded from its design values, shown modeless with the
+    // main window as owner, unloaded at the end of every run.
+    virtual void loadProgress() = 0;
+    virtual void showProgress() = 0;
+    virtual void unloadProgress() = 0;
+    virtual void setCountCaption(const std::string& caption) = 0;
+    virtual void setFileCaption(const std::string& caption) = 0;
+    virtual PictureBox& fileBar() = 0;     // picProgress1
+    virtual PictureBox& overallBar() = 0;  // picProgress2
+    // The progress window's own tag.
+    virtual std::string progressTag() = 0;
+
+    // Handles pending window events; handlers (the abort button) run inside.
+    virtual void pumpEvents(PumpPoint point) = 0;
+};
+
+}  // namespace tulvex

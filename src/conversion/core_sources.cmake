@@ -1,0 +1,1 @@
+# target_sources(tulvex_core PRIVATE conversion/...) for the engine

@@ -1,0 +1,45 @@
+#include "platform/fault_injection.h"
+
+#include <csignal>
+#include <cstdlib>
+
+#include "platform/run_error.h"
+
+namespace tulvex::fault {
+
+namespace {
+std::uint64_t g_count = 0;
+std::uint64_t g_failAt = 0;
+int g_error = 0;
+bool g_persistent = false;
+
+std::uint64_t KillAt() {
+    static const std::uint64_t value = [] {
+        const char* text = std::getenv("TULVEX_KILL_AT_OPERATION");
+        return text ? std::strtoull(text, nullptr, 10) : 0ULL;
+    }();
+    return value;
+}
+}  // namespace
+
+void Arm(std::uint64_t operation, int errorNumber, bool persistent) {
+    g_count = 0;
+    g_failAt = operation;
+    g_error = errorNumber;
+    g_persistent = persistent;
+}
+
+void Disarm() { Arm(0, 0, false); }
+
+std::uint64_t OperationCount() { return g_count; }
+
+void ResetCount() { g_count = 0; }
+
+void Checkpoint() {
+    ++g_count;
+    if (const auto kill = KillAt(); kill != 0 && g_count == kill) std::raise(SIGKILL);
+    if (g_failAt != 0 && (g_count == g_failAt || (g_persistent && g_count > g_failAt)))
+        RaiseError(g_error);
+}
+
+}  // namespace tulvex::fault

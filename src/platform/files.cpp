@@ -1,0 +1,152 @@
+#include "platform/files.h"
+
+#include "platform/paths.h"
+#include "platform/run_error.h"
+
+namespace tulvex {
+
+namespace {
+constexpr std::size_t kBlockSize = 64 * 1024;
+
+void RemoveQuietly(const std::string& path) {
+    try {
+        Files().removeFile(path);
+    } catch (const RunError&) {
+        // The temporary file may not exist yet; nothing else to clean up.
+    }
+}
+}  // namespace
+
+std::uint64_t FileLength(const std::string& path) { return Files().fileLength(path); }
+
+void DeleteFile(const std::string& path) { Files().removeFile(path); }
+
+void MakeFolder(const std::string& path) { Files().makeFolder(path); }
+
+std::string FirstMatch(const std::string& pattern) { return Files().firstMatch(pattern); }
+
+std::string ReadWholeFile(const std::string& path) {
+    auto file = Files().openRead(path);
+    std::string content;
+    content.reserve(static_cast<std::size_t>(file->length()));
+    char block[kBlockSize];
+    while (const std::size_t n = file->read(block, sizeof block)) content.append(block, n);
+    return content;
+}
+
+std::string TemporarySibling(const std::string& path) {
+    return FolderOf(path) + ".~tvx-" + NameOf(path);
+}
+
+void ReplaceFileContent(const std::string& path, std::string_view content) {
+    const std::string temporary = TemporarySibling(path);
+    try {
+        LineWriter writer(temporary);
+        writer.write(content);
+        writer.commit();
+        Files().replaceFile(temporary, path);
+    } catch (const RunError&) {
+        RemoveQuietly(temporary);
+        throw;
+    }
+}
+
+void CopyFile(const std::string& source, const std::string& target) {
+    auto input = Files().openRead(source);
+    const std::string temporary = TemporarySibling(target);
+    try {
+        LineWriter writer(temporary);
+        char block[kBlockSize];
+        while (const std::size_t n = input->read(block, sizeof block)) writer.write({block, n});
+        writer.commit();
+        Files().replaceFile(temporary, target);
+    } catch (const RunError&) {
+        RemoveQuietly(temporary);
+        throw;
+    }
+}
+
+LineReader::LineReader(const std::string& path)
+    : m_file(Files().openRead(path)), m_length(m_file->length()), m_buffer(kBlockSize) {}
+
+bool LineReader::fill() {
+    if (m_exhausted || !m_file) return false;
+    m_pos = 0;
+    m_end = m_file->read(m_buffer.data(), m_buffer.size());
+    if (m_end == 0) m_exhausted = true;
+    return m_end != 0;
+}
+
+bool LineReader::atEnd() { return m_pos == m_end && !fill(); }
+
+const std::string& LineReader::readLine() {
+    m_line.clear();
+    for (;;) {
+        if (m_pos == m_end && !fill()) return m_line;
+        const char* begin = m_buffer.data() + m_pos;
+        const char* end = m_buffer.data() + m_end;
+        const char* p = begin;
+        while (p != end && *p != '\r' && *p != '\n') ++p;
+        m_line.append(begin, p);
+        m_consumed += static_cast<std::uint64_t>(p - begin);
+        m_pos += static_cast<std::size_t>(p - begin);
+        if (p == end) continue;
+
+        const char terminator = *p;
+        ++m_pos;
+        ++m_consumed;
+        if (terminator == '\r' && (m_pos < m_end || fill()) && m_buffer[m_pos] == '\n') {
+            ++m_pos;
+            ++m_consumed;
+        }
+        return m_line;
+    }
+}
+
+LineWriter::LineWriter(const std::string& path) : m_file(Files().openWrite(path)) { m_buffer.reserve(kBlockSize); }
+
+LineWriter::~LineWriter() {
+    if (!m_file) return;
+    try {
+        m_file->close();
+    } catch (const RunError&) {
+        // Abandoned writer (an error is already on its way); nothing to report.
+    }
+}
+
+void LineWriter::writeLine(std::string_view line) {
+    write(line);
+    write("\r\n");
+}
+
+void LineWriter::write(std::string_view bytes) {
+    if (m_buffer.size() + bytes.size() > kBlockSize) {
+        flushBuffer();
+        if (bytes.size() >= kBlockSize) {
+            m_file->write(bytes.data(), bytes.size());
+            return;
+        }
+    }
+    m_buffer.append(bytes);
+}
+
+void LineWriter::flushBuffer() {
+    if (m_buffer.empty()) return;
+    m_file->write(m_buffer.data(), m_buffer.size());
+    m_buffer.clear();
+}
+
+void LineWriter::commit() {
+    flushBuffer();
+    m_file->sync();
+    close();
+}
+
+void LineWriter::close() {
+    if (!m_file) return;
+    flushBuffer();
+    auto file = std::move(m_file);
+    file->close();
+}
+
+}  // namespace tulvex

@@ -1,0 +1,1 @@
+# target_sources(tulvex_gui PRIVATE ...) for frmProgress and the Qt picture box

@@ -1,0 +1,38 @@
+#include "support/corpus.h"
+
+#include <algorithm>
+
+namespace tulvex::test {
+
+namespace fs = std::filesystem;
+
+fs::path CorpusRoot() {
+    const fs::path root = TULVEX_CORPUS_DIR;
+    std::error_code ec;
+    return fs::is_directory(root, ec) ? root : fs::path();
+}
+
+std::vector<std::string> CorpusProjects() {
+    std::vector<std::string> projects;
+    const fs::path root = CorpusRoot();
+    if (root.empty()) return projects;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (entry.is_regular_file() && entry.path().extension() == ".vbp")
+            projects.push_back(fs::relative(entry.path(), root).string());
+    }
+    std::sort(projects.begin(), projects.end());
+    return projects;
+}
+
+void CopyCorpus(const fs::path& target) {
+    fs::copy(CorpusRoot(), target, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::permissions(target, fs::perms::owner_all, fs::perm_options::add);
+    for (const auto& entry : fs::recursive_directory_iterator(target)) {
+        fs::permissions(entry.path(),
+                        fs::perms::owner_read | fs::perms::owner_write |
+                            (entry.is_directory() ? fs::perms::owner_exec : fs::perms::none),
+                        fs::perm_options::add);
+    }
+}
+
+}  // namespace tulvex::test

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace tulvex::test {
+
+// The folder of real VB6 projects beside the checkout; empty when absent.
+std::filesystem::path CorpusRoot();
+
+// Every project file (.vbp) of the corpus, relative to its root.
+std::vector<std::string> CorpusProjects();
+
+// Copies the whole corpus below `target` and makes the copies writable
+// (the corpus is laid out without write bits).
+void CopyCorpus(const std::filesystem::path& target);
+
+}  // namespace tulvex::test
+
+// Skips the current test with a clear message when the corpus is absent.
+#define TULVEX_REQUIRE_CORPUS()                                                          \
+    do {                                                                                 \
+        if (::tulvex::test::CorpusRoot().empty())                                        \
+            GTEST_SKIP() << "corpus of real VB6 projects not found beside the checkout " \
+                            "(../shared/corpus); skipped";                               \
+    } while (0)

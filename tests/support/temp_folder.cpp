@@ -1,0 +1,82 @@
+#include "support/temp_folder.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/paths.h"
+
+namespace tulvex::test {
+
+namespace fs = std::filesystem;
+
+namespace {
+void MakeWritable(const fs::path& root) {
+    std::error_code ec;
+    fs::permissions(root, fs::perms::owner_all, fs::perm_options::add, ec);
+    for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (ec) break;
+        fs::permissions(it->path(), fs::perms::owner_read | fs::perms::owner_write |
+                                        (it->is_directory() ? fs::perms::owner_exec : fs::perms::none),
+                        fs::perm_options::add, ec);
+    }
+}
+}  // namespace
+
+TempFolder::TempFolder() {
+    static std::atomic<int> counter{0};
+    const char* base = std::getenv("TULVEX_TEST_TMPDIR");
+    const fs::path root = base ? fs::path(base) : fs::temp_directory_path();
+    for (;;) {
+        m_path = root / ("tulvex-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        if (fs::create_directories(m_path)) break;
+    }
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ec;
+    MakeWritable(m_path);
+    fs::remove_all(m_path, ec);
+}
+
+std::string TempFolder::internal(const std::string& relative) const {
+    std::string text = InternalPath((m_path / "").string()) + relative;
+    for (char& c : text)
+        if (c == '/') c = '\\';
+    return text;
+}
+
+fs::path TempFolder::write(const std::string& relative, const std::string& bytes) const {
+    const fs::path file = m_path / relative;
+    fs::create_directories(file.parent_path());
+    WriteBytes(file, bytes);
+    return file;
+}
+
+std::string TempFolder::read(const std::string& relative) const { return ReadBytes(m_path / relative); }
+
+bool TempFolder::exists(const std::string& relative) const { return fs::exists(m_path / relative); }
+
+std::string ReadBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + file.string());
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void WriteBytes(const fs::path& file, const std::string& bytes) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    if (!out) throw std::runtime_error("cannot write " + file.string());
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void MakeReadOnly(const fs::path& file) {
+    fs::permissions(file, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+}
+
+}  // namespace tulvex::test
