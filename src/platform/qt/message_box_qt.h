@@ -1,0 +1,23 @@
+#pragma once
+
+#include <functional>
+
+#include "platform/message_box.h"
+
+class QWidget;
+
+namespace tulvex::qt {
+
+// Shows the message box modally over `parent` and waits for the answer:
+// buttons in the given order with the first one the default, the icon, the
+// text with CR LF as line breaks; without a title it bears the application's
+// display name (the main window's caption).
+MsgAnswer ShowMessageBox(QWidget* parent, const MessageBoxRequest& request);
+
+// For tests: while a handler is set, every box is given to it instead of the
+// screen, and its return value is the answer. An empty handler restores the
+// real boxes.
+using MessageBoxHandler = std::function<MsgAnswer(const MessageBoxRequest&)>;
+void SetMessageBoxHandler(MessageBoxHandler handler);
+
+}  // namespace tulvex::qt
