@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+
+#include "conversion/conversion_windows.h"
+
+namespace tulvex {
+
+// How a conversion run ended, for front ends that report it beyond the
+// messages the run itself shows (the console tool's exit status).
+enum class RunEnding {
+    Completed,       // every entry walked; the final report was shown
+    Cancelled,       // "Abbrechen" at the backup question
+    NothingTicked,   // no entry ticked
+    BackupsKept,     // "Nein" at the question about existing backups
+    Aborted,         // the user stopped the run
+    MemberFailed,    // a member's conversion failed and was reported
+    ErrorReported,   // a run-time error was reported
+};
+
+struct RunResult {
+    RunEnding ending = RunEnding::Completed;
+    std::int32_t changedCount = 0;
+};
+
+// The conversion run behind "Starten": backups, the project reference, every
+// ticked member in list order, progress, abort, and the final report.
+RunResult RunConversion(ConversionWindows& windows);
+
+}  // namespace tulvex
