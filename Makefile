@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= 2
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build test run bench clean
+.PHONY: deps configure build test run bench clean test-windows
 
 deps:
 	@bash scripts/install-deps.sh
@@ -27,3 +27,13 @@ bench: deps
 
 clean:
 	rm -rf $(BUILD_DIR) $(BUILD_DIR)-bench
+
+# The core, the console tool and the core's tests built for 64-bit Windows
+# and run under Wine.
+test-windows: build
+	@bash scripts/install-deps.sh --windows
+	@cmake -S . -B $(BUILD_DIR)-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DTULVEX_WITH_GUI=OFF -DCMAKE_CROSSCOMPILING_EMULATOR=/usr/lib/wine/wine64 \
+	  $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD_DIR)-windows -j$(JOBS)
+	@bash scripts/test-windows.sh $(BUILD_DIR)-windows $(BUILD_DIR)

@@ -1,7 +1,14 @@
 #include "platform/fault_injection.h"
 
-#include <csignal>
 #include <cstdlib>
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
+#include <csignal>
+#endif
 
 #include "platform/run_error.h"
 
@@ -20,6 +27,16 @@ std::uint64_t KillAt() {
     }();
     return value;
 }
+// Ends the process at once, as a crash or a power cut would: no destructors,
+// no buffered output, no cleanup.
+[[noreturn]] void KillProcess() {
+#ifdef _WIN32
+    ::TerminateProcess(::GetCurrentProcess(), 137);
+#else
+    std::raise(SIGKILL);
+#endif
+    std::abort();
+}
 }  // namespace
 
 void Arm(std::uint64_t operation, int errorNumber, bool persistent) {
@@ -37,7 +54,7 @@ void ResetCount() { g_count = 0; }
 
 void Checkpoint() {
     ++g_count;
-    if (const auto kill = KillAt(); kill != 0 && g_count == kill) std::raise(SIGKILL);
+    if (const auto kill = KillAt(); kill != 0 && g_count == kill) KillProcess();
     if (g_failAt != 0 && (g_count == g_failAt || (g_persistent && g_count > g_failAt)))
         RaiseError(g_error);
 }

@@ -44,7 +44,7 @@ std::string FindIgnoringCase(const fs::path& folder, const std::string& name) {
 
 fs::path NativePath(const std::string& internal) {
 #ifdef _WIN32
-    return fs::u8path(internal);
+    return fs::path(std::u8string(internal.begin(), internal.end()));
 #else
     if (IsDriveOrNetworkPath(internal)) RaiseError(err::PathNotFound);
     std::string text = internal;

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "platform/run_error.h"
+#include "support/platform_skips.h"
 #include "support/temp_folder.h"
 
 namespace tulvex {
@@ -110,8 +111,11 @@ TEST(Files, FailuresCarryTheClassicErrorNumbers) {
          err::PathFileAccess},
         {"copy a missing file", [&] { CopyFile(dir.internal("missing.txt"), dir.internal("c.txt")); },
          err::FileNotFound},
+#ifndef _WIN32
+        // Drive letters and network paths name nothing on POSIX.
         {"drive-letter path", [&] { FileLength("C:\\Windows\\x.dll"); }, err::PathNotFound},
         {"network path", [&] { FileLength("\\\\server\\share\\x.frm"); }, err::PathNotFound},
+#endif
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -137,6 +141,7 @@ TEST(Files, CopyOverwritesAndLeavesNoTemporaryFile) {
 }
 
 TEST(Files, ReplaceContentKeepsPermissionBits) {
+    TULVEX_POSIX_ONLY();
     TempFolder dir;
     const auto file = dir.write("p.vbp", "old");
     std::filesystem::permissions(file, std::filesystem::perms(0640));

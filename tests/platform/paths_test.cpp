@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
+#include "support/platform_skips.h"
 #include "support/temp_folder.h"
 
 namespace tulvex {
@@ -18,12 +19,14 @@ TEST(Paths, FolderAndNameSplitAtTheLastBackslash) {
 }
 
 TEST(Paths, NativeAndInternalPathsConvert) {
+    TULVEX_POSIX_ONLY();
     EXPECT_EQ(InternalPath("/home/u/Demo/Demo.vbp"), "\\home\\u\\Demo\\Demo.vbp");
     EXPECT_EQ(NativePath("\\home\\u\\Demo\\Demo.vbp").string(), "/home/u/Demo/Demo.vbp");
     EXPECT_EQ(NativePath("Lib\\..\\x.bas").string(), "Lib/../x.bas");
 }
 
 TEST(Paths, NamesAreLookedUpIgnoringCaseWhenTheExactOneIsMissing) {
+    TULVEX_POSIX_ONLY();
     TempFolder dir;
     dir.write("Forms/Main.frm", "main");
     dir.write("Forms/Sub/Deep.bas", "deep");
@@ -35,6 +38,7 @@ TEST(Paths, NamesAreLookedUpIgnoringCaseWhenTheExactOneIsMissing) {
 }
 
 TEST(Paths, TheExactNameWinsThenTheFirstInByteOrder) {
+    TULVEX_POSIX_ONLY();
     TempFolder dir;
     dir.write("a.bas", "lower");
     dir.write("A.bas", "upper");

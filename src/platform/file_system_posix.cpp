@@ -1,0 +1,246 @@
+#include "platform/file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+#include "platform/fault_injection.h"
+#include "platform/paths.h"
+#include "platform/run_error.h"
+#include "platform/text.h"
+
+namespace tulvex {
+
+namespace {
+
+[[noreturn]] void RaiseErrno(int e) { RaiseError(ErrorNumberFromErrno(e)); }
+
+bool IsReadOnlyMode(mode_t mode) { return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
+
+// A name that is missing: 53 when its folder exists, 76 when the folder does not.
+[[noreturn]] void RaiseMissing(const std::filesystem::path& native) {
+    const auto parent = native.parent_path();
+    struct stat st {};
+    if (parent.empty() || (::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
+        RaiseError(err::FileNotFound);
+    RaiseError(err::PathNotFound);
+}
+
+bool MatchesMask(const char* name, const char* mask) {
+    // "*" and "?" over ASCII-folded bytes, with backtracking on the last "*".
+    const char* star = nullptr;
+    const char* resume = nullptr;
+    while (*name) {
+        if (*mask == '?' || (*mask && *mask != '*' && LowerAscii(*mask) == LowerAscii(*name))) {
+            ++mask;
+            ++name;
+        } else if (*mask == '*') {
+            star = mask++;
+            resume = name;
+        } else if (star) {
+            mask = star + 1;
+            name = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (*mask == '*') ++mask;
+    return *mask == '\0';
+}
+
+class PosixInputFile final : public InputFile {
+public:
+    PosixInputFile(int fd, std::uint64_t length) : m_fd(fd), m_length(length) {}
+    ~PosixInputFile() override { ::close(m_fd); }
+
+    std::size_t read(char* buffer, std::size_t size) override {
+        fault::Checkpoint();
+        for (;;) {
+            const ssize_t n = ::read(m_fd, buffer, size);
+            if (n >= 0) return static_cast<std::size_t>(n);
+            if (errno != EINTR) RaiseErrno(errno);
+        }
+    }
+    std::uint64_t length() const override { return m_length; }
+
+private:
+    int m_fd;
+    std::uint64_t m_length;
+};
+
+class PosixOutputFile final : public OutputFile {
+public:
+    explicit PosixOutputFile(int fd) : m_fd(fd) {}
+    ~PosixOutputFile() override {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+
+    void write(const char* data, std::size_t size) override {
+        fault::Checkpoint();
+        while (size > 0) {
+            const ssize_t n = ::write(m_fd, data, size);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                RaiseErrno(errno);
+            }
+            data += n;
+            size -= static_cast<std::size_t>(n);
+        }
+    }
+    void sync() override {
+        fault::Checkpoint();
+        if (::fsync(m_fd) != 0) RaiseErrno(errno);
+    }
+    void close() override {
+        if (m_fd < 0) return;
+        const int fd = m_fd;
+        m_fd = -1;
+        fault::Checkpoint();
+        if (::close(fd) != 0 && errno != EINTR) RaiseErrno(errno);
+    }
+
+private:
+    int m_fd;
+};
+
+class PosixFileSystem final : public FileSystem {
+public:
+    std::unique_ptr<InputFile> openRead(const std::string& path) override {
+        fault::Checkpoint();
+        const auto native = NativePath(path);
+        if (path.empty()) RaiseError(err::FileNotFound);
+        const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno == ENOENT) RaiseMissing(native);
+            RaiseErrno(errno);
+        }
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            RaiseError(err::PathFileAccess);
+        }
+        return std::make_unique<PosixInputFile>(fd, static_cast<std::uint64_t>(st.st_size));
+    }
+
+    std::unique_ptr<OutputFile> openWrite(const std::string& path) override {
+        fault::Checkpoint();
+        const auto native = NativePath(path);
+        if (path.empty()) RaiseError(err::BadFileNameOrNumber);
+        struct stat st {};
+        if (::stat(native.c_str(), &st) == 0) {
+            if (S_ISDIR(st.st_mode) || IsReadOnlyMode(st.st_mode)) RaiseError(err::PathFileAccess);
+        }
+        const int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == ENOENT) RaiseError(err::PathNotFound);
+            RaiseErrno(errno);
+        }
+        return std::make_unique<PosixOutputFile>(fd);
+    }
+
+    std::uint64_t fileLength(const std::string& path) override {
+        fault::Checkpoint();
+        const auto native = NativePath(path);
+        if (path.empty()) RaiseError(err::FileNotFound);
+        struct stat st {};
+        if (::stat(native.c_str(), &st) != 0) {
+            if (errno == ENOENT) RaiseMissing(native);
+            RaiseErrno(errno);
+        }
+        if (!S_ISREG(st.st_mode)) RaiseError(err::FileNotFound);
+        return static_cast<std::uint64_t>(st.st_size);
+    }
+
+    void removeFile(const std::string& path) override {
+        fault::Checkpoint();
+        const auto native = NativePath(path);
+        if (path.empty()) RaiseError(err::FileNotFound);
+        struct stat st {};
+        if (::lstat(native.c_str(), &st) != 0) {
+            if (errno == ENOENT) RaiseMissing(native);
+            RaiseErrno(errno);
+        }
+        if (S_ISDIR(st.st_mode)) RaiseError(err::FileNotFound);
+        if (!S_ISLNK(st.st_mode) && IsReadOnlyMode(st.st_mode)) RaiseError(err::PathFileAccess);
+        if (::unlink(native.c_str()) != 0) RaiseErrno(errno);
+    }
+
+    void makeFolder(const std::string& path) override {
+        fault::Checkpoint();
+        const auto native = NativePath(path);
+        if (path.empty()) RaiseError(err::PathNotFound);
+        if (::mkdir(native.c_str(), 0777) != 0) {
+            if (errno == EEXIST) RaiseError(err::PathFileAccess);
+            if (errno == ENOENT) RaiseError(err::PathNotFound);
+            RaiseErrno(errno);
+        }
+    }
+
+    std::string firstMatch(const std::string& pattern) override {
+        fault::Checkpoint();
+        const std::string folder = FolderOf(pattern);
+        const std::string mask = NameOf(pattern);
+        const auto nativeFolder = folder.empty() ? std::filesystem::path(".") : NativePath(folder);
+        DIR* dir = ::opendir(nativeFolder.c_str());
+        if (!dir) return {};
+        std::vector<std::string> names;
+        while (const dirent* entry = ::readdir(dir)) {
+            if (entry->d_name[0] == '.') continue;  // hidden, and "." and ".."
+            if (MatchesMask(entry->d_name, mask == "*.*" ? "*" : mask.c_str())) names.emplace_back(entry->d_name);
+        }
+        ::closedir(dir);
+        std::sort(names.begin(), names.end());
+        for (const auto& name : names) {
+            struct stat st {};
+            if (::stat((nativeFolder / name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) return name;
+        }
+        return {};
+    }
+
+    void replaceFile(const std::string& from, const std::string& to) override {
+        fault::Checkpoint();
+        const auto nativeFrom = NativePath(from);
+        const auto nativeTo = NativePath(to);
+        struct stat st {};
+        if (::stat(nativeTo.c_str(), &st) == 0) {
+            if (S_ISDIR(st.st_mode) || IsReadOnlyMode(st.st_mode)) RaiseError(err::PathFileAccess);
+            if (::chmod(nativeFrom.c_str(), st.st_mode & 07777) != 0) RaiseErrno(errno);
+        }
+        if (::rename(nativeFrom.c_str(), nativeTo.c_str()) != 0) {
+            if (errno == ENOENT) RaiseMissing(nativeFrom);
+            RaiseErrno(errno);
+        }
+    }
+
+    bool isReadOnly(const std::string& path) override {
+        fault::Checkpoint();
+        struct stat st {};
+        return ::stat(NativePath(path).c_str(), &st) == 0 && IsReadOnlyMode(st.st_mode);
+    }
+
+    void syncFolder(const std::string& folder) override {
+        fault::Checkpoint();
+        const auto native = folder.empty() ? std::filesystem::path(".") : NativePath(folder);
+        const int fd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) RaiseErrno(errno);
+        const int rc = ::fsync(fd);
+        const int e = errno;
+        ::close(fd);
+        if (rc != 0 && e != EINVAL) RaiseErrno(e);
+    }
+};
+
+}  // namespace
+
+FileSystem& RealFiles() {
+    static PosixFileSystem real;
+    return real;
+}
+
+}  // namespace tulvex

@@ -1,0 +1,233 @@
+#include "platform/file_system.h"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <string>
+
+#include "platform/fault_injection.h"
+#include "platform/run_error.h"
+#include "platform/text.h"
+#include "platform/wide_text.h"
+
+namespace tulvex {
+
+namespace {
+
+int ErrorNumberFromWin32(DWORD code) {
+    switch (code) {
+    case ERROR_FILE_NOT_FOUND: return err::FileNotFound;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_INVALID_DRIVE: return err::PathNotFound;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT: return err::PermissionDenied;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return err::DiskFull;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS: return err::FileAlreadyExists;
+    case ERROR_INVALID_NAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_BAD_PATHNAME: return err::BadFileNameOrNumber;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY: return err::OutOfMemory;
+    default: return err::DeviceIo;
+    }
+}
+
+[[noreturn]] void RaiseLastError() { RaiseError(ErrorNumberFromWin32(::GetLastError())); }
+
+// INVALID_FILE_ATTRIBUTES when the name does not exist.
+DWORD AttributesOf(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()); }
+
+bool IsFolder(DWORD attributes) {
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool IsReadOnlyFile(DWORD attributes) {
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+std::wstring Wide(const std::string& path) {
+    if (path.empty()) RaiseError(err::FileNotFound);
+    return Utf8ToWide(path);
+}
+
+class Win32InputFile final : public InputFile {
+public:
+    Win32InputFile(HANDLE handle, std::uint64_t length) : m_handle(handle), m_length(length) {}
+    ~Win32InputFile() override { ::CloseHandle(m_handle); }
+
+    std::size_t read(char* buffer, std::size_t size) override {
+        fault::Checkpoint();
+        DWORD got = 0;
+        const DWORD want = static_cast<DWORD>(size > 0x40000000 ? 0x40000000 : size);
+        if (!::ReadFile(m_handle, buffer, want, &got, nullptr)) RaiseLastError();
+        return got;
+    }
+    std::uint64_t length() const override { return m_length; }
+
+private:
+    HANDLE m_handle;
+    std::uint64_t m_length;
+};
+
+class Win32OutputFile final : public OutputFile {
+public:
+    explicit Win32OutputFile(HANDLE handle) : m_handle(handle) {}
+    ~Win32OutputFile() override {
+        if (m_handle != INVALID_HANDLE_VALUE) ::CloseHandle(m_handle);
+    }
+
+    void write(const char* data, std::size_t size) override {
+        fault::Checkpoint();
+        while (size > 0) {
+            DWORD done = 0;
+            const DWORD chunk = static_cast<DWORD>(size > 0x40000000 ? 0x40000000 : size);
+            if (!::WriteFile(m_handle, data, chunk, &done, nullptr)) RaiseLastError();
+            data += done;
+            size -= done;
+        }
+    }
+    void sync() override {
+        fault::Checkpoint();
+        if (!::FlushFileBuffers(m_handle)) RaiseLastError();
+    }
+    void close() override {
+        if (m_handle == INVALID_HANDLE_VALUE) return;
+        const HANDLE handle = m_handle;
+        m_handle = INVALID_HANDLE_VALUE;
+        fault::Checkpoint();
+        if (!::CloseHandle(handle)) RaiseLastError();
+    }
+
+private:
+    HANDLE m_handle;
+};
+
+class Win32FileSystem final : public FileSystem {
+public:
+    std::unique_ptr<InputFile> openRead(const std::string& path) override {
+        fault::Checkpoint();
+        const std::wstring name = Wide(path);
+        if (IsFolder(AttributesOf(name))) RaiseError(err::PathFileAccess);
+        const HANDLE handle = ::CreateFileW(name.c_str(), GENERIC_READ,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                            OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) RaiseLastError();
+        LARGE_INTEGER size{};
+        if (!::GetFileSizeEx(handle, &size)) {
+            const DWORD code = ::GetLastError();
+            ::CloseHandle(handle);
+            RaiseError(ErrorNumberFromWin32(code));
+        }
+        return std::make_unique<Win32InputFile>(handle, static_cast<std::uint64_t>(size.QuadPart));
+    }
+
+    std::unique_ptr<OutputFile> openWrite(const std::string& path) override {
+        fault::Checkpoint();
+        if (path.empty()) RaiseError(err::BadFileNameOrNumber);
+        const std::wstring name = Utf8ToWide(path);
+        const DWORD attributes = AttributesOf(name);
+        if (IsFolder(attributes) || IsReadOnlyFile(attributes)) RaiseError(err::PathFileAccess);
+        // A hidden or system file refuses CREATE_ALWAYS; emptying it in place keeps it.
+        const DWORD disposition =
+            attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
+                ? TRUNCATE_EXISTING
+                : CREATE_ALWAYS;
+        const HANDLE handle =
+            ::CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) RaiseLastError();
+        return std::make_unique<Win32OutputFile>(handle);
+    }
+
+    std::uint64_t fileLength(const std::string& path) override {
+        fault::Checkpoint();
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        if (!::GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &data)) RaiseLastError();
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RaiseError(err::FileNotFound);
+        return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    }
+
+    void removeFile(const std::string& path) override {
+        fault::Checkpoint();
+        const std::wstring name = Wide(path);
+        const DWORD attributes = AttributesOf(name);
+        if (attributes == INVALID_FILE_ATTRIBUTES) RaiseLastError();
+        if (IsFolder(attributes)) RaiseError(err::FileNotFound);
+        if (IsReadOnlyFile(attributes)) RaiseError(err::PathFileAccess);
+        if (!::DeleteFileW(name.c_str())) RaiseLastError();
+    }
+
+    void makeFolder(const std::string& path) override {
+        fault::Checkpoint();
+        if (path.empty()) RaiseError(err::PathNotFound);
+        if (!::CreateDirectoryW(Utf8ToWide(path).c_str(), nullptr)) {
+            const DWORD code = ::GetLastError();
+            if (code == ERROR_ALREADY_EXISTS) RaiseError(err::PathFileAccess);
+            RaiseError(ErrorNumberFromWin32(code));
+        }
+    }
+
+    std::string firstMatch(const std::string& pattern) override {
+        fault::Checkpoint();
+        if (pattern.empty()) return {};
+        WIN32_FIND_DATAW data{};
+        const HANDLE find = ::FindFirstFileW(Utf8ToWide(pattern).c_str(), &data);
+        if (find == INVALID_HANDLE_VALUE) return {};
+        std::string result;
+        do {
+            const DWORD skip = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+            if ((data.dwFileAttributes & skip) == 0) {
+                result = WideToUtf8(data.cFileName);
+                break;
+            }
+        } while (::FindNextFileW(find, &data));
+        ::FindClose(find);
+        return result;
+    }
+
+    void replaceFile(const std::string& from, const std::string& to) override {
+        fault::Checkpoint();
+        const std::wstring source = Wide(from);
+        const std::wstring target = Wide(to);
+        const DWORD attributes = AttributesOf(target);
+        if (IsFolder(attributes) || IsReadOnlyFile(attributes)) RaiseError(err::PathFileAccess);
+        // Another program (a virus scanner, an editor) may hold the target open for a moment.
+        for (int attempt = 0;; ++attempt) {
+            if (::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+                break;
+            const DWORD code = ::GetLastError();
+            if ((code != ERROR_SHARING_VIOLATION && code != ERROR_ACCESS_DENIED && code != ERROR_LOCK_VIOLATION) ||
+                attempt == 20)
+                RaiseError(ErrorNumberFromWin32(code));
+            ::Sleep(50);
+        }
+        if (attributes != INVALID_FILE_ATTRIBUTES) ::SetFileAttributesW(target.c_str(), attributes);
+    }
+
+    bool isReadOnly(const std::string& path) override {
+        fault::Checkpoint();
+        return !path.empty() && IsReadOnlyFile(AttributesOf(Utf8ToWide(path)));
+    }
+
+    void syncFolder(const std::string&) override {
+        // Renames are written through (MOVEFILE_WRITE_THROUGH); Windows has no
+        // separate flush of a folder's entries.
+        fault::Checkpoint();
+    }
+};
+
+}  // namespace
+
+FileSystem& RealFiles() {
+    static Win32FileSystem real;
+    return real;
+}
+
+}  // namespace tulvex
