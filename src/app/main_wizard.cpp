@@ -1,0 +1,16 @@
+#include <QApplication>
+
+#include "app/form1.h"
+#include "platform/qt/german_translation.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("tulvex-wizard"));
+    // The title of every message box that has none of its own.
+    QApplication::setApplicationDisplayName(QString::fromUtf8(tulvex::Form1::Caption));
+    tulvex::qt::InstallGermanTranslation(app);
+
+    tulvex::Form1 form;
+    form.show();
+    return app.exec();
+}
