@@ -85,7 +85,15 @@ class ChangedFolders {
 public:
     void add(const std::string& folder) { m_folders.insert(folder); }
     void flush() const {
-        for (const auto& folder : m_folders) Files().syncFolder(folder);
+        for (const auto& folder : m_folders) {
+            try {
+                Files().syncFolder(folder);
+            } catch (const RunError& error) {
+                // A folder that cannot be found had nothing renamed in it (a
+                // member whose path names nothing here); anything else is real.
+                if (error.number() != err::PathNotFound && error.number() != err::FileNotFound) throw;
+            }
+        }
     }
     void flushQuietly() const noexcept {
         try {

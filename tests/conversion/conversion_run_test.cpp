@@ -1,0 +1,562 @@
+#include "conversion/conversion_run.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "conversion/abort_requested.h"
+#include "platform/paths.h"
+#include "support/fake_windows.h"
+#include "support/temp_folder.h"
+
+namespace tulvex {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FakeWindows;
+using test::TempFolder;
+
+const std::string kOldMember =
+    "VERSION 5.00\r\n"
+    "Begin VB.Form Form1\r\n"
+    "   Caption = \"Tulvex.PopUp stays in the designer part\"\r\n"
+    "End\r\n"
+    "Attribute VB_Name = \"Form1\"\r\n"
+    "Private Sub Form_Load()\r\n"
+    "    TULVEX.popup 1: Tulvex.Init\r\n"
+    "End Sub\r\n";
+const std::string kNewMember =
+    "VERSION 5.00\r\n"
+    "Begin VB.Form Form1\r\n"
+    "   Caption = \"Tulvex.PopUp stays in the designer part\"\r\n"
+    "End\r\n"
+    "Attribute VB_Name = \"Form1\"\r\n"
+    "Private Sub Form_Load()\r\n"
+    "    Tulvex2.PopUp 1: Tulvex2.Init\r\n"
+    "End Sub\r\n";
+const std::string kCleanMember = "Attribute VB_Name = \"Clean\"\r\nPrivate x As Long\r\n";
+
+const std::string kOldReference = "Reference=*\\G{11111111-2222-3333-4444-555555555555}#1.0#0#C:\\Windows\\tulvex.dll#Tulvex 1.0";
+const std::string kNewReference =
+    "Reference=*\\G{5B8E1D27-3C94-4A6F-9D02-E7A15C68B3F0}#1.0#0#C:\\Windows\\System32\\Tulvex2.dll#Kornmark Tulvex 2.0";
+
+const std::string kMessage1 =
+    "Es wird dringlichst empfohlen, die Einstellung 'Kopie der Originaldateien im Ordner \"_Backup\" erstellen' zu "
+    "aktivieren!\r\nFür einen evtl. entstehenden Datenverlust aufgrund eines Konvertierfehlers wird keine Haftung "
+    "übernommen.\r\n\r\nSoll die Einstellung jetzt autom. aktiviert werden?";
+const std::string kMessage2 = "Keine Datei(en) ausgewählt!";
+const std::string kMessage3 =
+    "Es existiert bereits ein Unterordner \"_BACKUP\".\r\nSollen evtl. vorhandene Dateien überschrieben werden?";
+std::string FinalReport(int changed) {
+    return std::to_string(changed) +
+           " Datei(en) wurde(n) aktualisiert.\r\nDie jeweiligen Sicherungsdateien befinden sich im Ordner \"_BACKUP\"";
+}
+
+// A project in a temporary folder, listed in a FakeWindows as the wizard
+// would list it (entries in list order).
+class ConversionRunTest : public ::testing::Test {
+protected:
+    void writeProject(const std::vector<std::string>& memberLines) {
+        std::string text = "Type=Exe\r\n" + kOldReference + "\r\n";
+        for (const auto& line : memberLines) text += line + "\r\n";
+        m_projectText = text;
+        m_dir.write("Demo.vbp", text);
+        windows.setProjectPath(m_dir.internal("Demo.vbp"));
+        windows.setProjectFolder(m_dir.internal());
+    }
+    void list(const std::string& entry, bool ticked = true) { windows.addEntry(entry, ticked); }
+
+    std::string read(const std::string& relative) const { return m_dir.read(relative); }
+    bool exists(const std::string& relative) const { return m_dir.exists(relative); }
+    const TempFolder& dir() const { return m_dir; }
+    const std::string& projectText() const { return m_projectText; }
+
+    // Every ending leaves the wizard idle: main window enabled, no progress window.
+    void expectIdle() {
+        EXPECT_TRUE(windows.mainEnabled());
+        EXPECT_FALSE(windows.progressLoaded());
+        EXPECT_EQ(windows.pendingAnswers(), 0u);
+    }
+
+    TempFolder m_dir;
+    FakeWindows windows;
+    std::string m_projectText;
+};
+
+TEST_F(ConversionRunTest, BackupPromptAnswers) {
+    struct Case {
+        MsgAnswer answer;
+        RunEnding ending;
+        bool backupCheckedAfter;
+        bool converted;
+        bool copied;
+    } cases[] = {
+        {MsgAnswer::Cancel, RunEnding::Cancelled, false, false, false},
+        {MsgAnswer::Yes, RunEnding::Completed, true, true, true},
+        {MsgAnswer::No, RunEnding::Completed, false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.answer));
+        TempFolder dir;
+        dir.write("Demo.vbp", "Form=a.frm\r\n");
+        dir.write("a.frm", kOldMember);
+        FakeWindows w;
+        w.setProjectPath(dir.internal("Demo.vbp"));
+        w.setProjectFolder(dir.internal());
+        w.addEntry("a.frm", true);
+        w.setBackupChecked(false);
+        w.forgetCalls();
+        w.expectMessage(kMessage1, c.answer);
+        if (c.converted) w.expectMessage(FinalReport(1), MsgAnswer::Ok);
+
+        const RunResult result = RunConversion(w);
+        EXPECT_EQ(result.ending, c.ending);
+        EXPECT_EQ(w.backupChecked(), c.backupCheckedAfter);
+        EXPECT_EQ(dir.read("a.frm"), c.converted ? kNewMember : kOldMember);
+        EXPECT_EQ(dir.exists("_Backup/a.frm"), c.copied);
+        EXPECT_EQ(dir.exists("_Backup/Demo.vbp"), c.copied);
+        // The backup root is made whether backups are on or not, but not after Cancel.
+        EXPECT_EQ(dir.exists("_Backup"), c.answer != MsgAnswer::Cancel);
+        EXPECT_EQ(w.countCalls("loadProgress"), c.converted ? 1u : 0u);
+        EXPECT_TRUE(w.mainEnabled());
+        EXPECT_FALSE(w.progressLoaded());
+    }
+}
+
+TEST_F(ConversionRunTest, NothingTickedChangesNothing) {
+    for (bool backups : {true, false}) {
+        SCOPED_TRACE(backups);
+        TempFolder dir;
+        dir.write("Demo.vbp", "Form=a.frm\r\n");
+        dir.write("a.frm", kOldMember);
+        FakeWindows w;
+        w.setProjectPath(dir.internal("Demo.vbp"));
+        w.setProjectFolder(dir.internal());
+        w.addEntry("a.frm", false);
+        w.setBackupChecked(backups);
+        if (!backups) w.expectMessage(kMessage1, MsgAnswer::No);
+        w.expectMessage(kMessage2, MsgAnswer::Ok);
+        EXPECT_EQ(RunConversion(w).ending, RunEnding::NothingTicked);
+        EXPECT_FALSE(dir.exists("_Backup"));
+        EXPECT_EQ(dir.read("a.frm"), kOldMember);
+        EXPECT_EQ(w.pendingAnswers(), 0u);
+    }
+}
+
+TEST_F(ConversionRunTest, ExistingBackupsQuestion) {
+    struct Case {
+        const char* what;
+        bool rootHoldsAFile;
+        std::optional<MsgAnswer> answer;  // none: no question
+        bool runs;
+    } cases[] = {
+        {"root with a file, No", true, MsgAnswer::No, false},
+        {"root with a file, Yes", true, MsgAnswer::Yes, true},
+        {"empty root: no question", false, std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        dir.write("Demo.vbp", "Form=a.frm\r\n");
+        dir.write("a.frm", kOldMember);
+        fs::create_directories(dir.path() / "_Backup" / "sub");
+        if (c.rootHoldsAFile) dir.write("_Backup/a.frm", "earlier copy");
+        FakeWindows w;
+        w.setProjectPath(dir.internal("Demo.vbp"));
+        w.setProjectFolder(dir.internal());
+        w.addEntry("a.frm", true);
+        if (c.answer) {
+            w.expectMessage(kMessage3, *c.answer);
+            EXPECT_EQ(c.answer == MsgAnswer::No, !c.runs);
+        }
+        if (c.runs) w.expectMessage(FinalReport(1), MsgAnswer::Ok);
+        const RunResult result = RunConversion(w);
+        EXPECT_EQ(result.ending, c.runs ? RunEnding::Completed : RunEnding::BackupsKept);
+        EXPECT_EQ(dir.read("a.frm"), c.runs ? kNewMember : kOldMember);
+        if (c.runs) {
+            // A rewritten member's copy takes the place of the earlier one.
+            EXPECT_EQ(dir.read("_Backup/a.frm"), kOldMember);
+        } else {
+            EXPECT_EQ(dir.read("_Backup/a.frm"), "earlier copy");
+            EXPECT_EQ(w.countCalls("loadProgress"), 0u);
+        }
+        const auto& message3 = w.messages();
+        if (c.answer) {
+            ASSERT_FALSE(message3.empty());
+            EXPECT_EQ(message3.front().title, std::optional<std::string>("ACHTUNG!"));
+            EXPECT_EQ(message3.front().style(), 36);
+        }
+    }
+}
+
+TEST_F(ConversionRunTest, MessagesHaveTheirTitlesButtonsAndIcons) {
+    writeProject({"Form=a.frm"});
+    m_dir.write("a.frm", kOldMember);
+    list("a.frm");
+    windows.setBackupChecked(false);
+    windows.expectMessage(kMessage1, MsgAnswer::No);
+    windows.expectMessage(FinalReport(1), MsgAnswer::Ok);
+    RunConversion(windows);
+    ASSERT_EQ(windows.messages().size(), 2u);
+    EXPECT_EQ(windows.messages()[0].style(), 19);
+    EXPECT_EQ(windows.messages()[0].title, std::nullopt);
+    EXPECT_EQ(windows.messages()[1].style(), 64);
+    EXPECT_EQ(windows.messages()[1].title, std::optional<std::string>("Konvertierung erfolgreich"));
+    // The report comes after the progress window has gone and the main window is back.
+    const auto& calls = windows.calls();
+    const auto report = std::find(calls.begin(), calls.end(), "messageBox:" + FinalReport(1));
+    const auto unload = std::find(calls.begin(), calls.end(), "unloadProgress");
+    const auto enable = std::find(calls.begin(), calls.end(), "setMainEnabled:1");
+    EXPECT_LT(unload - calls.begin(), report - calls.begin());
+    EXPECT_LT(enable - calls.begin(), report - calls.begin());
+    // Backups were off, and the report still names the folder; the root exists, empty.
+    EXPECT_TRUE(exists("_Backup"));
+    EXPECT_TRUE(fs::is_empty(m_dir.path() / "_Backup"));
+}
+
+TEST_F(ConversionRunTest, MembersAreFoundAndBackedUpByTheirPathKind) {
+    // Relative without folder (project folder, backup root), relative with a
+    // folder (its own _Backup), climbing to a parent, same name twice.
+    fs::create_directories(m_dir.path() / "proj");
+    m_dir.write("proj/Demo.vbp", "");
+    m_dir.write("proj/a.frm", kOldMember);
+    m_dir.write("proj/Sub/a.frm", kOldMember);
+    m_dir.write("Shared/c.bas", kOldMember);
+    m_dir.write("proj/clean.bas", kCleanMember);
+    windows.setProjectPath(m_dir.internal("proj\\Demo.vbp"));
+    windows.setProjectFolder(m_dir.internal("proj\\"));
+    for (const char* entry : {"..\\Shared\\c.bas", "a.frm", "clean.bas", "Sub\\a.frm"}) list(entry);
+    windows.expectMessage(FinalReport(3), MsgAnswer::Ok);
+
+    const RunResult result = RunConversion(windows);
+    EXPECT_EQ(result.ending, RunEnding::Completed);
+    EXPECT_EQ(result.changedCount, 3);
+    for (const char* member : {"proj/a.frm", "proj/Sub/a.frm", "Shared/c.bas"}) {
+        SCOPED_TRACE(member);
+        EXPECT_EQ(read(member), kNewMember);
+    }
+    EXPECT_EQ(read("proj/_Backup/a.frm"), kOldMember);
+    EXPECT_EQ(read("proj/Sub/_Backup/a.frm"), kOldMember);
+    EXPECT_EQ(read("Shared/_Backup/c.bas"), kOldMember);
+    // The unchanged member's copy is gone again; its backup folder stays.
+    EXPECT_FALSE(exists("proj/_Backup/clean.bas"));
+    EXPECT_EQ(read("proj/clean.bas"), kCleanMember);
+    EXPECT_FALSE(exists("proj/~form.tmp"));
+    expectIdle();
+}
+
+TEST_F(ConversionRunTest, UnchangedMemberLeavesAnEmptyBackupFolder) {
+    writeProject({"Form=Sub\\clean.frm"});
+    m_dir.write("Sub/clean.frm", kCleanMember);
+    list("Sub\\clean.frm");
+    windows.expectMessage(FinalReport(0), MsgAnswer::Ok);
+    EXPECT_EQ(RunConversion(windows).changedCount, 0);
+    EXPECT_TRUE(fs::is_directory(m_dir.path() / "Sub" / "_Backup"));
+    EXPECT_TRUE(fs::is_empty(m_dir.path() / "Sub" / "_Backup"));
+}
+
+TEST_F(ConversionRunTest, AbsoluteAndNetworkPathsThatNameNothingHereAreReported) {
+    // Drive letters and network paths do not exist on this system: with
+    // backups the copy fails and the run reports the error; without, the
+    // rewriter reports the member.
+    struct Case {
+        const char* entry;
+        bool backups;
+        std::string message;
+        RunEnding ending;
+    } cases[] = {
+        {"C:\\VB\\Shared\\x.frm", true, "Fehler: 76\r\nPfad nicht gefunden", RunEnding::ErrorReported},
+        {"\\\\server\\share\\x.frm", true, "Fehler: 76\r\nPfad nicht gefunden", RunEnding::ErrorReported},
+        {"C:\\VB\\Shared\\x.frm", false, "Fehler: 76\r\nPfad nicht gefunden\r\n\r\nDatei: x.frm",
+         RunEnding::MemberFailed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        TempFolder dir;
+        dir.write("Demo.vbp", "Type=Exe\r\n");
+        FakeWindows w;
+        w.setProjectPath(dir.internal("Demo.vbp"));
+        w.setProjectFolder(dir.internal());
+        w.addEntry(c.entry, true);
+        w.setBackupChecked(c.backups);
+        if (!c.backups) w.expectMessage(kMessage1, MsgAnswer::No);
+        w.expectMessage(c.message, MsgAnswer::Ok);
+        EXPECT_EQ(RunConversion(w).ending, c.ending);
+        EXPECT_TRUE(w.mainEnabled());
+        EXPECT_FALSE(w.progressLoaded());
+        EXPECT_EQ(w.pendingAnswers(), 0u);
+    }
+}
+
+// Runs a test body with the process's current folder in `folder`.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const fs::path& folder) : m_previous(fs::current_path()) { fs::current_path(folder); }
+    ~CurrentFolder() { fs::current_path(m_previous); }
+
+private:
+    fs::path m_previous;
+};
+
+TEST_F(ConversionRunTest, AColonWithoutBackslashIsTakenFromTheCurrentFolder) {
+    writeProject({"Form=my:odd.frm"});
+    TempFolder current;
+    current.write("my:odd.frm", kOldMember);
+    CurrentFolder inside(current.path());
+    list("my:odd.frm");
+    windows.expectMessage(FinalReport(1), MsgAnswer::Ok);
+    EXPECT_EQ(RunConversion(windows).ending, RunEnding::Completed);
+    EXPECT_EQ(current.read("my:odd.frm"), kNewMember);
+    EXPECT_EQ(current.read("_Backup/my:odd.frm"), kOldMember);
+}
+
+TEST_F(ConversionRunTest, AnEmptyEntryNamesTheProjectFolder) {
+    for (bool backups : {true, false}) {
+        SCOPED_TRACE(backups);
+        TempFolder dir;
+        dir.write("Demo.vbp", "Form=\r\n");
+        FakeWindows w;
+        w.setProjectPath(dir.internal("Demo.vbp"));
+        w.setProjectFolder(dir.internal());
+        w.addEntry("", true);
+        w.setBackupChecked(backups);
+        if (!backups) w.expectMessage(kMessage1, MsgAnswer::No);
+        w.expectMessage(backups ? "Fehler: 75\r\nFehler beim Zugriff auf Pfad/Datei"
+                                : "Fehler: 75\r\nFehler beim Zugriff auf Pfad/Datei\r\n\r\nDatei: ",
+                        MsgAnswer::Ok);
+        EXPECT_EQ(RunConversion(w).ending, backups ? RunEnding::ErrorReported : RunEnding::MemberFailed);
+        EXPECT_TRUE(w.mainEnabled());
+        EXPECT_FALSE(w.progressLoaded());
+    }
+}
+
+TEST_F(ConversionRunTest, ProgressShowsWhichFileOfHowMany) {
+    writeProject({"Form=a.frm", "Form=b.frm", "Form=c.frm"});
+    for (const char* m : {"a.frm", "b.frm", "c.frm"}) m_dir.write(m, kCleanMember);
+    list("a.frm");
+    list("b.frm", false);
+    list("c.frm");
+    windows.expectMessage(FinalReport(0), MsgAnswer::Ok);
+    RunConversion(windows);
+
+    EXPECT_EQ(windows.callsStartingWith("setCountCaption:"),
+              (std::vector<std::string>{"setCountCaption:Datei 1 von 2", "setCountCaption:Datei 1 von 2",
+                                        "setCountCaption:Datei 2 von 2"}));
+    EXPECT_EQ(windows.overallBarBox().tag(), "2");
+    const auto& overall = windows.overallBarBox().drawings();
+    ASSERT_EQ(overall.size(), 3u);
+    EXPECT_FALSE(overall[0].filled);
+    EXPECT_EQ(overall[1].text, "50 %");
+    EXPECT_EQ(overall[2].text, "100 %");
+    // The file caption is emptied before the window shows, then names each member.
+    EXPECT_EQ(windows.callsStartingWith("setFileCaption:"),
+              (std::vector<std::string>{"setFileCaption:", "setFileCaption:a.frm", "setFileCaption:c.frm"}));
+    // The overall bar stands at 100 % while the last member is converted.
+    const auto& calls = windows.calls();
+    const auto lastFile = std::find(calls.begin(), calls.end(), "setFileCaption:c.frm");
+    const auto full = std::find(calls.begin(), calls.end(), "overallBar.print:100 %");
+    EXPECT_LT(full - calls.begin(), lastFile - calls.begin());
+    // Set-up order: load, captions and blank bars, show, then disable the main window.
+    const auto at = [&](const std::string& call) { return std::find(calls.begin(), calls.end(), call) - calls.begin(); };
+    EXPECT_LT(at("loadProgress"), at("setCountCaption:Datei 1 von 2"));
+    EXPECT_LT(at("setFileCaption:"), at("showProgress"));
+    EXPECT_LT(at("showProgress"), at("setMainEnabled:0"));
+    expectIdle();
+}
+
+TEST_F(ConversionRunTest, AbortStopsTheRunWithoutReport) {
+    // Pumps in a run of two members with old names: 1 = the run's pump for
+    // member 1, 2 = the rewriter's first pump, then one per line (8 lines),
+    // then one after the replacement (pump 11), then the run's pump for member 2.
+    struct Case {
+        const char* what;
+        int abortAtPump;
+        bool firstConverted;
+    } cases[] = {
+        {"before the first member", 1, false},
+        {"during the first member", 5, false},
+        {"after the first member was replaced", 11, true},
+        {"at the run's pump for the second member", 12, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        dir.write("Demo.vbp", "Form=a.frm\r\nForm=b.frm\r\n");
+        dir.write("a.frm", kOldMember);
+        dir.write("b.frm", kOldMember);
+        FakeWindows w;
+        w.setProjectPath(dir.internal("Demo.vbp"));
+        w.setProjectFolder(dir.internal());
+        w.addEntry("a.frm", true);
+        w.addEntry("b.frm", true);
+        w.abortAtPump(c.abortAtPump);
+        const RunResult result = RunConversion(w);
+        EXPECT_EQ(result.ending, RunEnding::Aborted);
+        EXPECT_EQ(dir.read("a.frm"), c.firstConverted ? kNewMember : kOldMember);
+        EXPECT_EQ(dir.read("b.frm"), kOldMember);
+        EXPECT_TRUE(Module1::IsAbortRequested());
+        EXPECT_TRUE(w.mainEnabled());
+        EXPECT_FALSE(w.progressLoaded());
+        EXPECT_FALSE(dir.exists("~form.tmp"));
+        // The copy of an interrupted member stays.
+        if (c.abortAtPump > 1 && c.abortAtPump < 12) {
+            EXPECT_EQ(dir.read("_Backup/a.frm"), kOldMember);
+        }
+
+        // The next run starts normally and finishes the work.
+        w.abortAtPump(0);
+        w.expectMessage(kMessage3, MsgAnswer::Yes);
+        w.expectMessage(FinalReport(c.firstConverted ? 1 : 2), MsgAnswer::Ok);
+        EXPECT_EQ(RunConversion(w).ending, RunEnding::Completed);
+        EXPECT_EQ(dir.read("a.frm"), kNewMember);
+        EXPECT_EQ(dir.read("b.frm"), kNewMember);
+        EXPECT_EQ(dir.read("_Backup/a.frm"), kOldMember);
+        EXPECT_EQ(dir.read("_Backup/b.frm"), kOldMember);
+    }
+}
+
+TEST_F(ConversionRunTest, AFailedMemberStopsTheRunAfterItsOwnReport) {
+    writeProject({"Form=a.frm", "Form=b.frm"});
+    m_dir.write("b.frm", kOldMember);
+    test::MakeReadOnly(m_dir.write("a.frm", kOldMember));
+    list("a.frm");
+    list("b.frm");
+    windows.setBackupChecked(false);
+    windows.expectMessage(kMessage1, MsgAnswer::No);
+    windows.expectMessage("Fehler: 75\r\nFehler beim Zugriff auf Pfad/Datei\r\n\r\nDatei: a.frm", MsgAnswer::Ok);
+    EXPECT_EQ(RunConversion(windows).ending, RunEnding::MemberFailed);
+    EXPECT_EQ(read("a.frm"), kOldMember);
+    EXPECT_EQ(read("~form.tmp"), kNewMember);  // the rewritten text stays beside it
+    EXPECT_EQ(read("b.frm"), kOldMember);
+    expectIdle();
+}
+
+TEST_F(ConversionRunTest, AnErrorInTheMemberLoopIsReported) {
+    writeProject({"Form=a.frm", "Form=b.frm"});
+    m_dir.write("a.frm", kOldMember);  // b.frm is missing
+    list("a.frm");
+    list("b.frm");
+    windows.expectMessage("Fehler: 53\r\nDatei nicht gefunden", MsgAnswer::Ok);
+    EXPECT_EQ(RunConversion(windows).ending, RunEnding::ErrorReported);
+    EXPECT_EQ(read("a.frm"), kNewMember);  // converted before the error: stays
+    EXPECT_EQ(read("_Backup/a.frm"), kOldMember);
+    EXPECT_FALSE(Module1::IsAbortRequested());
+    expectIdle();
+}
+
+TEST_F(ConversionRunTest, AnErrorBeforeTheProgressWindowIsReported) {
+    struct Case {
+        const char* what;
+        bool projectMissing;
+    } cases[] = {{"project file missing", true}, {"project file read-only", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        dir.write("a.frm", kOldMember);
+        if (!c.projectMissing) test::MakeReadOnly(dir.write("Demo.vbp", kOldReference + "\r\nForm=a.frm\r\n"));
+        FakeWindows w;
+        w.setProjectPath(dir.internal("Demo.vbp"));
+        w.setProjectFolder(dir.internal());
+        w.addEntry("a.frm", true);
+        w.setBackupChecked(false);
+        w.expectMessage(kMessage1, MsgAnswer::No);
+        w.expectMessage(c.projectMissing ? "Fehler: 53\r\nDatei nicht gefunden"
+                                         : "Fehler: 75\r\nFehler beim Zugriff auf Pfad/Datei",
+                        MsgAnswer::Ok);
+        EXPECT_EQ(RunConversion(w).ending, RunEnding::ErrorReported);
+        EXPECT_EQ(w.countCalls("loadProgress"), 0u);
+        EXPECT_TRUE(w.mainEnabled());
+        EXPECT_EQ(dir.read("a.frm"), kOldMember);
+    }
+}
+
+TEST_F(ConversionRunTest, TheReferenceIsReplacedOrSupplemented) {
+    for (bool allTicked : {true, false}) {
+        SCOPED_TRACE(allTicked);
+        TempFolder dir;
+        const std::string project = "Type=Exe\r\n" + kOldReference + "\r\nForm=a.frm\r\nForm=b.frm\r\n";
+        dir.write("Demo.vbp", project);
+        dir.write("a.frm", kOldMember);
+        dir.write("b.frm", kOldMember);
+        FakeWindows w;
+        w.setProjectPath(dir.internal("Demo.vbp"));
+        w.setProjectFolder(dir.internal());
+        w.addEntry("a.frm", true);
+        w.addEntry("b.frm", allTicked);
+        w.expectMessage(FinalReport(allTicked ? 2 : 1), MsgAnswer::Ok);
+        RunConversion(w);
+        const std::string expected = allTicked
+                                         ? "Type=Exe\r\n" + kNewReference + "\r\nForm=a.frm\r\nForm=b.frm\r\n\r\n"
+                                         : "Type=Exe\r\n" + kNewReference + "\r\n" + kOldReference +
+                                               "\r\nForm=a.frm\r\nForm=b.frm\r\n\r\n";
+        EXPECT_EQ(dir.read("Demo.vbp"), expected);
+        EXPECT_EQ(dir.read("_Backup/Demo.vbp"), project);  // taken before the update
+        EXPECT_EQ(dir.read("b.frm"), allTicked ? kNewMember : kOldMember);
+    }
+}
+
+TEST_F(ConversionRunTest, TheProjectCopyIsTakenAlsoWhenTheReferenceStays) {
+    const std::string project = "Type=Exe\r\nForm=a.frm\r\n";
+    m_dir.write("Demo.vbp", project);
+    m_dir.write("a.frm", kCleanMember);
+    windows.setProjectPath(m_dir.internal("Demo.vbp"));
+    windows.setProjectFolder(m_dir.internal());
+    list("a.frm");
+    windows.expectMessage(FinalReport(0), MsgAnswer::Ok);
+    RunConversion(windows);
+    EXPECT_EQ(read("_Backup/Demo.vbp"), project);
+    EXPECT_EQ(read("Demo.vbp"), project);
+}
+
+// A later run must never destroy the only copy of an original source.
+TEST_F(ConversionRunTest, ALaterRunKeepsTheEarlierBackupCopies) {
+    writeProject({"Form=a.frm", "Form=Sub\\b.frm"});
+    m_dir.write("a.frm", kOldMember);
+    m_dir.write("Sub/b.frm", kOldMember);
+    list("a.frm");
+    list("Sub\\b.frm");
+    windows.expectMessage(FinalReport(2), MsgAnswer::Ok);
+    RunConversion(windows);
+    // Second run over the converted members: unchanged now, copies stay.
+    windows.expectMessage(kMessage3, MsgAnswer::Yes);
+    windows.expectMessage(FinalReport(0), MsgAnswer::Ok);
+    RunConversion(windows);
+    EXPECT_EQ(read("_Backup/a.frm"), kOldMember);
+    EXPECT_EQ(read("Sub/_Backup/b.frm"), kOldMember);
+    // Third run, stopped while an already converted member is being read.
+    windows.expectMessage(kMessage3, MsgAnswer::Yes);
+    windows.abortAtPump(windows.pumpCount() + 4);
+    EXPECT_EQ(RunConversion(windows).ending, RunEnding::Aborted);
+    EXPECT_EQ(read("_Backup/a.frm"), kOldMember);
+    EXPECT_EQ(read("Sub/_Backup/b.frm"), kOldMember);
+    // No staging files are left behind beside the copies.
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir.path() / "Sub" / "_Backup"), {}), 1);
+}
+
+TEST_F(ConversionRunTest, AFileListedTwiceKeepsTheCopyOfItsOriginal) {
+    writeProject({"Form=a.frm", "Form=A.frm"});
+    m_dir.write("a.frm", kOldMember);
+    list("a.frm");
+    list("a.frm");
+    windows.expectMessage(FinalReport(1), MsgAnswer::Ok);
+    EXPECT_EQ(RunConversion(windows).changedCount, 1);
+    EXPECT_EQ(read("a.frm"), kNewMember);
+    EXPECT_EQ(read("_Backup/a.frm"), kOldMember);
+}
+
+TEST_F(ConversionRunTest, AnEarlierCopyGivesWayWhenTheMemberIsRewrittenAgain) {
+    // The user restored old names into a converted member: this run rewrites
+    // it, and its copy now holds the member as it was before this rewrite.
+    writeProject({"Form=a.frm"});
+    m_dir.write("a.frm", kOldMember + "' again\r\n");
+    m_dir.write("_Backup/a.frm", kOldMember);
+    list("a.frm");
+    windows.expectMessage(kMessage3, MsgAnswer::Yes);
+    windows.expectMessage(FinalReport(1), MsgAnswer::Ok);
+    RunConversion(windows);
+    EXPECT_EQ(read("_Backup/a.frm"), kOldMember + "' again\r\n");
+}
+
+}  // namespace
+}  // namespace tulvex
