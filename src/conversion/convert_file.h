@@ -1,0 +1,46 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "conversion/conversion_windows.h"
+
+namespace tulvex {
+
+// The component's version 1 names (searched, all lower case) and the version
+// 2 names that take their place, entry by entry. No old name occurs inside
+// another old name, nor in any letter case inside a new name, so a name once
+// replaced is never found again.
+inline constexpr std::array<std::string_view, 4> OldNames{
+    "tulvex.popup", "tulvex.init", "tulvex.version", "tulvex.tulvexmenustyle"};
+inline constexpr std::array<std::string_view, 4> NewNames{
+    "Tulvex2.PopUp", "Tulvex2.Init", "Tulvex2.Version", "Tulvex2.TulvexMenuStyle"};
+
+// The member's code part begins with the first line that starts with this,
+// in exactly this letter case; the lines before it are the designer part.
+inline constexpr std::string_view kCodePartMarker = "Attribute VB_Name";
+
+// The file a member is rewritten into, in the member's own folder.
+inline constexpr std::string_view kTemporaryFileName = "~form.tmp";
+
+// Results of ConvertFile.
+inline constexpr std::int32_t kMemberUnchanged = 0;
+inline constexpr std::int32_t kMemberChanged = 1;
+inline constexpr std::int32_t kConversionStopped = 2;  // aborted, or a failure already reported
+
+// The file bar's value after a line: the read position (whole units of 128
+// bytes) as a percentage of the member's length, rounded half up. The byte
+// position is a 32-bit number: beyond it, error 6.
+std::int16_t FileBarValue(std::uint64_t position128, std::uint64_t length);
+
+// Rewrites the old names in the code part of the member `folder` + `name`
+// (folder empty or ending with a backslash) through "~form.tmp" in the same
+// folder, drawing the file bar and pumping events after every line. The
+// member is replaced only when a line changed and no abort was requested.
+// Returns kMemberUnchanged, kMemberChanged or kConversionStopped; a failure is
+// shown in a message box with the file's name before 2 is returned.
+std::int32_t ConvertFile(ConversionWindows& windows, std::string folder, std::string name);
+
+}  // namespace tulvex

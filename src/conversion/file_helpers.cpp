@@ -1,0 +1,38 @@
+#include "conversion/file_helpers.h"
+
+#include "platform/files.h"
+#include "platform/run_error.h"
+
+namespace tulvex {
+
+bool FileExists(std::string path) {
+    try {
+        FileLength(path);
+        return true;
+    } catch (const RunError&) {
+        return false;
+    }
+}
+
+void CreateFolder(std::string path) {
+    if (!path.empty() && path.back() == '\\') path.pop_back();
+    // A bare drive has no folder to make; on POSIX it would name nothing anyway.
+    if (!path.empty() && path.back() == ':') return;
+    try {
+        MakeFolder(path);
+    } catch (const RunError&) {
+        // Existing folder, missing parent, invalid name: the caller goes on
+        // either way and finds out when it writes into the folder.
+    }
+}
+
+bool FolderHasFiles(std::string path) {
+    if (path.empty() || path.back() != '\\') path += '\\';
+    try {
+        return !FirstMatch(path + "*.*").empty();
+    } catch (const RunError&) {
+        return false;
+    }
+}
+
+}  // namespace tulvex

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tulvex {
+
+// The project file's reference to the version 2 type library.
+inline constexpr std::string_view kTulvex2ReferenceLine =
+    R"(Reference=*\G{5B8E1D27-3C94-4A6F-9D02-E7A15C68B3F0}#1.0#0#C:\Windows\System32\Tulvex2.dll#Kornmark Tulvex 2.0)";
+
+// The project text with its version 1 reference upgraded, or nothing when the
+// file is to stay untouched (it names the version 2 library already, or has
+// no reference at all). Every line holding the old library followed by the
+// field separator gets the new reference line in its place (`allTicked`) or
+// directly above it; lines are cut at CR LF, a lone LF or a lone CR and all
+// end in CR LF afterwards. A text with references but without the old library
+// comes back as it is.
+std::optional<std::string> UpdatedProjectText(std::string_view projectText, bool allTicked);
+
+// Writes the updated text over the project file in one atomic step; leaves
+// the file alone when there is nothing to update. Errors pass to the caller.
+void UpdateProjectReference(const std::string& projectPath, std::string_view projectText, bool allTicked);
+
+}  // namespace tulvex

@@ -1,0 +1,312 @@
+#include "conversion/convert_file.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "conversion/abort_requested.h"
+#include "member_text.h"
+#include "platform/run_error.h"
+#include "recording_file_system.h"
+#include "support/fake_windows.h"
+#include "support/temp_folder.h"
+
+namespace tulvex {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FakeWindows;
+using test::TempFolder;
+
+const std::string kDesigner =
+    "VERSION 5.00\r\n"
+    "Begin VB.Form Form1\r\n"
+    "   Caption         =   \"tulvex.popup\"\r\n"
+    "End\r\n";
+
+std::size_t EntriesIn(const fs::path& folder) {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), {}));
+}
+
+TEST(FileBarValue, IsThePercentageOfTheBytesRead) {
+    const struct {
+        std::uint64_t position128;
+        std::uint64_t length;
+        int expected;
+    } cases[] = {
+        {0, 300, 0},
+        {1, 300, 43},         // 128 / 300
+        {2, 300, 85},         // 256 / 300
+        {3, 300, 128},        // the position is in whole blocks, so it passes the end
+        {1, 1024, 13},        // 12.5 rounds half up
+        {1, 128, 100},
+        {1, 1, 12800},
+        {16777215, 2147483520, 100},  // the largest byte position a 32-bit number holds
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.position128) + " / " + std::to_string(c.length));
+        EXPECT_EQ(FileBarValue(c.position128, c.length), c.expected);
+    }
+}
+
+TEST(FileBarValue, OverflowIsError6) {
+    for (const auto& [position128, length] : {std::pair<std::uint64_t, std::uint64_t>{16777216, 3000000000},
+                                              {3, 1}}) {  // 38400 percent is no 16-bit number
+        SCOPED_TRACE(position128);
+        try {
+            FileBarValue(position128, length);
+            ADD_FAILURE() << "no error";
+        } catch (const RunError& e) {
+            EXPECT_EQ(e.number(), err::Overflow);
+        }
+    }
+}
+
+TEST(ConvertFile, RewritesTheCodePartOnly) {
+    const struct {
+        const char* what;
+        std::string member;
+        std::string expected;
+        std::int32_t result;
+    } cases[] = {
+        {"designer part kept, code part rewritten",
+         kDesigner + "Attribute VB_Name = \"Form1\"\r\nDim m As tulvex.popup\r\n",
+         kDesigner + "Attribute VB_Name = \"Form1\"\r\nDim m As Tulvex2.PopUp\r\n", 1},
+        {"the marker line itself is matched", "Attribute VB_Name = \"tulvex.init\"\r\n",
+         "Attribute VB_Name = \"Tulvex2.Init\"\r\n", 1},
+        {"no code part", kDesigner + "Dim m As tulvex.popup\r\n", kDesigner + "Dim m As tulvex.popup\r\n", 0},
+        {"indented marker", " Attribute VB_Name = \"M\"\r\nx = tulvex.init\r\n",
+         " Attribute VB_Name = \"M\"\r\nx = tulvex.init\r\n", 0},
+        {"marker in lower case", "attribute vb_name = \"M\"\r\nx = tulvex.init\r\n",
+         "attribute vb_name = \"M\"\r\nx = tulvex.init\r\n", 0},
+        {"marker in capitals", "ATTRIBUTE VB_NAME = \"M\"\r\nx = tulvex.init\r\n",
+         "ATTRIBUTE VB_NAME = \"M\"\r\nx = tulvex.init\r\n", 0},
+        {"marker cut short", "Attribute VB_Nam\r\nx = tulvex.init\r\n", "Attribute VB_Nam\r\nx = tulvex.init\r\n", 0},
+        {"marker at the start of a longer word", "Attribute VB_NameX\r\nx = tulvex.init\r\n",
+         "Attribute VB_NameX\r\nx = Tulvex2.Init\r\n", 1},
+        {"code part runs to the end",
+         "Attribute VB_Name = \"M\"\r\nAttribute VB_Exposed = False\r\nEnd Sub\r\nx = TULVEX.VERSION\r\n",
+         "Attribute VB_Name = \"M\"\r\nAttribute VB_Exposed = False\r\nEnd Sub\r\nx = Tulvex2.Version\r\n", 1},
+        {"several names, case, comments, strings, longer identifiers",
+         "Attribute VB_Name = \"M\"\r\n"
+         "' uses TULVEX.POPUP and tulvex.Version\r\n"
+         "MsgBox \"Tulvex.Init\": Set p = tulvex.popupmenu\r\n"
+         "m.Style = TuLvEx.TuLvExMeNuStYlE\r\n",
+         "Attribute VB_Name = \"M\"\r\n"
+         "' uses Tulvex2.PopUp and Tulvex2.Version\r\n"
+         "MsgBox \"Tulvex2.Init\": Set p = Tulvex2.PopUpmenu\r\n"
+         "m.Style = Tulvex2.TulvexMenuStyle\r\n",
+         1},
+        {"last line without a line end", "Attribute VB_Name = \"M\"\r\nx = tulvex.version",
+         "Attribute VB_Name = \"M\"\r\nx = Tulvex2.Version\r\n", 1},
+        {"empty lines kept", "Attribute VB_Name = \"M\"\r\n\r\n\r\nx = tulvex.init\r\n\r\n",
+         "Attribute VB_Name = \"M\"\r\n\r\n\r\nx = Tulvex2.Init\r\n\r\n", 1},
+        {"LF line ends become CR LF", "Attribute VB_Name = \"M\"\nx = 1\n\ny = TULVEX.INIT\n",
+         "Attribute VB_Name = \"M\"\r\nx = 1\r\n\r\ny = Tulvex2.Init\r\n", 1},
+        {"CR line ends become CR LF", "Attribute VB_Name = \"M\"\rx = 1\ry = TULVEX.INIT",
+         "Attribute VB_Name = \"M\"\r\nx = 1\r\ny = Tulvex2.Init\r\n", 1},
+        {"unchanged member keeps odd line ends", "Attribute VB_Name = \"M\"\nx = 1\r\r\ny = 2",
+         "Attribute VB_Name = \"M\"\nx = 1\r\r\ny = 2", 0},
+        {"new names are left alone", "Attribute VB_Name = \"M\"\r\nSet p = New Tulvex2.PopUp\r\n",
+         "Attribute VB_Name = \"M\"\r\nSet p = New Tulvex2.PopUp\r\n", 0},
+        {"bytes of the code page survive", "Attribute VB_Name = \"M\"\r\n' \xC4nderung f\xFCr Tulvex.Init \x80\r\n",
+         "Attribute VB_Name = \"M\"\r\n' \xC4nderung f\xFCr Tulvex2.Init \x80\r\n", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        dir.write("Form1.frm", c.member);
+        FakeWindows windows;
+        EXPECT_EQ(ConvertFile(windows, dir.internal(), "Form1.frm"), c.result);
+        EXPECT_EQ(dir.read("Form1.frm"), c.expected);
+        EXPECT_EQ(EntriesIn(dir.path()), 1u) << "~form.tmp left behind";
+        EXPECT_EQ(windows.fileCaption(), "Form1.frm");
+    }
+}
+
+// Three lines of 100 bytes each, the second with an old name.
+std::string ThreeLines() {
+    auto line = [](std::string text) {
+        text.resize(98, ' ');
+        return text + "\r\n";
+    };
+    return line("Attribute VB_Name = \"M\"") + line("x = tulvex.init") + line("' end");
+}
+
+TEST(ConvertFile, DrawsTheFileBarAndPumpsAfterEveryLine) {
+    TempFolder dir;
+    dir.write("M.bas", ThreeLines());
+    FakeWindows windows;
+    ASSERT_EQ(ConvertFile(windows, dir.internal(), "M.bas"), 1);
+    // After each line the read position, in whole blocks of 128 bytes, as a
+    // share of the 300 bytes: 128, 256, 384 (clamped to the maximum 100).
+    EXPECT_EQ(windows.calls(), (std::vector<std::string>{
+                                   "setFileCaption:M.bas",
+                                   "fileBar.autoRedraw:1",
+                                   "fileBar.clear",
+                                   "pump:Other",
+                                   "fileBar.clear",
+                                   "fileBar.fill:43",
+                                   "fileBar.print:43 %",
+                                   "pump:AfterLine",
+                                   "fileBar.clear",
+                                   "fileBar.fill:85",
+                                   "fileBar.print:85 %",
+                                   "pump:AfterLine",
+                                   "fileBar.clear",
+                                   "fileBar.fill:100",
+                                   "fileBar.print:100 %",
+                                   "pump:AfterLine",
+                                   "pump:Other",  // after the member was replaced
+                               }));
+}
+
+TEST(ConvertFile, TakesTheBarsMaximumFromTheTagForEveryDrawing) {
+    const struct {
+        const char* tag;
+        const char* tagFromPump2;  // set by a handler during the second pump
+        std::vector<std::string> texts;
+    } cases[] = {
+        {"100", nullptr, {"", "43 %", "85 %", "100 %"}},
+        {"200 Einheiten", nullptr, {"", "22 %", "43 %", "64 %"}},
+        {"", nullptr, {"", "", "", ""}},  // maximum 0: nothing is drawn
+        {"abc", nullptr, {"", "", "", ""}},
+        {"100", "50", {"", "43 %", "100 %", "100 %"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.tag) + " / " + (c.tagFromPump2 ? c.tagFromPump2 : "-"));
+        TempFolder dir;
+        dir.write("M.bas", ThreeLines());
+        FakeWindows windows;
+        windows.setProgressTag(c.tag);
+        if (c.tagFromPump2)
+            windows.setPumpHandler([&](int number, PumpPoint) {
+                if (number == 2) windows.setProgressTag(c.tagFromPump2);
+            });
+        EXPECT_EQ(ConvertFile(windows, dir.internal(), "M.bas"), 1);
+        std::vector<std::string> texts;
+        for (const auto& drawing : windows.fileBarBox().drawings()) texts.push_back(drawing.text);
+        EXPECT_EQ(texts, c.texts);
+    }
+}
+
+TEST(ConvertFile, AbortStopsAtThePumpWhereItCame) {
+    const std::string member =
+        "Attribute VB_Name = \"M\"\r\na = tulvex.popup\r\nb = tulvex.init\r\nc = tulvex.version\r\nd = 4\r\n";
+    const std::string rewritten =
+        "Attribute VB_Name = \"M\"\r\na = Tulvex2.PopUp\r\nb = Tulvex2.Init\r\nc = Tulvex2.Version\r\nd = 4\r\n";
+    // Pump 1 comes before the first line, pumps 2 to 6 after lines 1 to 5,
+    // pump 7 after the member was replaced.
+    const struct {
+        int abortAt;
+        bool rewrittenAfter;
+    } cases[] = {{1, false}, {2, false}, {4, false}, {6, false}, {7, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.abortAt);
+        TempFolder dir;
+        dir.write("M.bas", member);
+        FakeWindows windows;
+        windows.abortAtPump(c.abortAt);
+        test::RecordingFileSystem files;
+        EXPECT_EQ(ConvertFile(windows, dir.internal(), "M.bas"), 2);
+        EXPECT_EQ(dir.read("M.bas"), c.rewrittenAfter ? rewritten : member);
+        EXPECT_EQ(EntriesIn(dir.path()), 1u) << "~form.tmp left behind";
+        // The line read before the abort's pump is the last: nothing is drawn
+        // or pumped after it.
+        EXPECT_EQ(windows.pumpCount(), std::max(c.abortAt, 2));
+        EXPECT_EQ(windows.calls().back().rfind("pump:", 0), 0u);
+        EXPECT_EQ(files.saw("replaceFile:" + dir.internal("~form.tmp") + " -> " + dir.internal("M.bas")),
+                  c.rewrittenAfter);
+    }
+}
+
+TEST(ConvertFile, EmptyMemberReadsNoLine) {
+    for (const bool abort : {false, true}) {
+        SCOPED_TRACE(abort);
+        TempFolder dir;
+        dir.write("Empty.bas", "");
+        FakeWindows windows;
+        if (abort) windows.abortAtPump(1);
+        test::RecordingFileSystem files;
+        EXPECT_EQ(ConvertFile(windows, dir.internal(), "Empty.bas"), abort ? 2 : 0);
+        EXPECT_EQ(dir.read("Empty.bas"), "");
+        EXPECT_EQ(windows.pumpCount(), 1);
+        EXPECT_TRUE(files.saw("openWrite:" + dir.internal("~form.tmp")));
+        EXPECT_TRUE(files.saw("removeFile:" + dir.internal("~form.tmp")));
+        EXPECT_EQ(EntriesIn(dir.path()), 1u);
+    }
+}
+
+TEST(ConvertFile, DeletesATemporaryFileLeftFromBeforeAndItsOwn) {
+    for (const std::string& member : {std::string("Attribute VB_Name = \"M\"\r\nx = tulvex.init\r\n"),
+                                      std::string("Attribute VB_Name = \"M\"\r\nx = 1\r\n")}) {
+        SCOPED_TRACE(member);
+        TempFolder dir;
+        dir.write("M.bas", member);
+        dir.write("~form.tmp", "left from an earlier run");
+        FakeWindows windows;
+        test::RecordingFileSystem files;
+        ConvertFile(windows, dir.internal(), "M.bas");
+        const int removed = files.indexOf("removeFile:" + dir.internal("~form.tmp"));
+        ASSERT_GE(removed, 0);
+        EXPECT_LT(removed, files.indexOf("openRead:" + dir.internal("M.bas")));
+        EXPECT_EQ(EntriesIn(dir.path()), 1u);
+    }
+}
+
+TEST(ConvertFile, ReplacesTheMemberByOneRenameKeepingItsPermissions) {
+    TempFolder dir;
+    const auto file = dir.write("Form1.frm", "Attribute VB_Name = \"Form1\"\r\nx = tulvex.init\r\n");
+    fs::permissions(file, fs::perms(0640));
+    FakeWindows windows;
+    test::RecordingFileSystem files;
+    EXPECT_EQ(ConvertFile(windows, dir.internal(), "Form1.frm"), 1);
+    EXPECT_EQ(dir.read("Form1.frm"), "Attribute VB_Name = \"Form1\"\r\nx = Tulvex2.Init\r\n");
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms(0640));
+    // Never deleted, never written into: at every moment the member is whole.
+    EXPECT_FALSE(files.saw("removeFile:" + dir.internal("Form1.frm")));
+    EXPECT_FALSE(files.saw("openWrite:" + dir.internal("Form1.frm")));
+    EXPECT_TRUE(files.saw("replaceFile:" + dir.internal("~form.tmp") + " -> " + dir.internal("Form1.frm")));
+}
+
+TEST(ConvertFile, UnchangedMemberIsNotTouched) {
+    TempFolder dir;
+    const std::string member = kDesigner + "Attribute VB_Name = \"Form1\"\nx = 1";
+    dir.write("Form1.frm", member);
+    FakeWindows windows;
+    test::RecordingFileSystem files;
+    EXPECT_EQ(ConvertFile(windows, dir.internal(), "Form1.frm"), 0);
+    EXPECT_EQ(dir.read("Form1.frm"), member);
+    for (const auto& operation : files.operations()) {
+        EXPECT_EQ(operation.find("replaceFile:"), std::string::npos) << operation;
+        EXPECT_NE(operation, "openWrite:" + dir.internal("Form1.frm"));
+    }
+    EXPECT_EQ(windows.countCalls("pump:Other"), 1u);  // no pump for a replacement
+}
+
+TEST(ConvertFile, FindsTheMemberInAnyLetterCase) {
+    TempFolder dir;
+    dir.write("Forms/Form1.frm", "Attribute VB_Name = \"Form1\"\r\nx = tulvex.init\r\n");
+    FakeWindows windows;
+    EXPECT_EQ(ConvertFile(windows, dir.internal("FORMS\\"), "FORM1.FRM"), 1);
+    EXPECT_EQ(dir.read("Forms/Form1.frm"), "Attribute VB_Name = \"Form1\"\r\nx = Tulvex2.Init\r\n");
+    EXPECT_EQ(EntriesIn(dir.path() / "Forms"), 1u);
+    EXPECT_EQ(windows.fileCaption(), "FORM1.FRM");
+}
+
+TEST(ConvertFile, AnEmptyFolderMeansTheCurrentFolder) {
+    TempFolder dir;
+    dir.write("M.bas", "Attribute VB_Name = \"M\"\r\nx = tulvex.version\r\n");
+    const auto previous = fs::current_path();
+    fs::current_path(dir.path());
+    FakeWindows windows;
+    const std::int32_t result = ConvertFile(windows, "", "M.bas");
+    fs::current_path(previous);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(dir.read("M.bas"), "Attribute VB_Name = \"M\"\r\nx = Tulvex2.Version\r\n");
+    EXPECT_EQ(EntriesIn(dir.path()), 1u);
+}
+
+}  // namespace
+}  // namespace tulvex
