@@ -1,0 +1,31 @@
+#include "platform/qt/pump_events.h"
+
+#include <QCoreApplication>
+
+namespace tulvex::qt {
+namespace {
+
+// The rewriter pumps after every line it reads, and a member has tens of
+// thousands of short lines: a real processEvents() costs a few microseconds
+// each time, far more than the line itself, while the screen shows a change
+// only every 16 ms or so. Handling events at most every few milliseconds in
+// that pump keeps "Abbrechen" and the bars just as responsive; reading the
+// steady clock costs some 20 ns. Every other pump stays real.
+std::chrono::nanoseconds g_afterLineInterval = std::chrono::milliseconds(4);
+std::chrono::steady_clock::time_point g_lastPump{};
+
+}  // namespace
+
+void PumpEvents(PumpPoint point) {
+    if (point == PumpPoint::AfterLine && std::chrono::steady_clock::now() - g_lastPump < g_afterLineInterval) return;
+    QCoreApplication::processEvents();
+    // Taken after the handlers ran, so time spent in them (the abort
+    // question stays open as long as the user likes) does not count.
+    g_lastPump = std::chrono::steady_clock::now();
+}
+
+std::chrono::nanoseconds AfterLineInterval() { return g_afterLineInterval; }
+
+void SetAfterLineInterval(std::chrono::nanoseconds interval) { g_afterLineInterval = interval; }
+
+}  // namespace tulvex::qt
