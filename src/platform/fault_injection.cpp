@@ -2,10 +2,7 @@
 
 #include <cstdlib>
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "platform/windows_api.h"
 #else
 #include <csignal>
 #endif

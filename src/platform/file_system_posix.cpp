@@ -101,8 +101,11 @@ public:
         if (m_fd < 0) return;
         const int fd = m_fd;
         m_fd = -1;
+        const int rc = ::close(fd);
+        const int e = errno;
+        // An injected fault stands for a failing close: the descriptor is gone either way.
         fault::Checkpoint();
-        if (::close(fd) != 0 && errno != EINTR) RaiseErrno(errno);
+        if (rc != 0 && e != EINTR) RaiseErrno(e);
     }
 
 private:

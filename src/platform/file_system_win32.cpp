@@ -1,9 +1,6 @@
 #include "platform/file_system.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "platform/windows_api.h"
 
 #include <string>
 
@@ -102,8 +99,11 @@ public:
         if (m_handle == INVALID_HANDLE_VALUE) return;
         const HANDLE handle = m_handle;
         m_handle = INVALID_HANDLE_VALUE;
+        const bool closed = ::CloseHandle(handle);
+        const DWORD code = ::GetLastError();
+        // An injected fault stands for a failing close: the handle is gone either way.
         fault::Checkpoint();
-        if (!::CloseHandle(handle)) RaiseLastError();
+        if (!closed) RaiseError(ErrorNumberFromWin32(code));
     }
 
 private:

@@ -10,6 +10,7 @@ namespace tulvex {
 
 namespace fs = std::filesystem;
 
+#ifndef _WIN32
 namespace {
 
 bool IsDriveOrNetworkPath(const std::string& p) {
@@ -41,6 +42,7 @@ std::string FindIgnoringCase(const fs::path& folder, const std::string& name) {
 }
 
 }  // namespace
+#endif
 
 fs::path NativePath(const std::string& internal) {
 #ifdef _WIN32

@@ -1,9 +1,6 @@
 #include "platform/wide_text.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "platform/windows_api.h"
 
 namespace tulvex {
 

@@ -1,10 +1,7 @@
 // Behaviour of the Windows file layer that POSIX has no counterpart for.
 #include <gtest/gtest.h>
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "platform/windows_api.h"
 
 #include <thread>
 

@@ -7,7 +7,12 @@ namespace tulvex::test {
 namespace fs = std::filesystem;
 
 fs::path CorpusRoot() {
+#ifdef _WIN32
+    // Built on Linux, run under Wine: the Linux root is drive Z:.
+    const fs::path root = std::string("Z:") + TULVEX_CORPUS_DIR;
+#else
     const fs::path root = TULVEX_CORPUS_DIR;
+#endif
     std::error_code ec;
     return fs::is_directory(root, ec) ? root : fs::path();
 }

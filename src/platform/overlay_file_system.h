@@ -1,0 +1,83 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace tulvex {
+
+// A file system that changes nothing below it: reads fall through to the
+// files below unless this layer holds them; writes, creations, renames,
+// deletions and new folders are kept in memory, and every later operation
+// (reads, lengths, first-match queries) sees them. A dry run walks the real
+// conversion over it and then asks what it would have changed.
+//
+// Entries are keyed by the absolute, lexically normalised native path, so
+// "Sub\..\A.frm" and "A.frm" are one file. Names are looked up as the real
+// file system looks them up (exact name first, otherwise ignoring case,
+// component by component), over the view that includes this layer's changes.
+class OverlayFileSystem final : public FileSystem {
+public:
+    explicit OverlayFileSystem(FileSystem& below);
+    ~OverlayFileSystem() override;
+    OverlayFileSystem(const OverlayFileSystem&) = delete;
+    OverlayFileSystem& operator=(const OverlayFileSystem&) = delete;
+
+    std::unique_ptr<InputFile> openRead(const std::string& path) override;
+    std::unique_ptr<OutputFile> openWrite(const std::string& path) override;
+    std::uint64_t fileLength(const std::string& path) override;
+    void removeFile(const std::string& path) override;
+    void makeFolder(const std::string& path) override;
+    std::string firstMatch(const std::string& pattern) override;
+    void replaceFile(const std::string& from, const std::string& to) override;
+    bool isReadOnly(const std::string& path) override;
+    void syncFolder(const std::string& folder) override;
+
+    // A file whose content in the view differs from the one below.
+    struct FileChange {
+        std::filesystem::path path;         // absolute and lexically normal
+        std::optional<std::string> before;  // none: the file did not exist
+        std::optional<std::string> after;   // none: the file was deleted
+    };
+    // Every changed file, in path order.
+    std::vector<FileChange> changedFiles();
+    // Folders made in the view that do not exist below, in path order.
+    std::vector<std::filesystem::path> createdFolders() const;
+
+private:
+    struct Node {
+        enum class Kind { File, Folder, Deleted };
+        Kind kind = Kind::File;
+        // Shared with the output file that writes it and with readers that
+        // opened it, so a reader keeps the content it opened.
+        std::shared_ptr<std::string> content;
+        bool readOnly = false;
+        // The native path as this layer first met it (the key may be folded).
+        std::filesystem::path path;
+    };
+    using Key = std::string;
+
+    // The native path the internal path names in the view (not normalised).
+    std::filesystem::path resolve(const std::string& internal) const;
+    static Key KeyOf(const std::filesystem::path& native);
+    Node* find(const std::filesystem::path& native);
+    const Node* find(const std::filesystem::path& native) const;
+    bool exists(const std::filesystem::path& native) const;
+    bool isFolder(const std::filesystem::path& native) const;
+    std::string findIgnoringCase(const std::filesystem::path& folder, const std::string& name) const;
+    // The names in a folder of the view, hidden ones left out.
+    std::vector<std::string> visibleNames(const std::filesystem::path& folder) const;
+    [[noreturn]] void raiseMissing(const std::filesystem::path& native) const;
+    std::shared_ptr<std::string> readBelow(const std::filesystem::path& native);
+    void store(const std::filesystem::path& native, Node node);
+
+    FileSystem& m_below;
+    std::map<Key, Node> m_nodes;
+};
+
+}  // namespace tulvex
