@@ -26,10 +26,12 @@ void MakeWritable(const fs::path& root) {
 }
 }  // namespace
 
-TempFolder::TempFolder() {
+TempFolder::TempFolder()
+    : TempFolder(std::getenv("TULVEX_TEST_TMPDIR") ? fs::path(std::getenv("TULVEX_TEST_TMPDIR"))
+                                                   : fs::temp_directory_path()) {}
+
+TempFolder::TempFolder(const fs::path& root) {
     static std::atomic<int> counter{0};
-    const char* base = std::getenv("TULVEX_TEST_TMPDIR");
-    const fs::path root = base ? fs::path(base) : fs::temp_directory_path();
     for (;;) {
         m_path = root / ("tulvex-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
         if (fs::create_directories(m_path)) break;
@@ -59,6 +61,17 @@ fs::path TempFolder::write(const std::string& relative, const std::string& bytes
 std::string TempFolder::read(const std::string& relative) const { return ReadBytes(m_path / relative); }
 
 bool TempFolder::exists(const std::string& relative) const { return fs::exists(m_path / relative); }
+
+fs::path RamBackedBase() {
+#ifdef _WIN32
+    return fs::temp_directory_path();
+#else
+    std::error_code ec;
+    const fs::path shm = "/dev/shm";
+    if (fs::is_directory(shm, ec) && ::access(shm.c_str(), W_OK) == 0) return shm;
+    return fs::temp_directory_path();
+#endif
+}
 
 std::string ReadBytes(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);

@@ -10,6 +10,8 @@ namespace tulvex::test {
 class TempFolder {
 public:
     TempFolder();
+    // Below `base` instead of the system's temporary folder.
+    explicit TempFolder(const std::filesystem::path& base);
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
@@ -27,6 +29,10 @@ public:
 private:
     std::filesystem::path m_path;
 };
+
+// A RAM-backed folder (/dev/shm) where flushing to disk costs nothing, for
+// tests that run thousands of conversions; the temporary folder otherwise.
+std::filesystem::path RamBackedBase();
 
 std::string ReadBytes(const std::filesystem::path& file);
 void WriteBytes(const std::filesystem::path& file, const std::string& bytes);
