@@ -1,1 +1,10 @@
-# wizard window tests
+# The main window, the open-file dialog and the Qt message box.
+find_package(Qt6 REQUIRED COMPONENTS Test)
+
+tulvex_add_test(app_gui_tests SOURCES
+  app/qt_test_app.cpp
+  app/form1_test.cpp
+  app/open_dialog_test.cpp
+  app/message_box_qt_test.cpp
+  LIBS tulvex_gui Qt6::Test
+)

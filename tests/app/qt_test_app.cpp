@@ -1,0 +1,85 @@
+#include "qt_test_app.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+
+namespace tulvex::test {
+
+namespace {
+
+// The one QApplication of the test program, with the wizard's display name
+// (the title of message boxes without their own).
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "app_gui_tests";
+        static char* argv[] = {name, nullptr};
+        m_app = new QApplication(argc, argv);
+        QApplication::setApplicationDisplayName(QStringLiteral("Tulvex 2.0 - Upgrade-Wizard"));
+    }
+    void TearDown() override {
+        delete m_app;
+        m_app = nullptr;
+    }
+
+private:
+    QApplication* m_app = nullptr;
+};
+
+[[maybe_unused]] ::testing::Environment* const g_environment =
+    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+}  // namespace
+
+bool ProcessEventsUntil(const std::function<bool()>& condition, int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs) return condition();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+void WhenModalShows(const std::function<void(QWidget*)>& answer, int timeoutMs) {
+    auto* poll = new QTimer(qApp);
+    auto clock = std::make_shared<QElapsedTimer>();
+    auto answered = std::make_shared<QWidget*>(nullptr);
+    clock->start();
+    QObject::connect(poll, &QTimer::timeout, [poll, clock, answered, answer, timeoutMs] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!*answered && modal && modal->isVisible()) {
+            *answered = modal;
+            answer(modal);
+            return;
+        }
+        if (*answered && modal != *answered) {
+            poll->stop();
+            poll->deleteLater();
+            return;
+        }
+        if (clock->elapsed() > timeoutMs) {
+            poll->stop();
+            poll->deleteLater();
+            ADD_FAILURE() << (*answered ? "the modal window stayed open" : "no modal window appeared");
+            if (modal) modal->close();
+        }
+    });
+    poll->start(10);
+}
+
+void ShowActive(QWidget& window) {
+    window.show();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    ProcessEventsUntil([&] { return QApplication::activeWindow() == &window; });
+}
+
+}  // namespace tulvex::test
