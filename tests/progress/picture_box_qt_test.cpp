@@ -34,7 +34,13 @@ protected:
         m_box = std::make_unique<PictureBoxQt>();
         m_box->resize(202, 17);
     }
-    QImage Grab() { return m_box->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+    // In logical pixels, whatever the screen's scale.
+    QImage Grab() {
+        return m_box->grab()
+            .toImage()
+            .scaled(m_box->size(), Qt::IgnoreAspectRatio, Qt::FastTransformation)
+            .convertToFormat(QImage::Format_RGB32);
+    }
 
     std::unique_ptr<PictureBoxQt> m_box;
 };

@@ -103,8 +103,11 @@ void PictureBoxQt::changeEvent(QEvent* event) {
 }
 
 void PictureBoxQt::renderImage() {
-    const QSize inner(static_cast<int>(scaleWidth()), static_cast<int>(scaleHeight()));
-    if (m_image.size() != inner) m_image = QImage(inner, QImage::Format_RGB32);
+    // In device pixels, so that the text stays sharp on a high-DPI screen.
+    const qreal ratio = devicePixelRatioF();
+    const QSize size = (QSizeF(scaleWidth(), scaleHeight()) * ratio).toSize();
+    if (m_image.size() != size) m_image = QImage(size, QImage::Format_RGB32);
+    m_image.setDevicePixelRatio(ratio);
     m_image.fill(ToQColor(kBackground));
     if (!m_image.isNull()) {
         QPainter painter(&m_image);
@@ -123,8 +126,8 @@ void PictureBoxQt::renderImage() {
 }
 
 void PictureBoxQt::paintEvent(QPaintEvent*) {
-    const QSize inner(static_cast<int>(scaleWidth()), static_cast<int>(scaleHeight()));
-    if (!m_imageValid || m_picture != m_shown || m_image.size() != inner) {
+    const QSize size = (QSizeF(scaleWidth(), scaleHeight()) * devicePixelRatioF()).toSize();
+    if (!m_imageValid || m_picture != m_shown || m_image.size() != size) {
         renderImage();
         m_shown = m_picture;
     }
