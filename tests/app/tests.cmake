@@ -8,3 +8,7 @@ tulvex_add_test(app_gui_tests SOURCES
   app/message_box_qt_test.cpp
   LIBS tulvex_gui Qt6::Test
 )
+
+# Not a test: takes docs/wizard.png from a real window (see the file's head).
+add_executable(wizard_screenshot app/wizard_screenshot.cpp)
+target_link_libraries(wizard_screenshot PRIVATE tulvex_gui)
