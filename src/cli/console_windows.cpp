@@ -1,0 +1,154 @@
+#include "cli/console_windows.h"
+
+#include <algorithm>
+
+#include "cli/terminal.h"
+#include "conversion/abort_requested.h"
+#include "platform/text.h"
+
+namespace tulvex::cli {
+
+namespace {
+
+// Message texts break lines with CR LF; the console writes plain LF.
+std::string WithLf(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        out += text[i];
+    }
+    return out;
+}
+
+enum class Reply { Yes, No, Unknown };
+
+Reply ParseReply(std::string_view answer) {
+    answer = Trim(answer);
+    const std::string lowered = LowerCase(answer);
+    if (lowered == "j" || lowered == "ja" || lowered == "y" || lowered == "yes") return Reply::Yes;
+    if (lowered == "n" || lowered == "nein" || lowered == "no") return Reply::No;
+    return Reply::Unknown;
+}
+
+}  // namespace
+
+ConsoleWindows::ConsoleWindows(Settings settings)
+    : m_settings(std::move(settings)), m_progress(m_settings.showProgress) {
+    m_settings.ticked.resize(m_settings.entries.size(), false);
+}
+
+void ConsoleWindows::endIfInterrupted() const {
+    if (!m_loopReached && InterruptRequested()) throw ToolInterrupted();
+}
+
+int ConsoleWindows::entryCount() {
+    endIfInterrupted();
+    return static_cast<int>(m_settings.entries.size());
+}
+
+int ConsoleWindows::tickedCount() {
+    endIfInterrupted();
+    return static_cast<int>(std::count(m_settings.ticked.begin(), m_settings.ticked.end(), true));
+}
+
+bool ConsoleWindows::isTicked(int index) {
+    return index >= 0 && static_cast<std::size_t>(index) < m_settings.ticked.size() &&
+           m_settings.ticked[static_cast<std::size_t>(index)];
+}
+
+std::string ConsoleWindows::entryText(int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= m_settings.entries.size()) return {};
+    return m_settings.entries[static_cast<std::size_t>(index)];
+}
+
+bool ConsoleWindows::backupChecked() {
+    endIfInterrupted();
+    return m_settings.backups;
+}
+
+void ConsoleWindows::setBackupChecked(bool ticked) { m_settings.backups = ticked; }
+
+std::string ConsoleWindows::projectPath() {
+    endIfInterrupted();
+    return m_settings.projectPath;
+}
+
+std::string ConsoleWindows::projectFolder() {
+    endIfInterrupted();
+    return m_settings.projectFolder;
+}
+
+MsgAnswer ConsoleWindows::messageBox(const MessageBoxRequest& request) {
+    endIfInterrupted();
+    m_progress.erase();
+    switch (request.buttons) {
+    case MsgButtons::YesNoCancel:
+        // The backup prompt comes only when backups are off, which only
+        // --no-backup does; that option is itself the answer.
+        return MsgAnswer::No;
+    case MsgButtons::YesNo: return askYesNo(request);
+    case MsgButtons::Ok: break;
+    }
+    if (request.icon == MsgIcon::Information) {
+        // The final report: what scripts read, on standard output.
+        if (!m_settings.dryRun) Write(Stream::Out, WithLf(request.text) + "\n");
+    } else {
+        Write(Stream::Err, WithLf(request.text) + "\n");
+    }
+    return MsgAnswer::Ok;
+}
+
+MsgAnswer ConsoleWindows::askYesNo(const MessageBoxRequest& request) {
+    if (m_settings.overwriteBackups || m_settings.dryRun) return MsgAnswer::Yes;
+
+    std::string question;
+    if (request.title) question += *request.title + "\n";
+    question += WithLf(request.text) + " [J/N] ";
+    if (!m_settings.askOnTerminal) {
+        Write(Stream::Err, question + "N\n(keine Eingabe am Terminal: Antwort \"Nein\"; --overwrite-backups antwortet \"Ja\")\n");
+        return MsgAnswer::No;
+    }
+
+    // Nothing has changed on disk while the question waits: Ctrl-C ends the tool.
+    ExitAtOnceScope exitAtOnce;
+    Write(Stream::Err, question);
+    for (;;) {
+        std::string line;
+        if (ReadLine(line) == ReadResult::EndOfInput) {
+            Write(Stream::Err, "\n");
+            return MsgAnswer::No;
+        }
+        switch (ParseReply(line)) {
+        case Reply::Yes: return MsgAnswer::Yes;
+        case Reply::No: return MsgAnswer::No;
+        case Reply::Unknown: Write(Stream::Err, "Bitte J (Ja) oder N (Nein) eingeben: "); break;
+        }
+    }
+}
+
+void ConsoleWindows::loadProgress() {
+    // From here on the run ends by itself: the loop's first pump sees Ctrl-C.
+    m_loopReached = true;
+    m_countCaption.clear();
+    m_fileCaption.clear();
+    m_fileBar.clear();
+    m_overallBar.clear();
+}
+
+void ConsoleWindows::showProgress() { refreshProgress(); }
+
+void ConsoleWindows::unloadProgress() {
+    m_progress.erase();
+}
+
+void ConsoleWindows::refreshProgress() { m_progress.show(m_countCaption, m_fileCaption, m_fileBar.text()); }
+
+void ConsoleWindows::pumpEvents(PumpPoint) {
+    // The run resets the flag before its loop; a Ctrl-C that came earlier,
+    // while the project file was updated, still stops the loop at once.
+    if (InterruptRequested()) Module1::SetAbortRequested(true);
+    if (m_progress.enabled() && m_progress.due()) refreshProgress();
+}
+
+}  // namespace tulvex::cli

@@ -1,0 +1,57 @@
+#include "cli/dry_run_report.h"
+
+#include "cli/unified_diff.h"
+#include "platform/codepage.h"
+#include "platform/numbers.h"
+#include "platform/text.h"
+
+namespace tulvex::cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Utf8(const fs::path& path) {
+    const std::u8string text = path.generic_u8string();
+    return std::string(text.begin(), text.end());
+}
+
+bool InBackupFolder(const fs::path& file) {
+    return LowerCase(Utf8(file.parent_path().filename())) == "_backup";
+}
+
+std::string Decode(std::string_view line) { return Cp1252ToUtf8(line); }
+
+}  // namespace
+
+std::string DryRunReport(OverlayFileSystem& overlay, const fs::path& projectFolder, std::int32_t changedCount) {
+    std::error_code ec;
+    fs::path base = fs::absolute(projectFolder.empty() ? fs::path(".") : projectFolder, ec).lexically_normal();
+    if (!base.has_filename()) base = base.parent_path();
+
+    std::string out;
+    for (const auto& change : overlay.changedFiles()) {
+        if (InBackupFolder(change.path)) continue;
+        fs::path relative = change.path.lexically_relative(base);
+        const std::string shown = Utf8(relative.empty() ? change.path : relative);
+        const std::string before = change.before.value_or("");
+        const std::string after = change.after.value_or("");
+
+        const std::string oldEnds = LineEndStyle(before);
+        const std::string newEnds = LineEndStyle(after);
+        if (change.before && change.after && !oldEnds.empty() && !newEnds.empty() && oldEnds != newEnds)
+            out += "Zeilenenden in " + shown + ": " + oldEnds + " -> " + newEnds + "\n";
+
+        std::string diff = UnifiedDiff(before, after, change.before ? "a/" + shown : "/dev/null",
+                                       change.after ? "b/" + shown : "/dev/null", Decode);
+        // Created or emptied without a line on either side: headers alone.
+        if (diff.empty())
+            diff = "--- " + (change.before ? "a/" + shown : "/dev/null") + "\n+++ " +
+                   (change.after ? "b/" + shown : "/dev/null") + "\n";
+        out += diff;
+    }
+    out += Str(changedCount) + " Datei(en) würden aktualisiert.\n";
+    return out;
+}
+
+}  // namespace tulvex::cli

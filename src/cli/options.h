@@ -1,0 +1,35 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tulvex::cli {
+
+struct Options {
+    bool list = false;
+    bool all = false;
+    std::vector<std::string> members;  // --member, in the order given
+    bool noBackup = false;
+    bool overwriteBackups = false;
+    bool dryRun = false;
+    bool quiet = false;
+    bool help = false;
+    bool version = false;
+    std::string project;  // native path, as given
+};
+
+// A command line the tool cannot act on; the message is one German line.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Parses the arguments after the program name. "--member=ENTRY" and
+// "--member ENTRY" both work; "--" ends the options.
+Options ParseOptions(const std::vector<std::string>& args);
+
+// The text of --help.
+std::string UsageText();
+
+}  // namespace tulvex::cli

@@ -1,0 +1,42 @@
+#include "cli/progress_line.h"
+
+#include "cli/terminal.h"
+
+namespace tulvex::cli {
+
+namespace {
+
+// Cuts a UTF-8 text to at most `columns` characters.
+std::string FitColumns(const std::string& text, int columns) {
+    int count = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+        if (++count > columns) return text.substr(0, i);
+    }
+    return text;
+}
+
+}  // namespace
+
+ProgressLine::ProgressLine(bool enabled) : m_enabled(enabled) {
+    if (m_enabled) m_columns = TerminalColumns();
+}
+
+void ProgressLine::show(const std::string& count, const std::string& file, const std::string& percent) {
+    if (!m_enabled) return;
+    std::string line = count;
+    if (!file.empty()) line += "  " + file;
+    if (!percent.empty()) line += "  " + percent;
+    // The last column stays free: writing into it wraps on some terminals.
+    Write(Stream::Err, "\r" + FitColumns(line, m_columns - 1) + "\x1b[K");
+    m_visible = true;
+    m_shownAt = std::chrono::steady_clock::now();
+}
+
+void ProgressLine::erase() {
+    if (!m_visible) return;
+    Write(Stream::Err, "\r\x1b[K");
+    m_visible = false;
+}
+
+}  // namespace tulvex::cli

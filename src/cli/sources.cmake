@@ -1,0 +1,31 @@
+# The console tool: a third face of the conversion run, for scripts and
+# machines without a display. It links the core only, never Qt.
+target_sources(tulvex_core PRIVATE platform/overlay_file_system.cpp)
+
+add_library(tulvex_cli STATIC
+  cli/console_picture_box.cpp
+  cli/console_windows.cpp
+  cli/dry_run_report.cpp
+  cli/options.cpp
+  cli/progress_line.cpp
+  cli/terminal.cpp
+  cli/unified_diff.cpp
+  cli/upgrade_tool.cpp
+)
+target_link_libraries(tulvex_cli PUBLIC tulvex_core)
+target_compile_definitions(tulvex_cli PRIVATE TULVEX_VERSION="${PROJECT_VERSION}")
+if(WIN32)
+  target_link_libraries(tulvex_cli PUBLIC shell32)
+endif()
+
+add_executable(tulvex-upgrade cli/main.cpp)
+target_link_libraries(tulvex-upgrade PRIVATE tulvex_cli)
+# No Qt here: the wizard's automatic moc has nothing to do in these targets.
+set_target_properties(tulvex_cli tulvex-upgrade PROPERTIES AUTOMOC OFF AUTORCC OFF)
+
+# The conversion run joins the core with the engine; until the engine's own
+# list names it, the tool brings it along.
+get_target_property(_tulvex_core_sources tulvex_core SOURCES)
+if(NOT "conversion/conversion_run.cpp" IN_LIST _tulvex_core_sources)
+  target_sources(tulvex_core PRIVATE conversion/conversion_run.cpp)
+endif()

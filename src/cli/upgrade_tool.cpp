@@ -1,0 +1,141 @@
+#include "cli/upgrade_tool.h"
+
+#include <filesystem>
+
+#include "app/project_reader.h"
+#include "cli/console_windows.h"
+#include "cli/dry_run_report.h"
+#include "cli/options.h"
+#include "cli/terminal.h"
+#include "platform/file_system.h"
+#include "platform/list_order.h"
+#include "platform/numbers.h"
+#include "platform/overlay_file_system.h"
+#include "platform/paths.h"
+#include "platform/run_error.h"
+
+#ifndef TULVEX_VERSION
+#define TULVEX_VERSION "2.0.0"
+#endif
+
+namespace tulvex::cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int UsageFailure(const std::string& message) {
+    Write(Stream::Err, "tulvex-upgrade: " + message + "\n");
+    return kExitUsage;
+}
+
+fs::path NativeArgument(const std::string& text) { return fs::path(std::u8string(text.begin(), text.end())); }
+
+}  // namespace
+
+int ExitStatusOf(RunEnding ending) {
+    switch (ending) {
+    case RunEnding::Completed: return kExitCompleted;
+    case RunEnding::MemberFailed:
+    case RunEnding::ErrorReported: return kExitErrorReported;
+    case RunEnding::Aborted: return kExitInterrupted;
+    case RunEnding::BackupsKept: return kExitBackupsKept;
+    case RunEnding::NothingTicked:
+    case RunEnding::Cancelled: break;
+    }
+    return kExitUsage;
+}
+
+int RunUpgradeTool(const std::vector<std::string>& args) {
+    Options options;
+    try {
+        options = ParseOptions(args);
+    } catch (const UsageError& error) {
+        return UsageFailure(std::string(error.what()) + " (Hilfe: tulvex-upgrade --help)");
+    }
+    if (options.help) {
+        Write(Stream::Out, UsageText());
+        return kExitCompleted;
+    }
+    if (options.version) {
+        Write(Stream::Out, "tulvex-upgrade " TULVEX_VERSION "\n");
+        return kExitCompleted;
+    }
+
+    // The project, read as the wizard reads it when its path is chosen.
+    std::error_code ec;
+    if (fs::is_directory(NativeArgument(options.project), ec))
+        return UsageFailure("Die Projektdatei ist ein Ordner: " + options.project);
+    const std::string projectPath = InternalPath(options.project);
+    ProjectMembers members;
+    try {
+        members = ReadProjectMembers(projectPath);
+    } catch (const RunError& error) {
+        if (error.number() == err::FileNotFound || error.number() == err::PathNotFound)
+            return UsageFailure("Projektdatei nicht gefunden: " + options.project);
+        return UsageFailure("Projektdatei kann nicht gelesen werden: " + options.project + " (Fehler " +
+                            Str(error.number()) + ": " + error.description() + ")");
+    }
+    const std::vector<std::string> entries = ListOrder(members.entries);
+
+    if (options.list) {
+        std::string listing;
+        for (const auto& entry : entries) listing += entry + "\n";
+        Write(Stream::Out, listing);
+        return kExitCompleted;
+    }
+
+    std::vector<bool> ticked(entries.size(), options.all);
+    for (const auto& wanted : options.members) {
+        bool found = false;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (entries[i] != wanted) continue;
+            ticked[i] = true;
+            found = true;
+        }
+        if (!found) return UsageFailure("Kein Eintrag \"" + wanted + "\" in der Projektdatei (siehe --list).");
+    }
+
+    ConsoleWindows::Settings settings;
+    settings.entries = entries;
+    settings.ticked = ticked;
+    settings.backups = !options.noBackup;
+    settings.projectPath = projectPath;
+    settings.projectFolder = ProjectFolderOf(projectPath);
+    settings.overwriteBackups = options.overwriteBackups;
+    settings.askOnTerminal = StdinIsTerminal();
+    settings.dryRun = options.dryRun;
+    settings.showProgress = !options.quiet && IsTerminal(Stream::Err);
+    ConsoleWindows windows(std::move(settings));
+
+    try {
+        SetInterruptMode(InterruptMode::RequestAbort);
+        if (!options.dryRun) return ExitStatusOf(RunConversion(windows).ending);
+
+        OverlayFileSystem overlay(RealFiles());
+        RunResult result;
+        {
+            ScopedFileSystem scope(overlay);
+            result = RunConversion(windows);
+        }
+        switch (result.ending) {
+        case RunEnding::Completed:
+        case RunEnding::MemberFailed:
+        case RunEnding::ErrorReported: {
+            // Nothing on disk changes from here on.
+            SetInterruptMode(InterruptMode::ExitAtOnce);
+            const std::string folder = ProjectFolderOf(projectPath);
+            Write(Stream::Out, DryRunReport(overlay, folder.empty() ? fs::path() : NativePath(folder),
+                                            result.changedCount));
+            break;
+        }
+        default: break;
+        }
+        return ExitStatusOf(result.ending);
+    } catch (const ToolInterrupted&) {
+        Write(Stream::Err, "\n");
+        return kExitInterrupted;
+    }
+}
+
+}  // namespace tulvex::cli

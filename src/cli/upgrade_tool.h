@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "conversion/conversion_run.h"
+
+namespace tulvex::cli {
+
+// Exit statuses of tulvex-upgrade.
+inline constexpr int kExitCompleted = 0;
+inline constexpr int kExitErrorReported = 1;
+inline constexpr int kExitUsage = 2;  // also: nothing ticked
+inline constexpr int kExitInterrupted = 3;
+inline constexpr int kExitBackupsKept = 4;
+
+int ExitStatusOf(RunEnding ending);
+
+// The whole tool: parses the arguments (after the program name), runs the
+// conversion or the dry run and returns the exit status.
+int RunUpgradeTool(const std::vector<std::string>& args);
+
+}  // namespace tulvex::cli

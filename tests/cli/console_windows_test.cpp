@@ -1,0 +1,111 @@
+#include "cli/console_windows.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "progress/draw_progress.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace tulvex::cli {
+namespace {
+
+#ifndef _WIN32
+// Collects what is written to standard error while it lives.
+class StderrCapture {
+public:
+    StderrCapture() {
+        if (::pipe(m_pipe) != 0) throw std::runtime_error("pipe");
+        ::fcntl(m_pipe[0], F_SETFL, O_NONBLOCK);
+        m_saved = ::dup(2);
+        ::dup2(m_pipe[1], 2);
+    }
+    ~StderrCapture() {
+        restore();
+        ::close(m_pipe[0]);
+    }
+    std::string text() {
+        restore();
+        std::string out;
+        char buffer[4096];
+        ssize_t n;
+        while ((n = ::read(m_pipe[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<std::size_t>(n));
+        return out;
+    }
+
+private:
+    void restore() {
+        if (m_saved < 0) return;
+        ::dup2(m_saved, 2);
+        ::close(m_saved);
+        ::close(m_pipe[1]);
+        m_saved = -1;
+    }
+    int m_pipe[2] = {-1, -1};
+    int m_saved = -1;
+};
+
+ConsoleWindows::Settings WithProgress() {
+    ConsoleWindows::Settings settings;
+    settings.entries = {"Big.frm"};
+    settings.ticked = {true};
+    settings.showProgress = true;
+    return settings;
+}
+
+TEST(ConsoleWindows, ProgressLineShowsCountNameAndTheFilesPercentage) {
+    StderrCapture capture;
+    ConsoleWindows windows(WithProgress());
+    windows.loadProgress();
+    windows.setCountCaption("Datei 2 von 3");
+    windows.showProgress();
+    windows.setFileCaption("Big.frm");
+    DrawProgress(windows.fileBar(), 42, 0, std::stoi(windows.progressTag()), true);
+    std::this_thread::sleep_for(ProgressLine::kInterval);
+    windows.pumpEvents(PumpPoint::AfterLine);
+    windows.unloadProgress();
+    EXPECT_EQ(capture.text(), "\rDatei 2 von 3\x1b[K\rDatei 2 von 3  Big.frm  42 %\x1b[K\r\x1b[K");
+}
+
+// However many lines a member has, the terminal is written at most once per
+// interval.
+TEST(ConsoleWindows, ProgressWritesAreRateLimited) {
+    StderrCapture capture;
+    ConsoleWindows windows(WithProgress());
+    windows.loadProgress();
+    windows.setCountCaption("Datei 1 von 1");
+    windows.showProgress();
+    const auto start = std::chrono::steady_clock::now();
+    for (int line = 0; line < 300000; ++line) {
+        DrawProgress(windows.fileBar(), line / 3000, 0, 100, true);
+        windows.pumpEvents(PumpPoint::AfterLine);
+    }
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    windows.unloadProgress();
+    const std::string text = capture.text();
+    const auto writes = static_cast<long>(std::count(text.begin(), text.end(), '\r'));
+    EXPECT_LE(writes, 2 + elapsed / ProgressLine::kInterval + 1) << text;
+}
+
+TEST(ConsoleWindows, NoProgressLineWhenNotWanted) {
+    StderrCapture capture;
+    ConsoleWindows::Settings settings = WithProgress();
+    settings.showProgress = false;
+    ConsoleWindows windows(settings);
+    windows.loadProgress();
+    windows.setCountCaption("Datei 1 von 1");
+    windows.showProgress();
+    windows.pumpEvents(PumpPoint::Other);
+    windows.unloadProgress();
+    EXPECT_EQ(capture.text(), "");
+}
+#endif
+
+}  // namespace
+}  // namespace tulvex::cli

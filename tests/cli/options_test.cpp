@@ -1,0 +1,53 @@
+#include "cli/options.h"
+
+#include <gtest/gtest.h>
+
+namespace tulvex::cli {
+namespace {
+
+TEST(Options, FlagsMembersAndTheProject) {
+    const Options o = ParseOptions({"--all", "--member", "Main.frm", "--member=Sub\\A b.bas", "--no-backup",
+                                    "--overwrite-backups", "--dry-run", "--quiet", "--member", "--all", "P.vbp"});
+    EXPECT_TRUE(o.all);
+    EXPECT_TRUE(o.noBackup);
+    EXPECT_TRUE(o.overwriteBackups);
+    EXPECT_TRUE(o.dryRun);
+    EXPECT_TRUE(o.quiet);
+    EXPECT_FALSE(o.list);
+    // An entry is taken as it stands, even one that looks like an option.
+    EXPECT_EQ(o.members, (std::vector<std::string>{"Main.frm", "Sub\\A b.bas", "--all"}));
+    EXPECT_EQ(o.project, "P.vbp");
+}
+
+TEST(Options, DoubleDashEndsTheOptions) {
+    const Options o = ParseOptions({"--list", "--", "--odd name.vbp"});
+    EXPECT_TRUE(o.list);
+    EXPECT_EQ(o.project, "--odd name.vbp");
+}
+
+TEST(Options, HelpAndVersionNeedNoProject) {
+    EXPECT_TRUE(ParseOptions({"--help"}).help);
+    EXPECT_TRUE(ParseOptions({"-h"}).help);
+    EXPECT_TRUE(ParseOptions({"--version"}).version);
+}
+
+TEST(Options, UsageErrors) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},                          // no project
+        {"--all"},                   // no project
+        {"--bogus", "P.vbp"},        // unknown option
+        {"-x", "P.vbp"},             // unknown short option
+        {"--list=yes", "P.vbp"},     // a switch takes no value
+        {"P.vbp", "Q.vbp"},          // two projects
+        {"P.vbp", "--member"},       // --member without its entry
+    };
+    for (const auto& args : cases) {
+        std::string shown;
+        for (const auto& a : args) shown += a + " ";
+        SCOPED_TRACE(shown);
+        EXPECT_THROW(ParseOptions(args), UsageError);
+    }
+}
+
+}  // namespace
+}  // namespace tulvex::cli

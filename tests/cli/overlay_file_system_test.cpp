@@ -1,0 +1,177 @@
+#include "platform/overlay_file_system.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "conversion/file_helpers.h"
+#include "platform/files.h"
+#include "platform/run_error.h"
+#include "support/platform_skips.h"
+#include "support/temp_folder.h"
+
+namespace tulvex {
+namespace {
+
+using test::TempFolder;
+
+class OverlayTest : public ::testing::Test {
+protected:
+    OverlayTest() {
+        m_dir.write("A.frm", "old A\r\n");
+        m_dir.write("Sub/B.bas", "old B\r\n");
+        m_dir.write("Locked.frm", "locked\r\n");
+        test::MakeReadOnly(m_dir.path() / "Locked.frm");
+    }
+
+    std::string p(const std::string& relative = {}) const { return m_dir.internal(relative); }
+    int errorOf(const std::function<void()>& operation) {
+        try {
+            operation();
+        } catch (const RunError& e) {
+            return e.number();
+        }
+        return 0;
+    }
+
+    TempFolder m_dir;
+    OverlayFileSystem m_overlay{RealFiles()};
+};
+
+TEST_F(OverlayTest, WritesStayInMemoryAndLaterReadsSeeThem) {
+    {
+        ScopedFileSystem scope(m_overlay);
+        EXPECT_EQ(ReadWholeFile(p("A.frm")), "old A\r\n");  // falls through
+        ReplaceFileContent(p("A.frm"), "new A\r\n");
+        CopyFile(p("A.frm"), p("Sub\\C.bas"));
+        EXPECT_EQ(ReadWholeFile(p("A.frm")), "new A\r\n");
+        EXPECT_EQ(ReadWholeFile(p("Sub\\C.bas")), "new A\r\n");
+        EXPECT_EQ(FileLength(p("Sub\\C.bas")), 7u);
+        EXPECT_EQ(FirstMatch(p("Sub\\*.bas")), "B.bas");
+        EXPECT_EQ(FirstMatch(p("Sub\\C*")), "C.bas");
+    }
+    EXPECT_EQ(m_dir.read("A.frm"), "old A\r\n");
+    EXPECT_FALSE(m_dir.exists("Sub/C.bas"));
+    // The atomic replacement's temporary files are gone in the view too.
+    const auto changes = m_overlay.changedFiles();
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes[0].path, (m_dir.path() / "A.frm").lexically_normal());
+    EXPECT_EQ(changes[0].before, "old A\r\n");
+    EXPECT_EQ(changes[0].after, "new A\r\n");
+    EXPECT_EQ(changes[1].path, (m_dir.path() / "Sub" / "C.bas").lexically_normal());
+    EXPECT_FALSE(changes[1].before);
+}
+
+TEST_F(OverlayTest, DeletionsHideFilesBelow) {
+    ScopedFileSystem scope(m_overlay);
+    DeleteFile(p("Sub\\B.bas"));
+    EXPECT_EQ(errorOf([&] { ReadWholeFile(p("Sub\\B.bas")); }), err::FileNotFound);
+    EXPECT_FALSE(FileExists(p("Sub\\B.bas")));
+    EXPECT_FALSE(FolderHasFiles(p("Sub\\")));
+    EXPECT_EQ(errorOf([&] { DeleteFile(p("Sub\\B.bas")); }), err::FileNotFound);
+    EXPECT_TRUE(m_dir.exists("Sub/B.bas"));
+    const auto changes = m_overlay.changedFiles();
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].before, "old B\r\n");
+    EXPECT_FALSE(changes[0].after);
+}
+
+TEST_F(OverlayTest, FoldersAreMadeInMemory) {
+    ScopedFileSystem scope(m_overlay);
+    EXPECT_FALSE(FolderHasFiles(p("_Backup\\")));
+    CreateFolder(p("_Backup\\"));
+    EXPECT_FALSE(FolderHasFiles(p("_Backup\\")));
+    CopyFile(p("A.frm"), p("_Backup\\A.frm"));
+    EXPECT_TRUE(FolderHasFiles(p("_Backup\\")));
+    EXPECT_EQ(errorOf([&] { MakeFolder(p("_Backup")); }), err::PathFileAccess);
+    EXPECT_EQ(errorOf([&] { MakeFolder(p("Gone\\Deeper")); }), err::PathNotFound);
+    EXPECT_NO_THROW(Files().syncFolder(p("_Backup\\")));
+    EXPECT_FALSE(std::filesystem::exists(m_dir.path() / "_Backup"));
+    ASSERT_EQ(m_overlay.createdFolders().size(), 1u);
+    EXPECT_EQ(m_overlay.createdFolders()[0], (m_dir.path() / "_Backup").lexically_normal());
+}
+
+TEST_F(OverlayTest, ReadOnlyFilesAreRefusedAsBelow) {
+    ScopedFileSystem scope(m_overlay);
+    EXPECT_TRUE(Files().isReadOnly(p("Locked.frm")));
+    EXPECT_EQ(errorOf([&] { DeleteFile(p("Locked.frm")); }), err::PathFileAccess);
+    EXPECT_EQ(errorOf([&] { LineWriter w(p("Locked.frm")); }), err::PathFileAccess);
+    EXPECT_EQ(errorOf([&] { ReplaceFileContent(p("Locked.frm"), "x"); }), err::PathFileAccess);
+    // The rewritten text stays in the temporary file, as on disk.
+    { LineWriter w(p("~form.tmp")); w.writeLine("new"); w.commit(); }
+    EXPECT_EQ(errorOf([&] { Files().replaceFile(p("~form.tmp"), p("Locked.frm")); }), err::PathFileAccess);
+    EXPECT_EQ(ReadWholeFile(p("~form.tmp")), "new\r\n");
+    EXPECT_EQ(ReadWholeFile(p("Locked.frm")), "locked\r\n");
+}
+
+// The same operation on the same tree fails with the same error over the
+// overlay as on the real file system.
+TEST_F(OverlayTest, ErrorsMatchTheRealFileSystem) {
+    struct Case {
+        const char* name;
+        std::function<void()> operation;
+    };
+    const std::vector<Case> cases = {
+        {"read a missing file", [&] { ReadWholeFile(p("Missing.frm")); }},
+        {"read in a missing folder", [&] { ReadWholeFile(p("Nowhere\\A.frm")); }},
+        {"read a folder", [&] { ReadWholeFile(p("Sub")); }},
+        {"read an empty path", [&] { ReadWholeFile(""); }},
+        {"length of a folder", [&] { FileLength(p("Sub")); }},
+        {"length in a missing folder", [&] { FileLength(p("Nowhere\\A.frm")); }},
+        {"delete a missing file", [&] { DeleteFile(p("Missing.frm")); }},
+        {"delete a folder", [&] { DeleteFile(p("Sub")); }},
+        {"delete a read-only file", [&] { DeleteFile(p("Locked.frm")); }},
+        {"write in a missing folder", [&] { LineWriter w(p("Nowhere\\x.tmp")); }},
+        {"write over a folder", [&] { LineWriter w(p("Sub")); }},
+        {"write an empty path", [&] { LineWriter w(""); }},
+        {"make an existing folder", [&] { MakeFolder(p("Sub")); }},
+        {"make a folder over a file", [&] { MakeFolder(p("A.frm")); }},
+        {"make a folder in a missing one", [&] { MakeFolder(p("Nowhere\\Deeper")); }},
+        {"make an empty path", [&] { MakeFolder(""); }},
+        {"rename a missing file", [&] { Files().replaceFile(p("Missing.frm"), p("A.frm")); }},
+        {"a drive-letter path", [&] { ReadWholeFile("C:\\A.frm"); }},
+        {"a network path", [&] { ReadWholeFile("\\\\server\\share\\A.frm"); }},
+        {"sync a missing folder", [&] { Files().syncFolder(p("Nowhere\\")); }},
+        {"sync a file as a folder", [&] { Files().syncFolder(p("A.frm\\")); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int real = errorOf(c.operation);
+        int overlaid = 0;
+        {
+            ScopedFileSystem scope(m_overlay);
+            overlaid = errorOf(c.operation);
+        }
+        EXPECT_NE(real, 0);
+        EXPECT_EQ(overlaid, real);
+    }
+}
+
+TEST_F(OverlayTest, NamesAreFoundIgnoringCaseAsOnDisk) {
+    TULVEX_POSIX_ONLY();
+    ScopedFileSystem scope(m_overlay);
+    // Below: found in any case.
+    EXPECT_EQ(ReadWholeFile(p("SUB\\b.BAS")), "old B\r\n");
+    // Made in the view: found in any case as well, and the exact name wins.
+    CreateFolder(p("Sub\\_Backup\\"));
+    CopyFile(p("Sub\\B.bas"), p("Sub\\_Backup\\B.bas"));
+    EXPECT_EQ(ReadWholeFile(p("sub\\_BACKUP\\b.bas")), "old B\r\n");
+    EXPECT_TRUE(FolderHasFiles(p("SUB\\_backup")));
+    // A file deleted in the view is no longer found under another case.
+    DeleteFile(p("A.frm"));
+    EXPECT_FALSE(FileExists(p("a.FRM")));
+    // Climbing out and back names the same file.
+    ReplaceFileContent(p("Sub\\..\\Sub\\B.bas"), "new B\r\n");
+    EXPECT_EQ(ReadWholeFile(p("Sub\\B.bas")), "new B\r\n");
+}
+
+TEST_F(OverlayTest, AReaderKeepsWhatItOpened) {
+    ScopedFileSystem scope(m_overlay);
+    ReplaceFileContent(p("A.frm"), "first\r\n");
+    LineReader reader(p("A.frm"));
+    ReplaceFileContent(p("A.frm"), "second\r\n");
+    EXPECT_EQ(reader.readLine(), "first");
+}
+
+}  // namespace
+}  // namespace tulvex

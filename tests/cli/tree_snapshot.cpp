@@ -1,0 +1,39 @@
+#include "cli/tree_snapshot.h"
+
+#include "platform/text.h"
+#include "support/temp_folder.h"
+
+namespace tulvex::test {
+
+namespace fs = std::filesystem;
+
+Tree Snapshot(const fs::path& root) {
+    Tree tree;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const std::string relative = fs::relative(entry.path(), root).generic_string();
+        tree[relative] = entry.is_directory() ? kFolderMark : ReadBytes(entry.path());
+    }
+    return tree;
+}
+
+std::string TreeDifference(const Tree& expected, const Tree& actual) {
+    std::string report;
+    for (const auto& [path, bytes] : expected) {
+        const auto it = actual.find(path);
+        if (it == actual.end())
+            report += "missing: " + path + "\n";
+        else if (it->second != bytes)
+            report += "differs: " + path + "\n  expected: " + bytes.substr(0, 400) + "\n  actual:   " +
+                      it->second.substr(0, 400) + "\n";
+    }
+    for (const auto& [path, bytes] : actual) {
+        if (!expected.count(path)) report += "unexpected: " + path + "\n";
+    }
+    return report;
+}
+
+bool IsBackupCopy(const std::string& relative) {
+    return LowerCase(fs::path(relative).parent_path().filename().string()) == "_backup";
+}
+
+}  // namespace tulvex::test

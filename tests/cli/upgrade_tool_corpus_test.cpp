@@ -1,0 +1,224 @@
+// The built tulvex-upgrade on copies of real VB6 projects, with old names put
+// into some members' code and the old reference into every project file.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "app/project_reader.h"
+#include "cli/prediction.h"
+#include "cli/tool_process.h"
+#include "conversion/abort_requested.h"
+#include "conversion/conversion_run.h"
+#include "platform/list_order.h"
+#include "platform/paths.h"
+#include "platform/picture_box.h"
+#include "support/corpus.h"
+#include "support/temp_folder.h"
+
+namespace tulvex::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string LineEndOf(const std::string& text) {
+    const std::size_t at = text.find_first_of("\r\n");
+    if (at == std::string::npos) return "\r\n";
+    return text.compare(at, 2, "\r\n") == 0 ? "\r\n" : text.substr(at, 1);
+}
+
+// Copies the corpus below `root` and puts old names into every other member
+// (in member order over all projects), right after its "Attribute VB_Name"
+// line, and the old reference into every project file, in each file's own
+// line ends.
+void PrepareCorpus(const fs::path& root) {
+    CopyCorpus(root);
+    std::set<fs::path> members;
+    for (const auto& project : CorpusProjects()) {
+        const fs::path vbp = root / project;
+        const std::string internal = InternalPath(vbp.string());
+        for (const auto& entry : ReadProjectMembers(internal).entries) {
+            std::string relative = entry;
+            std::replace(relative.begin(), relative.end(), '\\', '/');
+            members.insert((vbp.parent_path() / relative).lexically_normal());
+        }
+        std::string text = ReadBytes(vbp);
+        const std::string end = LineEndOf(text);
+        const std::size_t firstLine = text.find(end) + end.size();
+        text.insert(firstLine, "Reference=*\\G{6A0C4B11-0D2F-4B7E-9A51-3E8C2D7F1A40}#1.0#0#C:\\Programme\\Tulvex\\tulvex.dll#Tulvex 1.0" + end);
+        WriteBytes(vbp, text);
+    }
+    bool insert = true;
+    for (const auto& member : members) {
+        insert = !insert;
+        if (!insert || !fs::exists(member)) continue;
+        std::string text = ReadBytes(member);
+        const std::size_t code = text.find("Attribute VB_Name");
+        ASSERT_NE(code, std::string::npos) << member;
+        const std::string end = LineEndOf(text);
+        const std::size_t next = text.find(end, code) + end.size();
+        text.insert(next, "' Tulvex.PopUp Me, TULVEX.init: x = tulvex.Version + Tulvex.TulvexMenuStyle" + end);
+        WriteBytes(member, text);
+    }
+}
+
+// The engine's run in this process, on a plain face of the windows: the
+// same list order, every entry ticked (or the given ones), every question
+// answered "Ja" (or "Nein" to the backup prompt when backups are off).
+class ScriptedWindows final : public ConversionWindows {
+public:
+    ScriptedWindows(const fs::path& vbp, bool backups, const std::vector<std::string>& members)
+        : m_path(InternalPath(vbp.string())), m_backups(backups) {
+        m_entries = ListOrder(ReadProjectMembers(m_path).entries);
+        for (const auto& e : m_entries)
+            m_ticked.push_back(members.empty() || std::find(members.begin(), members.end(), e) != members.end());
+    }
+
+    int entryCount() override { return static_cast<int>(m_entries.size()); }
+    int tickedCount() override { return static_cast<int>(std::count(m_ticked.begin(), m_ticked.end(), true)); }
+    bool isTicked(int i) override { return m_ticked[static_cast<std::size_t>(i)]; }
+    std::string entryText(int i) override { return m_entries[static_cast<std::size_t>(i)]; }
+    bool backupChecked() override { return m_backups; }
+    void setBackupChecked(bool on) override { m_backups = on; }
+    std::string projectPath() override { return m_path; }
+    std::string projectFolder() override { return ProjectFolderOf(m_path); }
+    void setMainEnabled(bool) override {}
+    MsgAnswer messageBox(const MessageBoxRequest& r) override {
+        if (r.buttons == MsgButtons::YesNoCancel) return MsgAnswer::No;
+        return r.buttons == MsgButtons::YesNo ? MsgAnswer::Yes : MsgAnswer::Ok;
+    }
+    void loadProgress() override {}
+    void showProgress() override {}
+    void unloadProgress() override {}
+    void setCountCaption(const std::string&) override {}
+    void setFileCaption(const std::string&) override {}
+    PictureBox& fileBar() override { return m_bar; }
+    PictureBox& overallBar() override { return m_bar; }
+    std::string progressTag() override { return "100"; }
+    void pumpEvents(PumpPoint) override {}
+
+private:
+    class Bar final : public PictureBox {
+    public:
+        bool autoRedraw() const override { return true; }
+        void setAutoRedraw(bool) override {}
+        void clear() override {}
+        double scaleWidth() const override { return 100; }
+        double scaleHeight() const override { return 1; }
+        void fillBox(double, double, double, double, Colour) override {}
+        double textWidth(const std::string&) const override { return 1; }
+        double textHeight(const std::string&) const override { return 1; }
+        double currentX() const override { return 0; }
+        double currentY() const override { return 0; }
+        void setCurrentX(double) override {}
+        void setCurrentY(double) override {}
+        void setForeColour(Colour) override {}
+        void print(const std::string&) override {}
+        std::string tag() const override { return {}; }
+        void setTag(const std::string&) override {}
+    };
+
+    std::string m_path;
+    bool m_backups;
+    std::vector<std::string> m_entries;
+    std::vector<bool> m_ticked;
+    Bar m_bar;
+};
+
+TEST(UpgradeToolCorpus, ListMatchesTheWizardsOrder) {
+    TULVEX_REQUIRE_CORPUS();
+    for (const auto& project : CorpusProjects()) {
+        SCOPED_TRACE(project);
+        const fs::path vbp = CorpusRoot() / project;
+        const ToolRun r = RunTool({"--list", vbp.string()});
+        EXPECT_EQ(r.status, 0);
+        std::string expected;
+        for (const auto& e : ListOrder(ReadProjectMembers(InternalPath(vbp.string())).entries)) expected += e + "\n";
+        EXPECT_EQ(r.out, expected);
+        EXPECT_FALSE(r.out.empty());
+    }
+}
+
+// Every project in turn on one copy (projects share members, and later runs
+// meet the backups of earlier ones), compared byte for byte with the engine
+// run on a second copy.
+TEST(UpgradeToolCorpus, ConsoleRunEqualsTheEngineRun) {
+    TULVEX_REQUIRE_CORPUS();
+    for (const bool backups : {true, false}) {
+        SCOPED_TRACE(backups ? "with backups" : "without backups");
+        TempFolder console;
+        TempFolder engine;
+        PrepareCorpus(console.path());
+        PrepareCorpus(engine.path());
+        const Tree prepared = Snapshot(console.path());
+        int converted = 0;
+        for (const auto& project : CorpusProjects()) {
+            SCOPED_TRACE(project);
+            std::vector<std::string> args = {"--all", "--overwrite-backups"};
+            if (!backups) args.push_back("--no-backup");
+            args.push_back((console.path() / project).string());
+            const ToolRun r = RunTool(args);
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.err, "");
+
+            ScriptedWindows windows(engine.path() / project, backups, {});
+            const RunResult expected = RunConversion(windows);
+            ASSERT_EQ(expected.ending, RunEnding::Completed);
+            EXPECT_TRUE(r.out.starts_with(std::to_string(expected.changedCount) + " Datei(en) wurde(n) aktualisiert.\n"))
+                << r.out;
+            converted += expected.changedCount;
+            EXPECT_EQ(TreeDifference(Snapshot(engine.path()), Snapshot(console.path())), "");
+        }
+        // The old names really were there to convert, and are gone.
+        EXPECT_GT(converted, 3);
+        for (const auto& [path, bytes] : Snapshot(console.path())) {
+            if (bytes == kFolderMark || IsBackupCopy(path)) continue;
+            const std::size_t code = bytes.find("Attribute VB_Name");
+            if (code == std::string::npos) continue;
+            EXPECT_EQ(bytes.find("Tulvex.PopUp", code), std::string::npos) << path;
+            if (prepared.at(path).find("TULVEX.init") != std::string::npos) {
+                EXPECT_NE(bytes.find("Tulvex2.Init"), std::string::npos) << path;
+            }
+        }
+    }
+}
+
+TEST(UpgradeToolCorpus, SomeMembersEqualTheEngineRun) {
+    TULVEX_REQUIRE_CORPUS();
+    TempFolder console;
+    TempFolder engine;
+    PrepareCorpus(console.path());
+    PrepareCorpus(engine.path());
+    const std::string project = "olimilo/List_GenericNLinq/PGenericListNLinq.vbp";
+    const auto entries = ListOrder(ReadProjectMembers(InternalPath((console.path() / project).string())).entries);
+    ASSERT_GE(entries.size(), 4u);
+    const std::vector<std::string> members = {entries[0], entries[2], entries[3]};
+    std::vector<std::string> args;
+    for (const auto& m : members) args.insert(args.end(), {"--member", m});
+    args.push_back((console.path() / project).string());
+    const ToolRun r = RunTool(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+
+    ScriptedWindows windows(engine.path() / project, true, members);
+    ASSERT_EQ(RunConversion(windows).ending, RunEnding::Completed);
+    EXPECT_EQ(TreeDifference(Snapshot(engine.path()), Snapshot(console.path())), "");
+}
+
+// Every project in turn on one copy, so that later projects meet the members
+// and the backups that earlier runs changed and made.
+TEST(UpgradeToolCorpus, DryRunPredictsTheRealRun) {
+    TULVEX_REQUIRE_CORPUS();
+    for (const bool backups : {true, false}) {
+        TempFolder dir;
+        PrepareCorpus(dir.path());
+        for (const auto& project : CorpusProjects()) {
+            SCOPED_TRACE(project + (backups ? " with backups" : " without backups"));
+            std::vector<std::string> args = {"--all"};
+            if (!backups) args.push_back("--no-backup");
+            ExpectPredictionHolds(dir.path(), fs::path(project).parent_path().generic_string(),
+                                  (dir.path() / project).string(), args);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tulvex::test

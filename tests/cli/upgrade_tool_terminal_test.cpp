@@ -1,0 +1,142 @@
+// The built tulvex-upgrade on a terminal (a pseudo-terminal) and under Ctrl-C.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "cli/demo_project.h"
+#include "cli/tool_process.h"
+#include "support/temp_folder.h"
+
+namespace tulvex::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kQuestion =
+    "ACHTUNG!\r\nEs existiert bereits ein Unterordner \"_BACKUP\".\r\nSollen evtl. vorhandene Dateien überschrieben "
+    "werden? [J/N] ";
+
+class TerminalTest : public ::testing::Test {
+protected:
+    TempFolder m_dir;
+    DemoProject m_demo{m_dir.path()};
+
+    void earlierBackups() {
+        m_dir.write("Demo/_Backup/Old.frm", "from an earlier run\r\n");
+        m_before = Snapshot(m_dir.path());
+    }
+    Tree tree() const { return Snapshot(m_dir.path()); }
+
+    Tree m_before;
+};
+
+TEST_F(TerminalTest, QuestionAnsweredYes) {
+    earlierBackups();
+    TerminalTool tool({"--all", m_demo.project()}, m_dir.path());
+    ASSERT_TRUE(tool.waitFor(kQuestion)) << tool.screen();
+    tool.type("j\n");
+    const ToolRun r = tool.wait();
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("4 Datei(en) wurde(n) aktualisiert.\r\n"), std::string::npos) << r.out;
+    Tree expected = m_demo.converted({}, true);
+    expected["Demo/_Backup/Old.frm"] = "from an earlier run\r\n";
+    EXPECT_EQ(TreeDifference(expected, tree()), "");
+}
+
+TEST_F(TerminalTest, QuestionAnsweredNoChangesNothing) {
+    earlierBackups();
+    const struct {
+        const char* name;
+        std::vector<std::string> keys;
+    } cases[] = {
+        {"n", {"n\n"}},
+        {"nein after an answer that is neither", {"vielleicht\n", "Nein\n"}},
+        {"end of input (Ctrl-D)", {"\x04"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TerminalTool tool({"--all", "--no-backup", m_demo.project()}, m_dir.path());
+        ASSERT_TRUE(tool.waitFor(kQuestion)) << tool.screen();
+        for (const auto& keys : c.keys) {
+            if (&keys != &c.keys.front()) {
+                ASSERT_TRUE(tool.waitFor("Bitte J (Ja) oder N (Nein) eingeben: ")) << tool.screen();
+            }
+            tool.type(keys);
+        }
+        const ToolRun r = tool.wait();
+        EXPECT_EQ(r.status, 4) << r.out;
+        EXPECT_EQ(TreeDifference(m_before, tree()), "");
+    }
+}
+
+TEST_F(TerminalTest, CtrlCAtTheQuestionEndsAtOnce) {
+    earlierBackups();
+    TerminalTool tool({"--all", m_demo.project()}, m_dir.path());
+    ASSERT_TRUE(tool.waitFor(kQuestion)) << tool.screen();
+    tool.type("\x03");
+    const ToolRun r = tool.wait();
+    EXPECT_EQ(r.status, 3) << r.out;
+    EXPECT_EQ(TreeDifference(m_before, tree()), "");
+}
+
+TEST_F(TerminalTest, ProgressLineOnlyWhenWanted) {
+    TerminalTool tool({"--all", "--no-backup", m_demo.project()}, m_dir.path());
+    const ToolRun r = tool.wait();
+    EXPECT_EQ(r.status, 0);
+    // Shown in place, then erased before the report.
+    EXPECT_NE(r.out.find("\rDatei 1 von 5"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\r\x1b[K4 Datei(en) wurde(n) aktualisiert."), std::string::npos) << r.out;
+
+    TempFolder quietDir;
+    DemoProject quiet(quietDir.path());
+    TerminalTool quietTool({"--all", "--no-backup", "--quiet", quiet.project()}, quietDir.path());
+    const ToolRun q = quietTool.wait();
+    EXPECT_EQ(q.status, 0);
+    EXPECT_EQ(q.out, "4 Datei(en) wurde(n) aktualisiert.\r\nDie jeweiligen Sicherungsdateien befinden sich im Ordner "
+                     "\"_BACKUP\"\r\n");
+}
+
+// A member of about 50 MB is being rewritten when Ctrl-C comes: the run stops
+// at its next line, the member keeps its old bytes, the members before it
+// stay converted, the ones after it are not touched, and no temporary file
+// is left behind.
+TEST(InterruptTest, CtrlCInTheMiddleOfALargeMember) {
+    TempFolder dir;
+    const std::string small = "Attribute VB_Name = \"S\"\r\nSub S(): TULVEX.init: End Sub\r\n";
+    const std::string smallConverted = "Attribute VB_Name = \"S\"\r\nSub S(): Tulvex2.Init: End Sub\r\n";
+    std::string big = "VERSION 5.00\r\nAttribute VB_Name = \"Big\"\r\n";
+    big.reserve(52 * 1024 * 1024);
+    const std::string filler = "    Text1.Text = Text1.Text & \"" + std::string(60, '.') + "\"";
+    for (int i = 0; big.size() < 50 * 1024 * 1024; ++i) big += filler + (i % 20 == 0 ? " ' Tulvex.PopUp\r\n" : "\r\n");
+    dir.write("P/P.vbp", "Form=A.frm\r\nForm=Big\\Big.frm\r\nForm=C.frm\r\n"
+                         "Reference=*\\G{1}#1.0#0#C:\\x\\tulvex.dll#Tulvex 1.0\r\n");
+    dir.write("P/A.frm", small);
+    dir.write("P/Big/Big.frm", big);
+    dir.write("P/C.frm", small);
+
+    StartedTool tool({"--all", "--no-backup", (dir.path() / "P" / "P.vbp").string()}, {dir.path(), std::nullopt});
+    const fs::path temporary = dir.path() / "P" / "Big" / "~form.tmp";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!fs::exists(temporary) && tool.running() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    ASSERT_TRUE(tool.running()) << "the run ended before the large member was reached";
+    tool.sendSignal(SIGINT);
+    const ToolRun r = tool.wait();
+
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(dir.read("P/A.frm"), smallConverted);
+    EXPECT_TRUE(dir.read("P/Big/Big.frm") == big) << "the interrupted member changed";
+    EXPECT_EQ(dir.read("P/C.frm"), small);
+    EXPECT_NE(dir.read("P/P.vbp").find("Tulvex2.dll"), std::string::npos);
+    for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_FALSE(name == "~form.tmp" || name.starts_with(".~tvx-")) << entry.path();
+    }
+}
+
+}  // namespace
+}  // namespace tulvex::test

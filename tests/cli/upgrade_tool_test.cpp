@@ -1,0 +1,333 @@
+// The built tulvex-upgrade on a small project of our own, with standard input
+// not a terminal (as under CTest and in scripts).
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "app/project_reader.h"
+#include "cli/demo_project.h"
+#include "cli/prediction.h"
+#include "cli/tool_process.h"
+#include "platform/list_order.h"
+#include "platform/paths.h"
+#include "support/temp_folder.h"
+
+namespace tulvex::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kReport4 =
+    "4 Datei(en) wurde(n) aktualisiert.\nDie jeweiligen Sicherungsdateien befinden sich im Ordner \"_BACKUP\"\n";
+
+class UpgradeToolTest : public ::testing::Test {
+protected:
+    TempFolder m_dir;
+    DemoProject m_demo{m_dir.path()};
+
+    ToolRun run(std::vector<std::string> args, std::optional<std::string> input = std::nullopt) {
+        args.push_back(m_demo.project());
+        return RunTool(args, {m_dir.path(), std::move(input)});
+    }
+    Tree tree() const { return Snapshot(m_dir.path()); }
+};
+
+TEST_F(UpgradeToolTest, HelpAndVersion) {
+    const ToolRun help = RunTool({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.starts_with("Aufruf: tulvex-upgrade [OPTIONEN] PROJEKT\n")) << help.out;
+    EXPECT_NE(help.out.find("--overwrite-backups"), std::string::npos);
+    EXPECT_EQ(help.err, "");
+    const ToolRun version = RunTool({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "tulvex-upgrade 2.0.0\n");
+}
+
+// Bad arguments: one German line on standard error, status 2, nothing changed.
+TEST_F(UpgradeToolTest, BadArgumentsChangeNothing) {
+    const std::string project = m_demo.project();
+    const std::string folder = (m_dir.path() / "Demo").string();
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"--all"}, "tulvex-upgrade: Keine Projektdatei angegeben. (Hilfe: tulvex-upgrade --help)\n"},
+        {{"--all", "--backup", project}, "tulvex-upgrade: Unbekannte Option: --backup (Hilfe: tulvex-upgrade --help)\n"},
+        {{"--all", project, project}, "tulvex-upgrade: Mehr als eine Projektdatei angegeben: " + project +
+                                          " (Hilfe: tulvex-upgrade --help)\n"},
+        {{project, "--member"}, "tulvex-upgrade: Die Option --member verlangt einen Eintrag. (Hilfe: tulvex-upgrade --help)\n"},
+        {{"--all", folder + "/Missing.vbp"}, "tulvex-upgrade: Projektdatei nicht gefunden: " + folder + "/Missing.vbp\n"},
+        {{"--list", folder + "/Nowhere/Demo.vbp"}, "tulvex-upgrade: Projektdatei nicht gefunden: " + folder +
+                                                       "/Nowhere/Demo.vbp\n"},
+        {{"--all", folder}, "tulvex-upgrade: Die Projektdatei ist ein Ordner: " + folder + "\n"},
+        {{"--member", "Gone.frm", project},
+         "tulvex-upgrade: Kein Eintrag \"Gone.frm\" in der Projektdatei (siehe --list).\n"},
+        // Exact comparison: letter case counts, and so does the folder part.
+        {{"--member", "main.frm", project},
+         "tulvex-upgrade: Kein Eintrag \"main.frm\" in der Projektdatei (siehe --list).\n"},
+        {{"--member", "Tools.bas", project},
+         "tulvex-upgrade: Kein Eintrag \"Tools.bas\" in der Projektdatei (siehe --list).\n"},
+        {{"--member", "Main.frm", "--member", " Plain.frm", project},
+         "tulvex-upgrade: Kein Eintrag \" Plain.frm\" in der Projektdatei (siehe --list).\n"},
+    };
+    const Tree before = tree();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        const ToolRun r = RunTool(c.args, {m_dir.path(), std::nullopt});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, c.message);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(TreeDifference(before, tree()), "");
+    }
+}
+
+TEST_F(UpgradeToolTest, ListShowsTheEntriesInTheWizardsOrder) {
+    const ToolRun r = run({"--list"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    std::string expected;
+    for (const auto& e : DemoProject::ListedEntries()) expected += e + "\n";
+    EXPECT_EQ(r.out, expected);
+    // The same order as the member list's own rule gives.
+    std::string fromReader;
+    for (const auto& e : ListOrder(ReadProjectMembers(InternalPath(m_demo.project())).entries)) fromReader += e + "\n";
+    EXPECT_EQ(r.out, fromReader);
+    EXPECT_EQ(TreeDifference(m_demo.original(), tree()), "");
+}
+
+TEST_F(UpgradeToolTest, ProjectWithoutMemberLines) {
+    m_dir.write("Empty/Empty.vbp", "Type=Exe\r\nReference=*\\G{1}#1.0#0#C:\\x\\tulvex.dll#Tulvex 1.0\r\n");
+    const std::string project = (m_dir.path() / "Empty" / "Empty.vbp").string();
+    const Tree before = tree();
+    const ToolRun list = RunTool({"--list", project});
+    EXPECT_EQ(list.status, 0);
+    EXPECT_EQ(list.out, "");
+    for (const auto& args : {std::vector<std::string>{"--all", project}, {"--all", "--dry-run", project}}) {
+        const ToolRun all = RunTool(args);
+        EXPECT_EQ(all.status, 2);
+        EXPECT_EQ(all.err, "Keine Datei(en) ausgewählt!\n");
+        EXPECT_EQ(all.out, "");
+    }
+    EXPECT_EQ(TreeDifference(before, tree()), "");
+}
+
+TEST_F(UpgradeToolTest, NothingTickedShowsTheMessageAndEndsWith2) {
+    for (const auto& args : {std::vector<std::string>{}, {"--no-backup"}, {"--dry-run"}}) {
+        const ToolRun r = run(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "Keine Datei(en) ausgewählt!\n");
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_EQ(TreeDifference(m_demo.original(), tree()), "");
+}
+
+TEST_F(UpgradeToolTest, AllWithBackups) {
+    const ToolRun r = run({"--all"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, kReport4);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(TreeDifference(m_demo.converted({}, true), tree()), "");
+}
+
+TEST_F(UpgradeToolTest, AllWithoutBackups) {
+    const ToolRun r = run({"--all", "--no-backup"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    // The report names the backup folder all the same, as the wizard's does.
+    EXPECT_EQ(r.out, kReport4);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(TreeDifference(m_demo.converted({}, false), tree()), "");
+}
+
+TEST_F(UpgradeToolTest, MembersByEntry) {
+    const std::vector<std::string> members = {"Main.frm", "\xC3\x9C" "bersicht.frm", "Plain.frm"};
+    const ToolRun r = run({"--member", members[0], "--member=" + members[1], "--member", members[2]});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "2 Datei(en) wurde(n) aktualisiert.\nDie jeweiligen Sicherungsdateien befinden sich im Ordner "
+                     "\"_BACKUP\"\n");
+    EXPECT_EQ(TreeDifference(m_demo.converted(members, true), tree()), "");
+}
+
+TEST_F(UpgradeToolTest, EveryMemberNamedIsLikeAll) {
+    std::vector<std::string> args;
+    for (const auto& e : DemoProject::ListedEntries()) args.insert(args.end(), {"--member", e});
+    args.push_back("--no-backup");
+    EXPECT_EQ(run(args).status, 0);
+    EXPECT_EQ(TreeDifference(m_demo.converted({}, false), tree()), "");
+}
+
+// A member listed twice is ticked twice by one --member; the second
+// conversion finds nothing left to change.
+TEST_F(UpgradeToolTest, MemberListedTwice) {
+    m_dir.write("Demo/Twice.vbp", "Form=Main.frm\r\nForm=Plain.frm\r\nForm=Main.frm\r\n");
+    const std::string project = (m_dir.path() / "Demo" / "Twice.vbp").string();
+    const ToolRun list = RunTool({"--list", project});
+    EXPECT_EQ(list.out, "Main.frm\nMain.frm\nPlain.frm\n");
+    ExpectPredictionHolds(m_dir.path(), "Demo", project, {"--member", "Main.frm"});
+    const Tree converted = m_demo.converted({"Main.frm"}, true);
+    EXPECT_EQ(m_dir.read("Demo/Main.frm"), converted.at("Demo/Main.frm"));
+    EXPECT_EQ(m_dir.read("Demo/_Backup/Main.frm"), m_demo.original().at("Demo/Main.frm"));
+}
+
+TEST_F(UpgradeToolTest, ExistingBackupsWithoutATerminalGetNo) {
+    m_dir.write("Demo/_Backup/Old.frm", "from an earlier run\r\n");
+    const Tree before = tree();
+    // Even typed answers do not count when standard input is no terminal.
+    for (const auto& input : {std::optional<std::string>{}, std::optional<std::string>{"j\n"}}) {
+        const ToolRun r = run({"--all"}, input);
+        EXPECT_EQ(r.status, 4);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err,
+                  "ACHTUNG!\nEs existiert bereits ein Unterordner \"_BACKUP\".\nSollen evtl. vorhandene Dateien "
+                  "überschrieben werden? [J/N] N\n(keine Eingabe am Terminal: Antwort \"Nein\"; --overwrite-backups "
+                  "antwortet \"Ja\")\n");
+        EXPECT_EQ(TreeDifference(before, tree()), "");
+    }
+    // Asked with backups off as well.
+    EXPECT_EQ(run({"--all", "--no-backup"}).status, 4);
+    EXPECT_EQ(TreeDifference(before, tree()), "");
+}
+
+TEST_F(UpgradeToolTest, OverwriteBackupsAnswersYesWithoutAsking) {
+    m_dir.write("Demo/_Backup/Old.frm", "from an earlier run\r\n");
+    const ToolRun r = run({"--all", "--overwrite-backups"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, kReport4);
+    Tree expected = m_demo.converted({}, true);
+    expected["Demo/_Backup/Old.frm"] = "from an earlier run\r\n";
+    EXPECT_EQ(TreeDifference(expected, tree()), "");
+}
+
+// A second run over converted members: nothing left to change, and the
+// copies of the originals from the first run are kept.
+TEST_F(UpgradeToolTest, SecondRunKeepsTheFirstRunsCopies) {
+    ASSERT_EQ(run({"--all"}).status, 0);
+    const ToolRun again = run({"--all", "--overwrite-backups"});
+    EXPECT_EQ(again.status, 0);
+    EXPECT_TRUE(again.out.starts_with("0 Datei(en) wurde(n) aktualisiert.\n")) << again.out;
+    Tree expected = m_demo.converted({}, true);
+    // The project file was not touched again (it names Tulvex2.dll now); its
+    // copy is of the converted one.
+    expected["Demo/_Backup/Demo.vbp"] = expected.at("Demo/Demo.vbp");
+    EXPECT_EQ(TreeDifference(expected, tree()), "");
+}
+
+// Status 1: an error report, either the run's (message 5) or a member's.
+TEST_F(UpgradeToolTest, ReportedErrorsEndWith1) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> arrange;
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {"missing member, backups on: its copy fails",
+         [](const fs::path& root) { fs::remove(root / "Demo" / "Plain.frm"); }, {"--all"},
+         "Fehler: 53\nDatei nicht gefunden\n"},
+        {"missing member, backups off: the rewriter reports it",
+         [](const fs::path& root) { fs::remove(root / "Demo" / "Plain.frm"); }, {"--all", "--no-backup"},
+         "Fehler: 53\nDatei nicht gefunden\n\nDatei: Plain.frm\n"},
+        {"read-only member with old names",
+         [](const fs::path& root) { MakeReadOnly(root / "Demo" / "Main.frm"); }, {"--all", "--no-backup"},
+         "Fehler: 75\nFehler beim Zugriff auf Pfad/Datei\n\nDatei: Main.frm\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder dir;
+        DemoProject demo(dir.path());
+        c.arrange(dir.path());
+        std::vector<std::string> args = c.args;
+        args.push_back(demo.project());
+        const ToolRun r = RunTool(args, {dir.path(), std::nullopt});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST_F(UpgradeToolTest, DryRunPredictsTheRealRun) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::function<void(const TempFolder&)> arrange;
+    };
+    const std::vector<Case> cases = {
+        {"all with backups", {"--all"}, {}},
+        {"all without backups", {"--all", "--no-backup"}, {}},
+        {"some members", {"--member", "Main.frm", "--member", "Lib\\Tools.bas"}, {}},
+        {"existing backups are overwritten", {"--all"},
+         [](const TempFolder& d) { d.write("Demo/_Backup/Main.frm", "older copy\r\n"); }},
+        {"a member fails and stops the walk", {"--all", "--no-backup"},
+         [](const TempFolder& d) { MakeReadOnly(d.path() / "Demo" / "Main.frm"); }},
+        {"a missing member stops the run", {"--all"},
+         [](const TempFolder& d) { fs::remove(d.path() / "Demo" / "Plain.frm"); }},
+        {"a stale temporary file is removed", {"--all"},
+         [](const TempFolder& d) { d.write("Demo/~form.tmp", "left over\r\n"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder dir;
+        DemoProject demo(dir.path());
+        if (c.arrange) c.arrange(dir);
+        ExpectPredictionHolds(dir.path(), "Demo", demo.project(), c.args);
+    }
+}
+
+TEST_F(UpgradeToolTest, DryRunOutput) {
+    const ToolRun r = run({"--dry-run", "--member", "Lib\\Tools.bas", "--member", "..\\Shared\\Parser.cls"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out,
+              "--- a/Demo.vbp\n"
+              "+++ b/Demo.vbp\n"
+              "@@ -1,5 +1,6 @@\n"
+              " Type=Exe\n"
+              " Reference=*\\G{00020430-0000-0000-C000-000000000046}#2.0#0#C:\\Windows\\System32\\stdole2.tlb#OLE "
+              "Automation\n"
+              "+Reference=*\\G{5B8E1D27-3C94-4A6F-9D02-E7A15C68B3F0}#1.0#0#C:\\Windows\\System32\\Tulvex2.dll#Kornmark "
+              "Tulvex 2.0\n"
+              " Reference=*\\G{11111111-2222-3333-4444-555555555555}#1.0#0#C:\\Alt\\TULVEX.DLL#Tulvex 1.0\n"
+              " Form=Main.frm\n"
+              " Module=Tools; Lib\\Tools.bas\n"
+              "@@ -7,3 +8,4 @@\n"
+              " Form=Plain.frm\n"
+              " Form=Übersicht.frm\n"
+              " Startup=\"Main\"\n"
+              "+\n"
+              "Zeilenenden in Lib/Tools.bas: LF -> CR LF\n"
+              "--- a/Lib/Tools.bas\n"
+              "+++ b/Lib/Tools.bas\n"
+              "@@ -1,4 +1,4 @@\n"
+              " Attribute VB_Name = \"Tools\"\n"
+              " Public Sub Show(m)\n"
+              "-    m.Style = Tulvex.TulvexMenuStyle + 1\n"
+              "-End Sub\n"
+              "\\ No newline at end of file\n"
+              "+    m.Style = Tulvex2.TulvexMenuStyle + 1\n"
+              "+End Sub\n"
+              "--- a/../Shared/Parser.cls\n"
+              "+++ b/../Shared/Parser.cls\n"
+              "@@ -2,4 +2,4 @@\n"
+              " BEGIN\n END\n Attribute VB_Name = \"Parser\"\n-' Menü: tulvex.popup\n+' Menü: Tulvex2.PopUp\n"
+              "2 Datei(en) würden aktualisiert.\n");
+    EXPECT_EQ(TreeDifference(m_demo.original(), tree()), "");
+}
+
+TEST_F(UpgradeToolTest, QuietAndNoTerminalShowNoProgress) {
+    for (const auto& args : {std::vector<std::string>{"--all", "--no-backup"}, {"--all", "--quiet", "--overwrite-backups"}}) {
+        const ToolRun r = run(args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+// A relative project path, and a project file named in another letter case
+// than on disk, as projects copied from Windows often are.
+TEST_F(UpgradeToolTest, RelativeAndCaseInsensitiveProjectPath) {
+    const ToolRun r = RunTool({"--all", "--no-backup", "demo/DEMO.VBP"}, {m_dir.path(), std::nullopt});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(TreeDifference(m_demo.converted({}, false), tree()), "");
+}
+
+}  // namespace
+}  // namespace tulvex::test
