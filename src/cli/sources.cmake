@@ -23,9 +23,3 @@ target_link_libraries(tulvex-upgrade PRIVATE tulvex_cli)
 # No Qt here: the wizard's automatic moc has nothing to do in these targets.
 set_target_properties(tulvex_cli tulvex-upgrade PROPERTIES AUTOMOC OFF AUTORCC OFF)
 
-# The conversion run joins the core with the engine; until the engine's own
-# list names it, the tool brings it along.
-get_target_property(_tulvex_core_sources tulvex_core SOURCES)
-if(NOT "conversion/conversion_run.cpp" IN_LIST _tulvex_core_sources)
-  target_sources(tulvex_core PRIVATE conversion/conversion_run.cpp)
-endif()
