@@ -43,11 +43,17 @@ std::string WithOldNames(const std::string& bytes) {
         if (line.rfind("Attribute VB_Name", 0) == 0) codePart = true;
         out += line;
         const unsigned seed = static_cast<unsigned>(lineNumber);
+        // A comment with the name, or the name as the start of a longer word.
+        auto append = [&](const char* oldName, unsigned variant, bool inWord) {
+            out += inWord ? " " : " ' ";
+            out += test::MixedCase(oldName, variant);
+            if (inWord) out += 'x';
+        };
         if (codePart && codeLine == 0) {
-            for (const char* oldName : kOldNames) out += " ' " + test::MixedCase(oldName, seed);
+            for (const char* oldName : kOldNames) append(oldName, seed, false);
         } else if (lineNumber == 0 || (codePart && codeLine % 5 == 0)) {
-            out += " ' " + test::MixedCase(kOldNames[lineNumber % 4], seed);
-            if (codePart) out += " " + test::MixedCase(kOldNames[(lineNumber + 2) % 4], seed + 1) + "x";
+            append(kOldNames[lineNumber % 4], seed, false);
+            if (codePart) append(kOldNames[(lineNumber + 2) % 4], seed + 1, true);
         }
         if (codePart) ++codeLine;
         out += bytes.substr(end, next - end);

@@ -1,11 +1,9 @@
 #include "conversion/convert_file.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 
-#include "conversion/abort_requested.h"
 #include "member_text.h"
 #include "platform/run_error.h"
 #include "recording_file_system.h"
@@ -191,6 +189,20 @@ TEST(ConvertFile, TakesTheBarsMaximumFromTheTagForEveryDrawing) {
     }
 }
 
+TEST(ConvertFile, AMaximumBeyond32BitsIsReportedAsOverflow) {
+    TempFolder dir;
+    dir.write("M.bas", ThreeLines());
+    FakeWindows windows;
+    windows.setProgressTag("99999999999");
+    const std::string message = "Fehler: 6\r\n\xC3\x9C" "berlauf\r\n\r\nDatei: M.bas";
+    windows.expectMessage(message, MsgAnswer::Ok);
+    EXPECT_EQ(ConvertFile(windows, dir.internal(), "M.bas"), 2);
+    // Failed while drawing before the first pump: nothing pumped, nothing opened.
+    EXPECT_EQ(windows.calls(), (std::vector<std::string>{"setFileCaption:M.bas", "messageBox:" + message}));
+    EXPECT_EQ(dir.read("M.bas"), ThreeLines());
+    EXPECT_EQ(EntriesIn(dir.path()), 1u);
+}
+
 TEST(ConvertFile, AbortStopsAtThePumpWhereItCame) {
     const std::string member =
         "Attribute VB_Name = \"M\"\r\na = tulvex.popup\r\nb = tulvex.init\r\nc = tulvex.version\r\nd = 4\r\n";
@@ -257,13 +269,17 @@ TEST(ConvertFile, DeletesATemporaryFileLeftFromBeforeAndItsOwn) {
 
 TEST(ConvertFile, ReplacesTheMemberByOneRenameKeepingItsPermissions) {
     TempFolder dir;
-    const auto file = dir.write("Form1.frm", "Attribute VB_Name = \"Form1\"\r\nx = tulvex.init\r\n");
+    [[maybe_unused]] const auto file = dir.write("Form1.frm", "Attribute VB_Name = \"Form1\"\r\nx = tulvex.init\r\n");
+#ifndef _WIN32
     fs::permissions(file, fs::perms(0640));
+#endif
     FakeWindows windows;
     test::RecordingFileSystem files;
     EXPECT_EQ(ConvertFile(windows, dir.internal(), "Form1.frm"), 1);
     EXPECT_EQ(dir.read("Form1.frm"), "Attribute VB_Name = \"Form1\"\r\nx = Tulvex2.Init\r\n");
+#ifndef _WIN32
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms(0640));
+#endif
     // Never deleted, never written into: at every moment the member is whole.
     EXPECT_FALSE(files.saw("removeFile:" + dir.internal("Form1.frm")));
     EXPECT_FALSE(files.saw("openWrite:" + dir.internal("Form1.frm")));

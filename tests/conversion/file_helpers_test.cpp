@@ -40,8 +40,11 @@ TEST(FileExists, AnswersWithoutRaising) {
         {dir.internal("nofolder\\Form1.frm"), false},
         {dir.internal("sub"), false},
         {"", false},
+#ifndef _WIN32
+        // Names that only Windows resolves.
         {"C:\\Windows\\win.ini", false},
         {"\\\\server\\share\\Form1.frm", false},
+#endif
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -73,7 +76,9 @@ TEST(CreateFolder, FailuresChangeNothingAndStayQuiet) {
         "C:",                                  // bare drive
         "\\",                                  // reduced to the empty path
         "",
+#ifndef _WIN32
         "\\\\server\\share\\_Backup\\",
+#endif
     };
     for (const auto& path : cases) {
         SCOPED_TRACE(path);
@@ -97,8 +102,10 @@ TEST(FolderHasFiles, CountsOrdinaryVisibleFilesOnly) {
         std::string folder;
         bool expected;
     } cases[] = {
-        {"files", true},  {"noext", true},  {"empty", false},   {"folders", false},
-        {"hidden", false}, {"missing", false}, {"file.frm", false},
+        {"files", true}, {"noext", true}, {"empty", false}, {"folders", false}, {"missing", false}, {"file.frm", false},
+#ifndef _WIN32
+        {"hidden", false},  // a leading dot hides a file here only
+#endif
     };
     for (const auto& c : cases) {
         for (const char* ending : {"", "\\"}) {
@@ -112,6 +119,9 @@ TEST(FolderHasFiles, CountsOrdinaryVisibleFilesOnly) {
 }
 
 TEST(FolderHasFiles, PathsThatNameNothingGiveFalse) {
+#ifdef _WIN32
+    GTEST_SKIP() << "drive letters and network paths name real places on Windows";
+#endif
     for (const std::string path : {"C:\\_Backup\\", "C:", "\\\\server\\share\\_Backup"}) {
         SCOPED_TRACE(path);
         bool answer = true;

@@ -77,12 +77,16 @@ TEST(UpdatedProjectText, ASecondRunChangesNothing) {
 TEST(UpdateProjectReference, ReplacesTheFileInOneStep) {
     TempFolder dir;
     const std::string project = "Type=Exe\r\n" + kOld + "\r\n";
-    const auto file = dir.write("P.vbp", project);
+    [[maybe_unused]] const auto file = dir.write("P.vbp", project);
+#ifndef _WIN32
     fs::permissions(file, fs::perms(0644));
+#endif
     test::RecordingFileSystem files;
     UpdateProjectReference(dir.internal("P.vbp"), project, true);
     EXPECT_EQ(dir.read("P.vbp"), "Type=Exe\r\n" + kNew + "\r\n\r\n");
+#ifndef _WIN32
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms(0644));
+#endif
     EXPECT_FALSE(files.saw("removeFile:" + dir.internal("P.vbp")));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 1);
 }
