@@ -1,5 +1,6 @@
 #include "conversion/convert_file.h"
 
+#include <cstring>
 #include <new>
 #include <optional>
 
@@ -9,15 +10,92 @@
 #include "platform/files.h"
 #include "platform/numbers.h"
 #include "platform/run_error.h"
+#include "platform/text.h"
 #include "progress/draw_progress.h"
 
 namespace tulvex {
 
 namespace {
 
-// The file bar's maximum: the number the progress window's tag begins with.
-// Read for every drawing, since a handler run by the pump may change the tag.
-std::int32_t FileBarMaximum(ConversionWindows& windows) { return CLng(Val(windows.progressTag())); }
+// Every old name begins so, in any letter case.
+constexpr std::string_view kCommonPrefix = "tulvex.";
+
+// True when the line holds "tulvex." in any letter case. Most lines of a
+// member hold none of the old names; finding the dots with memchr and
+// looking back from each is far cheaper than folding the whole line first.
+bool MayHoldOldName(std::string_view line) {
+    constexpr std::size_t stem = kCommonPrefix.size() - 1;  // "tulvex"
+    const char* begin = line.data();
+    const char* end = begin + line.size();
+    for (const char* dot = begin + stem; dot < end;) {
+        dot = static_cast<const char*>(std::memchr(dot, '.', static_cast<std::size_t>(end - dot)));
+        if (!dot) return false;
+        bool same = true;
+        for (std::size_t i = 0; i < stem && same; ++i) same = LowerAscii(dot[i - stem]) == kCommonPrefix[i];
+        if (same) return true;
+        ++dot;
+    }
+    return false;
+}
+
+// A byte loop: the tag is a few bytes, for which a call to memcmp for every
+// line costs more than the comparison itself.
+bool SameText(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+// The file bar after each line. Its maximum is the number the progress
+// window's tag begins with, read for every drawing, since a handler run by
+// the pump may change the tag; the tag's text is kept, so that an unchanged
+// tag is not parsed again. The value depends on the read position only,
+// which moves in whole blocks of 128 bytes, so most lines reuse it.
+class FileBar {
+public:
+    FileBar(ConversionWindows& windows, std::uint64_t length) : m_windows(windows), m_length(length) {}
+
+    void draw(std::uint64_t position128) {
+        if (!m_valueKnown || position128 != m_position128) {
+            m_value = FileBarValue(position128, m_length);
+            m_position128 = position128;
+            m_valueKnown = true;
+        }
+        const std::int32_t max = maximum();
+        // Only this rewriter draws into the file bar, so the same value and
+        // maximum as last time would paint the very picture it shows already;
+        // that happens for most lines, and painting is what a line costs most.
+        if (m_drawn && m_value == m_drawnValue && max == m_drawnMaximum) return;
+        DrawProgress(m_windows.fileBar(), m_value, 0, max, true);
+        m_drawn = true;
+        m_drawnValue = m_value;
+        m_drawnMaximum = max;
+    }
+
+    std::int32_t maximum() {
+        std::string tag = m_windows.progressTag();
+        if (!m_maximumKnown || !SameText(tag, m_tag)) {
+            m_maximum = CLng(Val(tag));
+            m_tag = std::move(tag);
+            m_maximumKnown = true;
+        }
+        return m_maximum;
+    }
+
+private:
+    ConversionWindows& m_windows;
+    std::uint64_t m_length;
+    std::uint64_t m_position128 = 0;
+    std::int16_t m_value = 0;
+    bool m_valueKnown = false;
+    std::string m_tag;
+    std::int32_t m_maximum = 0;
+    bool m_maximumKnown = false;
+    bool m_drawn = false;
+    std::int16_t m_drawnValue = 0;
+    std::int32_t m_drawnMaximum = 0;
+};
 
 std::string ErrorMessage(const RunError& error, const std::string& name) {
     return "Fehler: " + Str(error.number()) + "\r\n" + error.description() + "\r\n\r\nDatei: " + name;
@@ -41,23 +119,22 @@ std::int32_t ConvertFile(ConversionWindows& windows, std::string folder, std::st
         if (FileExists(temporary)) DeleteFile(temporary);
 
         windows.setFileCaption(name);
-        DrawProgress(windows.fileBar(), 0, 0, FileBarMaximum(windows), true);
+        DrawProgress(windows.fileBar(), 0, 0, CLng(Val(windows.progressTag())), true);
         windows.pumpEvents(PumpPoint::Other);
 
         reader.emplace(member);
         writer.emplace(temporary);
-        const std::uint64_t length = reader->length();
+        FileBar bar(windows, reader->length());
 
         OldNameRenamer renamer;
         while (!reader->atEnd()) {
             const std::string& line = reader->readLine();
-            DrawProgress(windows.fileBar(), FileBarValue(reader->position128(), length), 0,
-                         FileBarMaximum(windows), true);
+            bar.draw(reader->position128());
             windows.pumpEvents(PumpPoint::AfterLine);
             if (Module1::IsAbortRequested()) break;
 
             if (!codePart && line.starts_with(kCodePartMarker)) codePart = true;
-            const std::string* renamed = codePart ? renamer.rename(line) : nullptr;
+            const std::string* renamed = codePart && MayHoldOldName(line) ? renamer.rename(line) : nullptr;
             if (renamed) changed = true;
             writer->writeLine(renamed ? *renamed : line);
         }

@@ -1,5 +1,7 @@
 #include "platform/files.h"
 
+#include <cstring>
+
 #include "platform/paths.h"
 #include "platform/run_error.h"
 
@@ -7,6 +9,23 @@ namespace tulvex {
 
 namespace {
 constexpr std::size_t kBlockSize = 64 * 1024;
+
+// The first CR or LF in [begin, end), or end. memchr is vectorised and beats
+// a byte loop by far on the lines of a source file. It looks in windows that
+// grow from the start of the line, so that a file whose lines all end in
+// one kind of line end never has the other searched for far ahead.
+const char* LineEnd(const char* begin, const char* end) {
+    std::size_t window = 256;
+    for (const char* from = begin;; window *= 2) {
+        const char* stop = static_cast<std::size_t>(end - from) > window ? from + window : end;
+        const auto* lf = static_cast<const char*>(std::memchr(from, '\n', static_cast<std::size_t>(stop - from)));
+        const char* limit = lf ? lf : stop;
+        const auto* cr = static_cast<const char*>(std::memchr(from, '\r', static_cast<std::size_t>(limit - from)));
+        if (cr) return cr;
+        if (lf || stop == end) return limit;
+        from = stop;
+    }
+}
 
 void RemoveQuietly(const std::string& path) {
     try {
@@ -85,8 +104,7 @@ const std::string& LineReader::readLine() {
         if (m_pos == m_end && !fill()) return m_line;
         const char* begin = m_buffer.data() + m_pos;
         const char* end = m_buffer.data() + m_end;
-        const char* p = begin;
-        while (p != end && *p != '\r' && *p != '\n') ++p;
+        const char* p = LineEnd(begin, end);
         m_line.append(begin, p);
         m_consumed += static_cast<std::uint64_t>(p - begin);
         m_pos += static_cast<std::size_t>(p - begin);

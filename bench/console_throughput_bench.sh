@@ -1,0 +1,170 @@
+#!/usr/bin/env bash
+# Throughput of the console tool against what a user would reach for instead.
+#
+# Two generated projects (CR LF, Windows-1252 text, a designer part before
+# "Attribute VB_Name", one line in 20 holding an old name in mixed case):
+#   many: 1,000 members of about 100 KB each (100 MB)
+#   one:  one member of 100 MB
+# On copies of the same trees in a RAM-backed folder, side by side in one
+# run: tulvex-upgrade --all --no-backup, GNU sed -i with the four
+# case-insensitive substitutions, and cp -r as the floor. Medians of the
+# wall-clock and CPU times over BENCH_RUNS runs (default 5), the ratios, and
+# the tool's peak memory. Then the same console run on the ordinary disk
+# (below the build directory), once as it is and once with fsync turned into
+# a no-op by a preloaded library, which gives the share of flushing.
+#
+# Usage: bash bench/console_throughput_bench.sh <build-dir>
+set -euo pipefail
+
+build=$(cd "${1:?usage: console_throughput_bench.sh <build-dir>}" && pwd)
+tool="$build/bin/tulvex-upgrade"
+runs=${BENCH_RUNS:-5}
+[[ -x $tool ]] || { echo "tulvex-upgrade not built: $tool" >&2; exit 1; }
+
+ram=/dev/shm
+if [[ ! -d $ram || ! -w $ram ]]; then
+    ram=${TMPDIR:-/tmp}
+    echo "warning: no writable /dev/shm; measuring in $ram, which may be a disk" >&2
+fi
+work=$(mktemp -d "$ram/tulvex-bench.XXXXXX")
+disk=$(mktemp -d "$build/tulvex-bench-disk.XXXXXX")
+trap 'rm -rf "$work" "$disk"' EXIT
+
+gnu_time=""
+if /usr/bin/time -f %M true >/dev/null 2>&1; then gnu_time=/usr/bin/time; fi
+
+# --- the projects -------------------------------------------------------
+generate() {  # folder members bytes-per-member
+    perl - "$@" <<'PERL'
+use strict; use warnings;
+my ($dir, $members, $bytes) = @ARGV;
+my @old = ("Tulvex.PopUp", "TULVEX.INIT", "tulvex.Version", "Tulvex.TulvexMenuStyle", "tULVEX.pOPUP", "Tulvex.Init");
+my @code = (
+  "Private Sub cmdOK_Click()",
+  "    Dim sText As String, nIndex As Long",
+  "    sText = \"Gr\xF6\xDFe pr\xFCfen: \" & txtName.Text & vbCrLf",
+  "    If nIndex > 0 Then nIndex = nIndex - 1",
+  "    Call m_oList.Add(sText, CStr(nIndex))",
+  "' Men\xFC aufbauen und f\xFCr den Benutzer anzeigen",
+  "    For i = 1 To UBound(aItems): Debug.Print aItems(i): Next i",
+  "    Set oItem = Nothing",
+  "End Sub",
+  "",
+);
+mkdir $dir or die "$dir: $!";
+open(my $vbp, '>:raw', "$dir/Project.vbp") or die;
+print $vbp "Type=Exe\r\n";
+print $vbp "Reference=*\\G{6A0C4B11-0D2F-4B7E-9A51-3E8C2D7F1A40}#1.0#0#C:\\Windows\\System32\\tulvex.dll#Tulvex 1.0\r\n";
+for my $n (1 .. $members) {
+  my $name = sprintf("Form%04d", $n);
+  print $vbp "Form=$name.frm\r\n";
+  my $text = "VERSION 5.00\r\nBegin VB.Form $name\r\n   Caption         =   \"Tulvex.PopUp Men\xFC\"\r\n"
+           . "   ClientHeight    =   3195\r\nEnd\r\nAttribute VB_Name = \"$name\"\r\n";
+  my $i = 0;
+  while (length($text) < $bytes) {
+    $text .= ($i % 20 == 10 ? "    " . $old[int($i / 20) % @old] . " Me, nIndex ' Aufruf" : $code[$i % @code]) . "\r\n";
+    $i++;
+  }
+  open(my $f, '>:raw', "$dir/$name.frm") or die; print $f $text; close $f;
+}
+print $vbp "Startup=\"Form0001\"\r\n";
+close $vbp;
+PERL
+}
+
+echo "generating the projects in $work"
+generate "$work/many" 1000 102400
+generate "$work/one" 1 104857600
+
+# --- timing ---------------------------------------------------------------
+# Runs a command and prints "wall cpu peak_kb" (seconds, seconds, KB).
+measure() {
+    local stats=$work/stats start end
+    start=$(date +%s%N)
+    if [[ -n $gnu_time ]]; then
+        "$gnu_time" -o "$stats" -f "%U %S %M" "$@" >/dev/null
+    else
+        "$@" >/dev/null
+        echo "0 0 0" >"$stats"
+    fi
+    end=$(date +%s%N)
+    read -r user sys peak <"$stats"
+    awk -v w="$(( end - start ))" -v u="$user" -v s="$sys" -v m="$peak" \
+        'BEGIN { printf "%.4f %.2f %d\n", w / 1e9, u + s, m }'
+}
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+sed_convert=(sed -i -e 's/tulvex\.popup/Tulvex2.PopUp/Ig' -e 's/tulvex\.init/Tulvex2.Init/Ig'
+             -e 's/tulvex\.version/Tulvex2.Version/Ig' -e 's/tulvex\.tulvexmenustyle/Tulvex2.TulvexMenuStyle/Ig')
+
+declare -A result
+for tree in many one; do
+    : >"$work/tool.txt"; : >"$work/sed.txt"; : >"$work/cp.txt"
+    for ((run = 1; run <= runs; run++)); do
+        rm -rf "$work/cp" "$work/tool" "$work/sed"
+        measure cp -r "$work/$tree" "$work/cp" >>"$work/cp.txt"
+        cp -r "$work/$tree" "$work/tool"
+        cp -r "$work/$tree" "$work/sed"
+        measure "$tool" --all --no-backup --quiet "$work/tool/Project.vbp" >>"$work/tool.txt"
+        measure "${sed_convert[@]}" "$work/sed"/*.frm >>"$work/sed.txt"
+    done
+    for what in tool sed cp; do
+        result[$tree.$what.wall]=$(cut -d' ' -f1 "$work/$what.txt" | median)
+        result[$tree.$what.cpu]=$(cut -d' ' -f2 "$work/$what.txt" | median)
+    done
+    result[$tree.tool.peak]=$(cut -d' ' -f3 "$work/tool.txt" | sort -n | tail -1)
+done
+rm -rf "$work/cp" "$work/tool" "$work/sed"
+
+# --- the same console run on the disk, with and without its flushes -------
+nosync=$work/nosync.so
+if command -v eatmydata >/dev/null; then
+    without_flush=(eatmydata)
+else
+    # What eatmydata does, for this measurement only: fsync returns at once.
+    printf 'int fsync(int f){(void)f;return 0;}\nint fdatasync(int f){(void)f;return 0;}\n' >"$work/nosync.c"
+    cc -shared -fPIC -O2 -o "$nosync" "$work/nosync.c"
+    without_flush=(env "LD_PRELOAD=$nosync")
+fi
+for tree in many one; do
+    : >"$work/disk.txt"; : >"$work/noflush.txt"
+    for ((run = 1; run <= runs; run++)); do
+        rm -rf "$disk/a" "$disk/b"
+        cp -r "$work/$tree" "$disk/a"
+        cp -r "$work/$tree" "$disk/b"
+        sync
+        measure "$tool" --all --no-backup --quiet "$disk/a/Project.vbp" >>"$work/disk.txt"
+        measure "${without_flush[@]}" "$tool" --all --no-backup --quiet "$disk/b/Project.vbp" >>"$work/noflush.txt"
+        sync
+    done
+    result[$tree.disk.wall]=$(cut -d' ' -f1 "$work/disk.txt" | median)
+    result[$tree.noflush.wall]=$(cut -d' ' -f1 "$work/noflush.txt" | median)
+done
+
+# --- the table ------------------------------------------------------------
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf (b > 0 ? "%.1f" : "-"), a / b }'; }
+share() { awk -v a="$1" -v b="$2" 'BEGIN { printf (a > 0 ? "%.0f %%" : "-"), 100 * (a - b) / a }'; }
+name() { [[ $1 == many ]] && echo "1,000 members x 100 KB" || echo "1 member x 100 MB"; }
+
+echo
+echo "Medians of $runs runs, wall-clock seconds (CPU seconds in brackets), in $ram:"
+echo
+echo "| project | tulvex-upgrade | sed -i | cp -r | sed / tool | tool / cp | peak memory of the tool |"
+echo "|---|---|---|---|---|---|---|"
+for tree in many one; do
+    peak=${result[$tree.tool.peak]}
+    [[ $peak -gt 0 ]] && peak="$(awk -v k="$peak" 'BEGIN { printf "%.1f MB", k / 1024 }')" || peak="n/a (no /usr/bin/time)"
+    echo "| $(name $tree) | ${result[$tree.tool.wall]} (${result[$tree.tool.cpu]}) | ${result[$tree.sed.wall]} (${result[$tree.sed.cpu]}) | ${result[$tree.cp.wall]} (${result[$tree.cp.cpu]}) | $(ratio "${result[$tree.sed.wall]}" "${result[$tree.tool.wall]}") | $(ratio "${result[$tree.tool.wall]}" "${result[$tree.cp.wall]}") | $peak |"
+done
+echo
+echo "The console run on the disk ($disk), wall-clock seconds:"
+echo
+echo "| project | as it is | without flushing | share of flushing |"
+echo "|---|---|---|---|"
+for tree in many one; do
+    echo "| $(name $tree) | ${result[$tree.disk.wall]} | ${result[$tree.noflush.wall]} | $(share "${result[$tree.disk.wall]}" "${result[$tree.noflush.wall]}") |"
+done
+echo
+echo "Goals (RAM-backed): sed / tool >= 5 on both projects; tool / cp <= 3 on the 100 MB member; peak memory < 32 MB there."
+echo "Machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
