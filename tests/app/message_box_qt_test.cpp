@@ -65,7 +65,7 @@ TEST(GermanTranslation, StandardButtonsReadGerman) {
 // Real modal boxes, answered from inside their own event loop.
 TEST(QtMessageBox, RealBoxShowsTheRequestAndReturnsTheAnswer) {
     ASSERT_TRUE(qt::InstallGermanTranslation(*qApp));
-    enum class Action { ClickLast, ClickFirst, Return, Escape, EscapeThenClickLast };
+    enum class Action { ClickLast, ClickFirst, Return, Escape };
     struct Case {
         const char* name;
         MessageBoxRequest request;
@@ -92,10 +92,10 @@ TEST(QtMessageBox, RealBoxShowsTheRequestAndReturnsTheAnswer) {
          appTitle, QMessageBox::NoIcon,
          {"Ja", "Nein", "Abbrechen"},
          Action::Escape, MsgAnswer::Cancel},
-        {"yes/no, critical, Esc is no answer",
+        {"yes/no, critical, Esc answers No",
          {"Wirklich abbrechen?", std::nullopt, MsgButtons::YesNo, MsgIcon::Critical},
          appTitle, QMessageBox::Critical, {"Ja", "Nein"},
-         Action::EscapeThenClickLast, MsgAnswer::No},
+         Action::Escape, MsgAnswer::No},
         {"yes/no, first button",
          {"Weiter?", std::nullopt, MsgButtons::YesNo, MsgIcon::Question},
          appTitle, QMessageBox::Question, {"Ja", "Nein"},
@@ -131,6 +131,8 @@ TEST(QtMessageBox, RealBoxShowsTheRequestAndReturnsTheAnswer) {
             ASSERT_EQ(buttons.size(), c.expectedButtons.size());
             for (std::size_t i = 0; i < buttons.size(); ++i) {
                 EXPECT_EQ(Plain(buttons[i]->text()), c.expectedButtons[i]) << "button " << i;
+                // Standard buttons, so that QMessageBox::button() finds them.
+                EXPECT_NE(box->standardButton(buttons[i]), QMessageBox::NoButton) << "button " << i;
             }
             EXPECT_EQ(box->defaultButton(), buttons.front());
             switch (c.action) {
@@ -138,13 +140,6 @@ TEST(QtMessageBox, RealBoxShowsTheRequestAndReturnsTheAnswer) {
             case Action::ClickFirst: buttons.front()->click(); break;
             case Action::Return: QTest::keyClick(box, Qt::Key_Return); break;
             case Action::Escape: QTest::keyClick(box, Qt::Key_Escape); break;
-            case Action::EscapeThenClickLast:
-                QTest::keyClick(box, Qt::Key_Escape);
-                EXPECT_TRUE(box->isVisible()) << "Esc closed a yes/no box";
-                box->close();
-                EXPECT_TRUE(box->isVisible()) << "the title bar closed a yes/no box";
-                buttons.back()->click();
-                break;
             }
         });
         EXPECT_EQ(qt::ShowMessageBox(&owner, c.request), c.expectedAnswer);

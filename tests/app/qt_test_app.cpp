@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
@@ -69,7 +70,12 @@ void WhenModalShows(const std::function<void(QWidget*)>& answer, int timeoutMs) 
             poll->stop();
             poll->deleteLater();
             ADD_FAILURE() << (*answered ? "the modal window stayed open" : "no modal window appeared");
-            if (modal) modal->close();
+            // A dialog ends even where closing is refused (a yes/no box).
+            if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+                dialog->reject();
+            } else if (modal) {
+                modal->close();
+            }
         }
     });
     poll->start(10);

@@ -3,10 +3,13 @@
 #include <utility>
 #include <vector>
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QDialogButtonBox>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QString>
+#include <QStyleFactory>
 
 namespace tulvex::qt {
 
@@ -33,6 +36,19 @@ QMessageBox::Icon BoxIcon(MsgIcon icon) {
     }
     return QMessageBox::NoIcon;
 }
+
+// A button box orders its buttons by the desktop's convention (GNOME puts
+// "Abbrechen" first and "Ja" last). This order keeps them as the program
+// names them: Ja, Nein, Abbrechen.
+class ButtonOrderStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_DialogButtonLayout) return QDialogButtonBox::WinLayout;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
 
 struct ButtonAnswer {
     QMessageBox::StandardButton button;
@@ -67,32 +83,31 @@ MsgAnswer ShowMessageBox(QWidget* parent, const MessageBoxRequest& request) {
     box.setText(BoxText(request.text));
     box.setIcon(BoxIcon(request.icon));
 
-    // The standard buttons bring the toolkit's translated captions ("Ja",
-    // "Nein", "Abbrechen"), but a button box orders them by the desktop's
-    // convention (GNOME puts "Abbrechen" first). Giving all of them one role
-    // keeps the order in which they are added.
-    const std::vector<ButtonAnswer> buttons = BoxButtons(request.buttons);
-    std::vector<std::pair<QAbstractButton*, MsgAnswer>> added;
-    QAbstractButton* escape = nullptr;
-    for (const ButtonAnswer& b : buttons) {
-        QPushButton* button = box.addButton(b.button);
-        box.removeButton(button);
-        box.addButton(button, QMessageBox::ActionRole);
-        added.emplace_back(button, b.answer);
-        if (b.answer == MsgAnswer::Cancel || buttons.size() == 1) escape = button;
+    // The button box takes its order from its style when the style changes,
+    // so the style goes in before the buttons.
+    if (auto* buttonBox = box.findChild<QDialogButtonBox*>()) {
+        auto* order = new ButtonOrderStyle(QStyleFactory::create(QApplication::style()->name()));
+        order->setParent(&box);
+        buttonBox->setStyle(order);
     }
-    box.setDefaultButton(static_cast<QPushButton*>(added.front().first));
-    // Esc (and the title bar's close button) answers Cancel, or OK when that
-    // is the only button; a Yes/No question must be answered with one of them.
-    box.setEscapeButton(escape);
+    // Standard buttons bring the toolkit's translated captions ("Ja", "Nein",
+    // "Abbrechen") and its usual keys: Esc answers Cancel, or No where there
+    // is no Cancel, or OK where OK is the only button.
+    std::vector<std::pair<QPushButton*, MsgAnswer>> added;
+    for (const ButtonAnswer& b : BoxButtons(request.buttons)) added.emplace_back(box.addButton(b.button), b.answer);
+    box.setDefaultButton(added.front().first);
 
     box.exec();
     for (const auto& [button, answer] : added) {
         if (box.clickedButton() == button) return answer;
     }
-    // Closed without a button (the program is ending): the safe answer.
-    return escape ? (escape == added.front().first ? MsgAnswer::Ok : MsgAnswer::Cancel)
-                  : MsgAnswer::No;
+    // Closed without a button (the program is ending): what Esc would answer.
+    switch (request.buttons) {
+    case MsgButtons::YesNoCancel: return MsgAnswer::Cancel;
+    case MsgButtons::YesNo: return MsgAnswer::No;
+    case MsgButtons::Ok: break;
+    }
+    return MsgAnswer::Ok;
 }
 
 }  // namespace tulvex::qt
