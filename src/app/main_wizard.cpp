@@ -1,6 +1,7 @@
 #include <QApplication>
 
 #include "app/form1.h"
+#include "app/wizard_windows.h"
 #include "platform/qt/german_translation.h"
 
 int main(int argc, char** argv) {
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
     tulvex::qt::InstallGermanTranslation(app);
 
     tulvex::Form1 form;
+    tulvex::ConnectConversionRun(form);
     form.show();
     return app.exec();
 }
