@@ -46,6 +46,15 @@ QFont BannerTitleFont() {
     return font;
 }
 
+// The hourglass for the whole program while it lasts.
+class WaitPointer {
+public:
+    WaitPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitPointer() { QApplication::restoreOverrideCursor(); }
+    WaitPointer(const WaitPointer&) = delete;
+    WaitPointer& operator=(const WaitPointer&) = delete;
+};
+
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption) {
     auto* label = new QLabel(caption, parent);
     label->setObjectName(QString::fromLatin1(name));
@@ -213,16 +222,17 @@ void Form1::LoadProjectFiles() {
     m_projectFolder = ProjectFolderOf(path);
 
     std::optional<RunError> failure;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    clearList();
-    try {
-        const ProjectMembers members = ReadProjectMembers(path);
-        for (const std::string& entry : members.entries) addListEntry(entry);
-    } catch (const RunError& error) {
-        failure = error;
+    {
+        const WaitPointer hourglass;
         clearList();
+        try {
+            const ProjectMembers members = ReadProjectMembers(path);
+            for (const std::string& entry : members.entries) addListEntry(entry);
+        } catch (const RunError& error) {
+            failure = error;
+            clearList();
+        }
     }
-    QApplication::restoreOverrideCursor();
 
     const bool any = entryCount() > 0;
     m_cmdAll->setEnabled(any);
@@ -246,13 +256,12 @@ void Form1::LoadProjectFiles() {
 }
 
 void Form1::cmdAllClick() {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const WaitPointer hourglass;
     // One repaint at the end instead of one per entry.
     m_list1->setUpdatesEnabled(false);
     const int count = m_list1->count();
     for (int i = 0; i < count; ++i) m_list1->item(i)->setCheckState(Qt::Checked);
     m_list1->setUpdatesEnabled(true);
-    QApplication::restoreOverrideCursor();
 }
 
 void Form1::cmdStartClick() {
