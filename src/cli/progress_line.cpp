@@ -25,10 +25,12 @@ ProgressLine::ProgressLine(bool enabled) : m_enabled(enabled) {
 void ProgressLine::show(const std::string& count, const std::string& file, const std::string& percent) {
     if (!m_enabled) return;
     std::string line = count;
-    if (!file.empty()) line += "  " + file;
-    if (!percent.empty()) line += "  " + percent;
+    if (!file.empty()) line.append("  ").append(file);
+    if (!percent.empty()) line.append("  ").append(percent);
     // The last column stays free: writing into it wraps on some terminals.
-    Write(Stream::Err, "\r" + FitColumns(line, m_columns - 1) + "\x1b[K");
+    std::string shown = "\r";
+    shown.append(FitColumns(line, m_columns - 1)).append("\x1b[K");
+    Write(Stream::Err, shown);
     m_visible = true;
     m_shownAt = std::chrono::steady_clock::now();
 }

@@ -48,7 +48,7 @@ bool IsRegularBelow(const fs::path& native) {
 // Names the first-match query leaves out, as the real file systems do.
 bool IsHiddenName(const std::string& name) { return name.empty() || name[0] == '.'; }
 
-bool IsHiddenBelow([[maybe_unused]] const fs::path& native, const std::string& name) {
+bool IsHiddenBelow([[maybe_unused]] const fs::path& native, [[maybe_unused]] const std::string& name) {
 #ifdef _WIN32
     const DWORD attributes = ::GetFileAttributesW(native.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES &&
@@ -407,12 +407,16 @@ bool OverlayFileSystem::isReadOnly(const std::string& path) {
     return m_below.isReadOnly(InternalOf(native));
 }
 
-void OverlayFileSystem::syncFolder(const std::string& folder) {
+void OverlayFileSystem::syncFolder([[maybe_unused]] const std::string& folder) {
+#ifdef _WIN32
+    // Nothing to flush or to check there: renames are written through.
+#else
     const fs::path native = folder.empty() ? fs::path() : resolve(folder);
     if (isFolder(native)) return;
     // What opening a missing folder, or a file as a folder, raises.
     const fs::path named = native.has_filename() ? native : native.parent_path();
     RaiseError(exists(named) ? err::PathNotFound : err::FileNotFound);
+#endif
 }
 
 std::vector<OverlayFileSystem::FileChange> OverlayFileSystem::changedFiles() {

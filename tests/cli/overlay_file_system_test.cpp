@@ -131,8 +131,11 @@ TEST_F(OverlayTest, ErrorsMatchTheRealFileSystem) {
         {"rename a missing file", [&] { Files().replaceFile(p("Missing.frm"), p("A.frm")); }},
         {"a drive-letter path", [&] { ReadWholeFile("C:\\A.frm"); }},
         {"a network path", [&] { ReadWholeFile("\\\\server\\share\\A.frm"); }},
+#ifndef _WIN32
+        // Windows has no flush of a folder, so nothing to fail there.
         {"sync a missing folder", [&] { Files().syncFolder(p("Nowhere\\")); }},
         {"sync a file as a folder", [&] { Files().syncFolder(p("A.frm\\")); }},
+#endif
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
