@@ -11,7 +11,8 @@
 #include "conversion/conversion_run.h"
 #include "platform/fault_injection.h"
 #include "platform/run_error.h"
-#include "support/recording_picture_box.h"
+#include "support/sweep_fixture.h"
+#include "support/sweep_windows.h"
 #include "support/temp_folder.h"
 
 namespace tulvex {
@@ -20,125 +21,15 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempFolder;
 
-const std::string kOldReference = "Reference=*\\G{11111111-2222-3333-4444-555555555555}#1.0#0#C:\\Windows\\tulvex.dll#Tulvex 1.0";
-const std::string kNewReference =
-    "Reference=*\\G{5B8E1D27-3C94-4A6F-9D02-E7A15C68B3F0}#1.0#0#C:\\Windows\\System32\\Tulvex2.dll#Kornmark Tulvex 2.0";
+using Member = test::SweepMember;
+using Project = test::SweepProject;
+using test::SweepWindows;
+using test::TemporaryFilesBelow;
 
-struct Member {
-    std::string entry;     // as listed
-    std::string relative;  // below the project folder, native separators
-    std::string original;
-    std::string converted;
-    bool readOnly = false;
-};
-
-std::string Lines(const std::vector<std::string>& lines, bool finalLineEnd = true) {
-    std::string text;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        text += lines[i];
-        if (i + 1 < lines.size() || finalLineEnd) text += "\r\n";
-    }
-    return text;
-}
-
-// A member larger than the file layer's 64 KiB read block, old names here and there.
-Member BigMember() {
-    std::vector<std::string> before{"VERSION 5.00", "Begin VB.Form Big", "End", "Attribute VB_Name = \"Big\""};
-    std::vector<std::string> after = before;
-    for (int i = 0; i < 4000; ++i) {
-        const bool named = i % 20 == 0;
-        before.push_back(named ? "    TULVEX.PopUp " + std::to_string(i) : "    x = x + " + std::to_string(i) + " ' padding");
-        after.push_back(named ? "    Tulvex2.PopUp " + std::to_string(i) : before.back());
-    }
-    return {"Sub\\big.frm", "Sub/big.frm", Lines(before), Lines(after)};
-}
-
-std::vector<Member> Fixture() {
-    return {
-        {"a.frm", "a.frm",
-         Lines({"VERSION 5.00", "Begin VB.Form A", "  Caption = \"Tulvex.Init\"", "End", "Attribute VB_Name = \"A\"",
-                "Sub Go(): tulvex.init: Tulvex.Version: End Sub"}),
-         Lines({"VERSION 5.00", "Begin VB.Form A", "  Caption = \"Tulvex.Init\"", "End", "Attribute VB_Name = \"A\"",
-                "Sub Go(): Tulvex2.Init: Tulvex2.Version: End Sub"})},
-        {"Sub\\b.bas", "Sub/b.bas", Lines({"Attribute VB_Name = \"B\"", "Dim s As Tulvex.TulvexMenuStyle"}),
-         Lines({"Attribute VB_Name = \"B\"", "Dim s As Tulvex2.TulvexMenuStyle"})},
-        {"clean.cls", "clean.cls", Lines({"Attribute VB_Name = \"Clean\"", "Private x As Long"}),
-         Lines({"Attribute VB_Name = \"Clean\"", "Private x As Long"})},
-        {"noend.bas", "noend.bas", Lines({"Attribute VB_Name = \"NoEnd\"", "Tulvex.PopUp 1"}, false),
-         Lines({"Attribute VB_Name = \"NoEnd\"", "Tulvex2.PopUp 1"})},
-        BigMember(),
-        {"readonly.bas", "readonly.bas", Lines({"Attribute VB_Name = \"RO\"", "Const Z = 1"}),
-         Lines({"Attribute VB_Name = \"RO\"", "Const Z = 1"}), true},
-    };
-}
-
-// The windows of a sweep: every entry ticked, backups as chosen, every
-// question answered so that the run goes on, and a note of any error shown.
-class SweepWindows final : public ConversionWindows {
-public:
-    SweepWindows(const TempFolder& dir, const std::vector<Member>& members, bool backups)
-        : m_dir(dir), m_members(members), m_backups(backups) {}
-
-    bool errorShown = false;
-
-    int entryCount() override { return static_cast<int>(m_members.size()); }
-    int tickedCount() override { return entryCount(); }
-    bool isTicked(int) override { return true; }
-    std::string entryText(int i) override { return m_members[static_cast<std::size_t>(i)].entry; }
-    bool backupChecked() override { return m_backups; }
-    void setBackupChecked(bool on) override { m_backups = on; }
-    std::string projectPath() override { return m_dir.internal("Demo.vbp"); }
-    std::string projectFolder() override { return m_dir.internal(); }
-    void setMainEnabled(bool) override {}
-    MsgAnswer messageBox(const MessageBoxRequest& request) override {
-        if (request.text.rfind("Fehler: ", 0) == 0) errorShown = true;
-        switch (request.buttons) {
-        case MsgButtons::YesNoCancel: return MsgAnswer::No;  // the backup prompt: keep the choice
-        case MsgButtons::YesNo: return MsgAnswer::Yes;       // existing backups: go on
-        default: return MsgAnswer::Ok;
-        }
-    }
-    void loadProgress() override {}
-    void showProgress() override {}
-    void unloadProgress() override {}
-    void setCountCaption(const std::string&) override {}
-    void setFileCaption(const std::string&) override {}
-    PictureBox& fileBar() override { return m_fileBar; }
-    PictureBox& overallBar() override { return m_overallBar; }
-    std::string progressTag() override { return "100"; }
-    void pumpEvents(PumpPoint) override { m_fileBar.forgetDrawings(); }
-
-private:
-    const TempFolder& m_dir;
-    const std::vector<Member>& m_members;
-    bool m_backups;
-    test::RecordingPictureBox m_fileBar;
-    test::RecordingPictureBox m_overallBar;
-};
-
-struct Project {
-    std::string original;
-    std::string converted;
-};
+std::vector<Member> Fixture() { return test::SweepMembers(); }
 
 Project WriteFixture(const TempFolder& dir, const std::vector<Member>& members) {
-    std::string text = "Type=Exe\r\n" + kOldReference + "\r\n";
-    for (const auto& m : members) text += "Form=" + m.entry + "\r\n";
-    dir.write("Demo.vbp", text);
-    for (const auto& m : members) {
-        const auto file = dir.write(m.relative, m.original);
-        if (m.readOnly) test::MakeReadOnly(file);
-    }
-    std::string converted = text;
-    converted.replace(converted.find(kOldReference), kOldReference.size(), kNewReference);
-    return {text, converted + "\r\n"};
-}
-
-std::vector<fs::path> TemporaryFilesBelow(const fs::path& root) {
-    std::vector<fs::path> found;
-    for (const auto& e : fs::recursive_directory_iterator(root))
-        if (e.path().filename().string().rfind(".~tvx-", 0) == 0) found.push_back(e.path());
-    return found;
+    return test::WriteSweepFixture(dir, members);
 }
 
 struct DisarmAfter {

@@ -1,0 +1,112 @@
+#pragma once
+
+// The project that the fault and kill sweeps convert again and again: six
+// members in the project folder and in a sub-folder, one unchanged, one
+// without a final line end, one larger than the file layer's read block, and
+// a read-only one without old names, so that a clean run completes. Kept in
+// this header alone so that each sweep's program takes it without a library.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/temp_folder.h"
+
+namespace tulvex::test {
+
+inline const std::string kSweepOldReference =
+    "Reference=*\\G{11111111-2222-3333-4444-555555555555}#1.0#0#C:\\Windows\\tulvex.dll#Tulvex 1.0";
+inline const std::string kSweepNewReference =
+    "Reference=*\\G{5B8E1D27-3C94-4A6F-9D02-E7A15C68B3F0}#1.0#0#C:\\Windows\\System32\\Tulvex2.dll#Kornmark Tulvex 2.0";
+
+struct SweepMember {
+    std::string entry;     // as listed
+    std::string relative;  // below the project folder, native separators
+    std::string original;
+    std::string converted;
+    bool readOnly = false;
+};
+
+inline std::string SweepLines(const std::vector<std::string>& lines, bool finalLineEnd = true) {
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        text += lines[i];
+        if (i + 1 < lines.size() || finalLineEnd) text += "\r\n";
+    }
+    return text;
+}
+
+// A member larger than the file layer's 64 KiB read block, old names here and there.
+inline SweepMember SweepBigMember() {
+    std::vector<std::string> before{"VERSION 5.00", "Begin VB.Form Big", "End", "Attribute VB_Name = \"Big\""};
+    std::vector<std::string> after = before;
+    for (int i = 0; i < 4000; ++i) {
+        const bool named = i % 20 == 0;
+        before.push_back(named ? "    TULVEX.PopUp " + std::to_string(i) : "    x = x + " + std::to_string(i) + " ' padding");
+        after.push_back(named ? "    Tulvex2.PopUp " + std::to_string(i) : before.back());
+    }
+    return {"Sub\\big.frm", "Sub/big.frm", SweepLines(before), SweepLines(after)};
+}
+
+inline std::vector<SweepMember> SweepMembers() {
+    return {
+        {"a.frm", "a.frm",
+         SweepLines({"VERSION 5.00", "Begin VB.Form A", "  Caption = \"Tulvex.Init\"", "End", "Attribute VB_Name = \"A\"",
+                     "Sub Go(): tulvex.init: Tulvex.Version: End Sub"}),
+         SweepLines({"VERSION 5.00", "Begin VB.Form A", "  Caption = \"Tulvex.Init\"", "End", "Attribute VB_Name = \"A\"",
+                     "Sub Go(): Tulvex2.Init: Tulvex2.Version: End Sub"})},
+        {"Sub\\b.bas", "Sub/b.bas", SweepLines({"Attribute VB_Name = \"B\"", "Dim s As Tulvex.TulvexMenuStyle"}),
+         SweepLines({"Attribute VB_Name = \"B\"", "Dim s As Tulvex2.TulvexMenuStyle"})},
+        {"clean.cls", "clean.cls", SweepLines({"Attribute VB_Name = \"Clean\"", "Private x As Long"}),
+         SweepLines({"Attribute VB_Name = \"Clean\"", "Private x As Long"})},
+        {"noend.bas", "noend.bas", SweepLines({"Attribute VB_Name = \"NoEnd\"", "Tulvex.PopUp 1"}, false),
+         SweepLines({"Attribute VB_Name = \"NoEnd\"", "Tulvex2.PopUp 1"})},
+        SweepBigMember(),
+        {"readonly.bas", "readonly.bas", SweepLines({"Attribute VB_Name = \"RO\"", "Const Z = 1"}),
+         SweepLines({"Attribute VB_Name = \"RO\"", "Const Z = 1"}), true},
+    };
+}
+
+// The project file "Demo.vbp": its text before and after a run that converts every member.
+struct SweepProject {
+    std::string original;
+    std::string converted;
+};
+
+// Writes "Demo.vbp" and the members below `dir`.
+inline SweepProject WriteSweepFixture(const TempFolder& dir, const std::vector<SweepMember>& members) {
+    std::string text = "Type=Exe\r\n" + kSweepOldReference + "\r\n";
+    for (const auto& m : members) text += "Form=" + m.entry + "\r\n";
+    dir.write("Demo.vbp", text);
+    for (const auto& m : members) {
+        const auto file = dir.write(m.relative, m.original);
+        if (m.readOnly) MakeReadOnly(file);
+    }
+    std::string converted = text;
+    converted.replace(converted.find(kSweepOldReference), kSweepOldReference.size(), kSweepNewReference);
+    return {text, converted + "\r\n"};
+}
+
+// Where a run keeps the backup copy of a member.
+inline std::filesystem::path SweepBackupCopy(const TempFolder& dir, const SweepMember& member) {
+    const std::filesystem::path file = dir.path() / member.relative;
+    return file.parent_path() / "_Backup" / file.filename();
+}
+
+// The hidden temporary files of the file layer (".~tvx-" + name) below `root`.
+inline std::vector<std::filesystem::path> TemporaryFilesBelow(const std::filesystem::path& root) {
+    std::vector<std::filesystem::path> found;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+        if (e.path().filename().string().rfind(".~tvx-", 0) == 0) found.push_back(e.path());
+    return found;
+}
+
+// The rewriter's temporary files ("~form.tmp") below `root`.
+inline std::vector<std::filesystem::path> RewriterFilesBelow(const std::filesystem::path& root) {
+    std::vector<std::filesystem::path> found;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+        if (e.path().filename() == "~form.tmp") found.push_back(e.path());
+    return found;
+}
+
+}  // namespace tulvex::test
