@@ -1,5 +1,9 @@
 #include "app/open_dialog.h"
 
+#ifdef _WIN32
+#include "app/open_dialog_win32.h"
+#endif
+
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -50,6 +54,13 @@ OpenDialogAnswer RunOpenDialog(QWidget* owner, const OpenDialogRequest& request)
 
 std::string ShowOpenDialog(QWidget* owner, std::string filter, std::string title,
                            std::string initialFolder, std::int32_t& filterIndex) {
+#ifdef _WIN32
+    // On Windows the system's own dialog, as VB6 programs show it.
+    if (!Handler()) {
+        const HWND window = owner ? reinterpret_cast<HWND>(owner->window()->winId()) : nullptr;
+        return ShowOpenDialogWin32(window, filter, title, initialFolder, filterIndex);
+    }
+#endif
     const std::vector<FilterPair> pairs = FilterPairs(PrepareFilter(std::move(filter)));
 
     OpenDialogRequest request;
