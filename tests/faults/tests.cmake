@@ -8,6 +8,7 @@ if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING)
     faults/tool_runner.cpp
     faults/sweep_checks.cpp
     faults/kill_sweep_test.cpp
+    faults/kernel_refusal_test.cpp
     LIBS tulvex_core
   )
   target_compile_definitions(fault_tool_tests PRIVATE
