@@ -11,7 +11,9 @@
 # wall-clock and CPU times over BENCH_RUNS runs (default 5), the ratios, and
 # the tool's peak memory. Then the same console run on the ordinary disk
 # (below the build directory), once as it is and once with fsync turned into
-# a no-op by a preloaded library, which gives the share of flushing.
+# a no-op by a preloaded library, which gives the share of flushing. And, when
+# it is built, the same run through the wizard's windows on the offscreen
+# platform (bench/wizard_run_timer).
 #
 # Usage: bash bench/console_throughput_bench.sh <build-dir>
 set -euo pipefail
@@ -117,6 +119,21 @@ for tree in many one; do
 done
 rm -rf "$work/cp" "$work/tool" "$work/sed"
 
+# --- the same run through the wizard's windows (offscreen) ----------------
+wizard="$build/bench/wizard_run_timer"
+if [[ -x $wizard ]]; then
+    for tree in many one; do
+        : >"$work/wizard.txt"
+        for ((run = 1; run <= runs; run++)); do
+            rm -rf "$work/wizard"
+            cp -r "$work/$tree" "$work/wizard"
+            QT_QPA_PLATFORM=offscreen "$wizard" "$work/wizard/Project.vbp" >>"$work/wizard.txt"
+        done
+        result[$tree.wizard.wall]=$(median <"$work/wizard.txt")
+    done
+    rm -rf "$work/wizard"
+fi
+
 # --- the same console run on the disk, with and without its flushes -------
 nosync=$work/nosync.so
 if command -v eatmydata >/dev/null; then
@@ -158,6 +175,18 @@ for tree in many one; do
     echo "| $(name $tree) | ${result[$tree.tool.wall]} (${result[$tree.tool.cpu]}) | ${result[$tree.sed.wall]} (${result[$tree.sed.cpu]}) | ${result[$tree.cp.wall]} (${result[$tree.cp.cpu]}) | $(ratio "${result[$tree.sed.wall]}" "${result[$tree.tool.wall]}") | $(ratio "${result[$tree.tool.wall]}" "${result[$tree.cp.wall]}") | $peak |"
 done
 echo
+if [[ -x $wizard ]]; then
+    echo "The same run through the wizard's windows (Form1 and frmProgress, offscreen; the run alone), wall-clock seconds:"
+    echo
+    echo "| project | wizard | console tool | wizard / tool |"
+    echo "|---|---|---|---|"
+    for tree in many one; do
+        echo "| $(name $tree) | ${result[$tree.wizard.wall]} | ${result[$tree.tool.wall]} | $(ratio "${result[$tree.wizard.wall]}" "${result[$tree.tool.wall]}") |"
+    done
+else
+    echo "The wizard's run was not timed: $wizard is not built (needs the GUI and bench/wizard_run.cmake)."
+fi
+echo
 echo "The console run on the disk ($disk), wall-clock seconds:"
 echo
 echo "| project | as it is | without flushing | share of flushing |"
@@ -166,5 +195,6 @@ for tree in many one; do
     echo "| $(name $tree) | ${result[$tree.disk.wall]} | ${result[$tree.noflush.wall]} | $(share "${result[$tree.disk.wall]}" "${result[$tree.noflush.wall]}") |"
 done
 echo
-echo "Goals (RAM-backed): sed / tool >= 5 on both projects; tool / cp <= 3 on the 100 MB member; peak memory < 32 MB there."
+echo "Goals (RAM-backed): sed / tool >= 5 on both projects; tool / cp <= 3 on the 100 MB member; peak memory < 32 MB there;"
+echo "wizard / tool <= 1.5."
 echo "Machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"

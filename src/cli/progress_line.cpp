@@ -19,7 +19,25 @@ std::string FitColumns(const std::string& text, int columns) {
 }  // namespace
 
 ProgressLine::ProgressLine(bool enabled) : m_enabled(enabled) {
-    if (m_enabled) m_columns = TerminalColumns();
+    if (!m_enabled) return;
+    m_columns = TerminalColumns();
+    m_ticker = std::thread([this] { tick(); });
+}
+
+ProgressLine::~ProgressLine() {
+    if (!m_ticker.joinable()) return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_one();
+    m_ticker.join();
+}
+
+void ProgressLine::tick() {
+    std::unique_lock lock(m_mutex);
+    while (!m_wake.wait_for(lock, kInterval, [this] { return m_stopping; }))
+        m_due.store(true, std::memory_order_relaxed);
 }
 
 void ProgressLine::show(const std::string& count, const std::string& file, const std::string& percent) {
@@ -32,7 +50,7 @@ void ProgressLine::show(const std::string& count, const std::string& file, const
     shown.append(FitColumns(line, m_columns - 1)).append("\x1b[K");
     Write(Stream::Err, shown);
     m_visible = true;
-    m_shownAt = std::chrono::steady_clock::now();
+    m_due.store(false, std::memory_order_relaxed);
 }
 
 void ProgressLine::erase() {

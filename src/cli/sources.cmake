@@ -12,7 +12,8 @@ add_library(tulvex_cli STATIC
   cli/unified_diff.cpp
   cli/upgrade_tool.cpp
 )
-target_link_libraries(tulvex_cli PUBLIC tulvex_core)
+find_package(Threads REQUIRED)
+target_link_libraries(tulvex_cli PUBLIC tulvex_core Threads::Threads)
 target_compile_definitions(tulvex_cli PRIVATE TULVEX_VERSION="${PROJECT_VERSION}")
 if(WIN32)
   target_link_libraries(tulvex_cli PUBLIC shell32)

@@ -67,7 +67,9 @@ TEST(ConsoleWindows, ProgressLineShowsCountNameAndTheFilesPercentage) {
     windows.showProgress();
     windows.setFileCaption("Big.frm");
     DrawProgress(windows.fileBar(), 42, 0, std::stoi(windows.progressTag()), true);
-    std::this_thread::sleep_for(ProgressLine::kInterval);
+    // The next showing comes with the first pump after an interval.
+    std::this_thread::sleep_for(3 * ProgressLine::kInterval);
+    windows.pumpEvents(PumpPoint::AfterLine);
     windows.pumpEvents(PumpPoint::AfterLine);
     windows.unloadProgress();
     EXPECT_EQ(capture.text(), "\rDatei 2 von 3\x1b[K\rDatei 2 von 3  Big.frm  42 %\x1b[K\r\x1b[K");
