@@ -64,8 +64,11 @@ int RunUpgradeTool(const std::vector<std::string>& args) {
 
     // The project, read as the wizard reads it when its path is chosen.
     std::error_code ec;
-    if (fs::is_directory(NativeArgument(options.project), ec))
-        return UsageFailure("Die Projektdatei ist ein Ordner: " + options.project);
+    const fs::file_status status = fs::status(NativeArgument(options.project), ec);
+    if (fs::is_directory(status)) return UsageFailure("Die Projektdatei ist ein Ordner: " + options.project);
+    // A pipe or a device would have the reader wait for input that never comes.
+    if (fs::exists(status) && !fs::is_regular_file(status))
+        return UsageFailure("Die Projektdatei ist keine gewöhnliche Datei: " + options.project);
     const std::string projectPath = InternalPath(options.project);
     ProjectMembers members;
     try {

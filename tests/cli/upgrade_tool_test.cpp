@@ -1,5 +1,7 @@
 // The built tulvex-upgrade on a small project of our own, with standard input
 // not a terminal (as under CTest and in scripts).
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -47,6 +49,9 @@ TEST_F(UpgradeToolTest, HelpAndVersion) {
 TEST_F(UpgradeToolTest, BadArgumentsChangeNothing) {
     const std::string project = m_demo.project();
     const std::string folder = (m_dir.path() / "Demo").string();
+    const TempFolder pipes;  // apart, so that taking a snapshot never reads from the pipe
+    const std::string fifo = (pipes.path() / "Pipe.vbp").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
     const struct {
         std::vector<std::string> args;
         std::string message;
@@ -60,6 +65,8 @@ TEST_F(UpgradeToolTest, BadArgumentsChangeNothing) {
         {{"--list", folder + "/Nowhere/Demo.vbp"}, "tulvex-upgrade: Projektdatei nicht gefunden: " + folder +
                                                        "/Nowhere/Demo.vbp\n"},
         {{"--all", folder}, "tulvex-upgrade: Die Projektdatei ist ein Ordner: " + folder + "\n"},
+        {{"--list", "/dev/null"}, "tulvex-upgrade: Die Projektdatei ist keine gewöhnliche Datei: /dev/null\n"},
+        {{"--list", fifo}, "tulvex-upgrade: Die Projektdatei ist keine gewöhnliche Datei: " + fifo + "\n"},
         {{"--member", "Gone.frm", project},
          "tulvex-upgrade: Kein Eintrag \"Gone.frm\" in der Projektdatei (siehe --list).\n"},
         // Exact comparison: letter case counts, and so does the folder part.
