@@ -34,8 +34,8 @@ std::string DryRunReport(OverlayFileSystem& overlay, const fs::path& projectFold
         if (InBackupFolder(change.path)) continue;
         fs::path relative = change.path.lexically_relative(base);
         const std::string shown = Utf8(relative.empty() ? change.path : relative);
-        const std::string before = change.before.value_or("");
-        const std::string after = change.after.value_or("");
+        const std::string_view before = change.before ? std::string_view(*change.before) : std::string_view();
+        const std::string_view after = change.after ? std::string_view(*change.after) : std::string_view();
 
         const std::string oldEnds = LineEndStyle(before);
         const std::string newEnds = LineEndStyle(after);

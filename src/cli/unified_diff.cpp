@@ -1,18 +1,20 @@
 #include "cli/unified_diff.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <unordered_map>
 
 namespace tulvex::cli {
 
 namespace {
 
-enum class OpKind { Equal, Delete, Insert };
+enum class OpKind : std::uint8_t { Equal, Delete, Insert };
 
+// Compact, as a large member gives one per line.
 struct Op {
+    std::uint32_t a;  // index of the line in `before` (Equal, Delete)
+    std::uint32_t b;  // index of the line in `after` (Equal, Insert)
     OpKind kind;
-    std::size_t a;  // index of the line in `before` (Equal, Delete)
-    std::size_t b;  // index of the line in `after` (Equal, Insert)
 };
 
 using Lines = std::vector<TextLine>;
@@ -21,6 +23,12 @@ using Lines = std::vector<TextLine>;
 // this many edits; beyond it they are shown as replaced whole. Any edit
 // script makes a correct diff, so this only bounds time and memory.
 constexpr int kMaxEdits = 1000;
+
+// After a difference, the texts are taken to be in step again where this
+// many lines agree, found within this many lines skipped on both sides
+// together.
+constexpr std::size_t kSyncLines = 3;
+constexpr std::size_t kMaxSkip = 256;
 
 struct LineHash {
     std::size_t operator()(const TextLine& line) const {
@@ -32,16 +40,69 @@ class Differ {
 public:
     Differ(const Lines& a, const Lines& b) : m_a(a), m_b(b) {}
 
+    // The texts are walked in step. A converted file differs from its
+    // original in single lines far apart, and a member may repeat the same
+    // few lines all over, which leaves no unique line to anchor on; so each
+    // difference is closed where the texts agree again for a few lines, and
+    // only the small block in between goes to the general search.
     std::vector<Op> run() {
-        diff(0, m_a.size(), 0, m_b.size());
+        std::size_t i = 0;
+        std::size_t j = 0;
+        const std::size_t n = m_a.size();
+        const std::size_t m = m_b.size();
+        while (i < n || j < m) {
+            while (i < n && j < m && m_a[i] == m_b[j]) equal(i++, j++);
+            if (i == n || j == m) {
+                replaceWhole(i, n, j, m);
+                break;
+            }
+            std::size_t di = 0;
+            std::size_t dj = 0;
+            if (!resync(i, j, di, dj)) {
+                diff(i, n, j, m);
+                break;
+            }
+            diff(i, i + di, j, j + dj);
+            i += di;
+            j += dj;
+        }
         return std::move(m_ops);
     }
 
 private:
-    void equal(std::size_t a, std::size_t b) { m_ops.push_back({OpKind::Equal, a, b}); }
+    // The texts agree from (x, y) on for kSyncLines lines, or to both ends.
+    bool inStep(std::size_t x, std::size_t y) const {
+        for (std::size_t t = 0; t < kSyncLines; ++t) {
+            if (x + t == m_a.size() && y + t == m_b.size()) return true;
+            if (x + t >= m_a.size() || y + t >= m_b.size() || !(m_a[x + t] == m_b[y + t])) return false;
+        }
+        return true;
+    }
+
+    // The fewest lines (di + dj) to skip from (i, j) to be in step again,
+    // as many on both sides as can be (a replaced block) first.
+    bool resync(std::size_t i, std::size_t j, std::size_t& di, std::size_t& dj) const {
+        for (std::size_t skip = 1; skip <= kMaxSkip; ++skip) {
+            const std::size_t half = skip / 2;
+            for (std::size_t k = 0; k <= skip; ++k) {
+                // half, half + 1, half - 1, half + 2, ...
+                const std::size_t step = (k + 1) / 2;
+                if (k % 2 == 0 ? step > half : half + step > skip) continue;
+                di = k % 2 == 0 ? half - step : half + step;
+                dj = skip - di;
+                if (inStep(i + di, j + dj)) return true;
+            }
+        }
+        return false;
+    }
+
+    void add(OpKind kind, std::size_t a, std::size_t b) {
+        m_ops.push_back({static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b), kind});
+    }
+    void equal(std::size_t a, std::size_t b) { add(OpKind::Equal, a, b); }
     void replaceWhole(std::size_t alo, std::size_t ahi, std::size_t blo, std::size_t bhi) {
-        for (std::size_t i = alo; i < ahi; ++i) m_ops.push_back({OpKind::Delete, i, blo});
-        for (std::size_t j = blo; j < bhi; ++j) m_ops.push_back({OpKind::Insert, ahi, j});
+        for (std::size_t i = alo; i < ahi; ++i) add(OpKind::Delete, i, blo);
+        for (std::size_t j = blo; j < bhi; ++j) add(OpKind::Insert, ahi, j);
     }
 
     void diff(std::size_t alo, std::size_t ahi, std::size_t blo, std::size_t bhi) {
@@ -161,13 +222,16 @@ private:
             while (x > prevX && y > prevY) {
                 --x;
                 --y;
-                reversed.push_back({OpKind::Equal, alo + static_cast<std::size_t>(x), blo + static_cast<std::size_t>(y)});
+                reversed.push_back({static_cast<std::uint32_t>(alo + static_cast<std::size_t>(x)),
+                                    static_cast<std::uint32_t>(blo + static_cast<std::size_t>(y)), OpKind::Equal});
             }
             if (d == 0) break;
             if (x == prevX)
-                reversed.push_back({OpKind::Insert, alo + static_cast<std::size_t>(x), blo + static_cast<std::size_t>(prevY)});
+                reversed.push_back({static_cast<std::uint32_t>(alo + static_cast<std::size_t>(x)),
+                                    static_cast<std::uint32_t>(blo + static_cast<std::size_t>(prevY)), OpKind::Insert});
             else
-                reversed.push_back({OpKind::Delete, alo + static_cast<std::size_t>(prevX), blo + static_cast<std::size_t>(y)});
+                reversed.push_back({static_cast<std::uint32_t>(alo + static_cast<std::size_t>(prevX)),
+                                    static_cast<std::uint32_t>(blo + static_cast<std::size_t>(y)), OpKind::Delete});
             x = prevX;
             y = prevY;
         }

@@ -426,9 +426,11 @@ std::vector<OverlayFileSystem::FileChange> OverlayFileSystem::changedFiles() {
         const fs::path& native = node.path;
         FileChange change;
         change.path = native;
-        if (IsRegularBelow(native)) change.before = *readBelow(native);
-        if (node.kind == Node::Kind::File) change.after = *node.content;
-        if (change.before == change.after) continue;
+        if (IsRegularBelow(native)) change.before = readBelow(native);
+        if (node.kind == Node::Kind::File) change.after = node.content;
+        const bool same = change.before && change.after ? *change.before == *change.after
+                                                         : !change.before && !change.after;
+        if (same) continue;
         changes.push_back(std::move(change));
     }
     return changes;

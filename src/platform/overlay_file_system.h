@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,9 +39,9 @@ public:
 
     // A file whose content in the view differs from the one below.
     struct FileChange {
-        std::filesystem::path path;         // absolute and lexically normal
-        std::optional<std::string> before;  // none: the file did not exist
-        std::optional<std::string> after;   // none: the file was deleted
+        std::filesystem::path path;                  // absolute and lexically normal
+        std::shared_ptr<const std::string> before;  // null: the file did not exist
+        std::shared_ptr<const std::string> after;   // null: the file was deleted
     };
     // Every changed file, in path order.
     std::vector<FileChange> changedFiles();

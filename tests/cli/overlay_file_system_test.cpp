@@ -56,8 +56,9 @@ TEST_F(OverlayTest, WritesStayInMemoryAndLaterReadsSeeThem) {
     const auto changes = m_overlay.changedFiles();
     ASSERT_EQ(changes.size(), 2u);
     EXPECT_EQ(changes[0].path, (m_dir.path() / "A.frm").lexically_normal());
-    EXPECT_EQ(changes[0].before, "old A\r\n");
-    EXPECT_EQ(changes[0].after, "new A\r\n");
+    ASSERT_TRUE(changes[0].before && changes[0].after);
+    EXPECT_EQ(*changes[0].before, "old A\r\n");
+    EXPECT_EQ(*changes[0].after, "new A\r\n");
     EXPECT_EQ(changes[1].path, (m_dir.path() / "Sub" / "C.bas").lexically_normal());
     EXPECT_FALSE(changes[1].before);
 }
@@ -72,7 +73,8 @@ TEST_F(OverlayTest, DeletionsHideFilesBelow) {
     EXPECT_TRUE(m_dir.exists("Sub/B.bas"));
     const auto changes = m_overlay.changedFiles();
     ASSERT_EQ(changes.size(), 1u);
-    EXPECT_EQ(changes[0].before, "old B\r\n");
+    ASSERT_TRUE(changes[0].before);
+    EXPECT_EQ(*changes[0].before, "old B\r\n");
     EXPECT_FALSE(changes[0].after);
 }
 

@@ -153,5 +153,20 @@ TEST(UnifiedDiff, LargeMemberWithScatteredChanges) {
     EXPECT_EQ(removed, 3000u);
 }
 
+// Texts with nothing in common beyond their first line: no point to get in
+// step again, no unique line in common; the rest is shown replaced whole.
+TEST(UnifiedDiff, UnrelatedTextsAreReplacedWhole) {
+    std::string before = "same\r\n";
+    std::string after = "same\r\n";
+    for (int i = 0; i < 3000; ++i) {
+        before += "old " + std::to_string(i) + "\r\n";
+        after += "new " + std::to_string(i) + "\r\n";
+    }
+    const auto patches = ParsePatches(UnifiedDiff(before, after, "a/f", "b/f"));
+    ASSERT_EQ(patches.size(), 1u);
+    EXPECT_EQ(ApplyPatch(patches[0], LinesOf(before)), LinesOf(after));
+    EXPECT_EQ(patches[0].body.front(), "@@ -1,3001 +1,3001 @@");
+}
+
 }  // namespace
 }  // namespace tulvex::cli
