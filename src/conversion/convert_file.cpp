@@ -25,13 +25,17 @@ constexpr std::string_view kCommonPrefix = "tulvex.";
 // looking back from each is far cheaper than folding the whole line first.
 bool MayHoldOldName(std::string_view line) {
     constexpr std::size_t stem = kCommonPrefix.size() - 1;  // "tulvex"
+    // Pointers stay inside the line: one before its start, or an index that
+    // wraps below zero, is undefined behaviour even if never read.
+    if (line.size() < kCommonPrefix.size()) return false;
     const char* begin = line.data();
     const char* end = begin + line.size();
     for (const char* dot = begin + stem; dot < end;) {
         dot = static_cast<const char*>(std::memchr(dot, '.', static_cast<std::size_t>(end - dot)));
         if (!dot) return false;
+        const char* word = dot - stem;
         bool same = true;
-        for (std::size_t i = 0; i < stem && same; ++i) same = LowerAscii(dot[i - stem]) == kCommonPrefix[i];
+        for (std::size_t i = 0; i < stem && same; ++i) same = LowerAscii(word[i]) == kCommonPrefix[i];
         if (same) return true;
         ++dot;
     }

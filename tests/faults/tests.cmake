@@ -15,3 +15,9 @@ if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING)
     TULVEX_UPGRADE_BINARY="$<TARGET_FILE:tulvex-upgrade>")
   add_dependencies(fault_tool_tests tulvex-upgrade)
 endif()
+
+# Inputs with which the fuzz targets found faults, on every platform.
+tulvex_add_test(fuzz_findings_tests SOURCES
+  faults/fuzz_findings_test.cpp
+  LIBS tulvex_core
+)

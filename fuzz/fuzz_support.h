@@ -1,0 +1,129 @@
+#pragma once
+
+// What the fuzz targets share: the line rules written out the plain way, as
+// references to hold the product's fast code against, a scratch folder for
+// file round trips, and the way a target reports a broken property.
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tulvex::fuzz {
+
+// Stops the fuzzer with a readable note; libFuzzer then writes the input
+// that got here to a crash file.
+[[noreturn]] inline void Trap(const std::string& what) {
+    std::fprintf(stderr, "\n*** property broken: %s\n", what.c_str());
+    std::fflush(stderr);
+    std::abort();
+}
+
+inline std::string Shown(std::string_view bytes) {
+    std::string out;
+    for (const unsigned char c : bytes) {
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c >= 0x20 && c < 0x7F) {
+            out += static_cast<char>(c);
+        } else {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+// Traps when `holds` is false; `what` is only built then, since describing
+// a long line for every check would cost more than the check.
+#define FUZZ_CHECK(holds, what)                       \
+    do {                                              \
+        if (!(holds)) ::tulvex::fuzz::Trap(what);     \
+    } while (false)
+
+inline std::string Lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return out;
+}
+
+// Lines as a reader of member and project files sees them: CR LF, a lone LF
+// and a lone CR each end a line; an end of file right after a line end adds
+// no empty line.
+inline std::vector<std::string> ReadLines(std::string_view text) {
+    std::vector<std::string> lines;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::size_t j = i;
+        while (j < text.size() && text[j] != '\r' && text[j] != '\n') ++j;
+        lines.emplace_back(text.substr(i, j - i));
+        if (j == text.size()) break;
+        i = (text[j] == '\r' && j + 1 < text.size() && text[j + 1] == '\n') ? j + 2 : j + 1;
+    }
+    return lines;
+}
+
+// The fuzz input as file content. With the top bit of the first byte set, the
+// rest of the input is put just before the end of the file layer's first
+// 64 KiB read block (by up to 127 bytes), after one long filler line, so that
+// line ends and names fall across the block boundary.
+inline std::string FileContent(const std::uint8_t* data, std::size_t size) {
+    if (size == 0 || (data[0] & 0x80) == 0) return std::string(reinterpret_cast<const char*>(data), size);
+    constexpr std::size_t kBlock = 64 * 1024;
+    const std::size_t start = kBlock - (data[0] & 0x7F) - 1;
+    std::string content(start - 1, 'x');
+    content += '\n';
+    content.append(reinterpret_cast<const char*>(data + 1), size - 1);
+    return content;
+}
+
+// A folder of this process's own, in RAM where there is one; removed when
+// the fuzzer ends normally (after a crash it stays for a look).
+class ScratchFolderOwner {
+public:
+    ScratchFolderOwner() {
+        std::error_code ec;
+        std::filesystem::path base = "/dev/shm";
+        if (!std::filesystem::is_directory(base, ec)) base = std::filesystem::temp_directory_path();
+        m_path = base / ("tulvex-fuzz-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(m_path);
+    }
+    ~ScratchFolderOwner() {
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+    }
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+inline const std::filesystem::path& ScratchFolder() {
+    static const ScratchFolderOwner owner;
+    return owner.path();
+}
+
+inline void WriteFile(const std::filesystem::path& file, std::string_view bytes) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) Trap("cannot write " + file.string());
+}
+
+inline std::string ReadFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) Trap("cannot read " + file.string());
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+}  // namespace tulvex::fuzz

@@ -1,0 +1,2 @@
+Attribute VB_Name = "M"
+tulvex.initulvex.initTulvex.PopupTulvex.Init
