@@ -83,6 +83,7 @@ TEST(KillSweep, NothingIsLostWhereverTheToolIsKilled) {
         // Every operation of the tool was a point of death once.
         EXPECT_EQ(kills, operations);
         killsInAll += kills;
+        std::cout << "[ sweep    ] " << (backups ? "with" : "without") << " backups: " << kills << " kills\n";
     }
     EXPECT_GT(leftTemporaries, 0u);
     EXPECT_GT(halfWay, 0u);
