@@ -16,6 +16,10 @@
 #include <string_view>
 #include <vector>
 
+// The targets' own reference code, which needs no coverage feedback: left
+// uninstrumented, it does not slow down inputs with the long filler line.
+#define FUZZ_REFERENCE __attribute__((no_sanitize("coverage")))
+
 namespace tulvex::fuzz {
 
 // Stops the fuzzer with a readable note; libFuzzer then writes the input
@@ -49,7 +53,7 @@ inline std::string Shown(std::string_view bytes) {
         if (!(holds)) ::tulvex::fuzz::Trap(what);     \
     } while (false)
 
-inline std::string Lower(std::string_view text) {
+FUZZ_REFERENCE inline std::string Lower(std::string_view text) {
     std::string out(text);
     for (char& c : out)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
@@ -59,7 +63,7 @@ inline std::string Lower(std::string_view text) {
 // Lines as a reader of member and project files sees them: CR LF, a lone LF
 // and a lone CR each end a line; an end of file right after a line end adds
 // no empty line.
-inline std::vector<std::string> ReadLines(std::string_view text) {
+FUZZ_REFERENCE inline std::vector<std::string> ReadLines(std::string_view text) {
     std::vector<std::string> lines;
     std::size_t i = 0;
     while (i < text.size()) {

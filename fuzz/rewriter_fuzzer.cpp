@@ -28,7 +28,7 @@ struct Marked {
     std::vector<bool> inserted;
 };
 
-bool NameAt(const std::string& text, std::size_t at, std::string_view lowerName) {
+FUZZ_REFERENCE bool NameAt(const std::string& text, std::size_t at, std::string_view lowerName) {
     if (at + lowerName.size() > text.size()) return false;
     for (std::size_t k = 0; k < lowerName.size(); ++k) {
         char c = text[at + k];
@@ -39,7 +39,7 @@ bool NameAt(const std::string& text, std::size_t at, std::string_view lowerName)
 }
 
 // Every occurrence in any letter case, left to right, without overlap.
-Marked ReplaceAll(const Marked& line, std::string_view oldName, std::string_view newName) {
+FUZZ_REFERENCE Marked ReplaceAll(const Marked& line, std::string_view oldName, std::string_view newName) {
     Marked out;
     for (std::size_t i = 0; i < line.text.size();) {
         if (NameAt(line.text, i, oldName)) {
@@ -57,18 +57,20 @@ Marked ReplaceAll(const Marked& line, std::string_view oldName, std::string_view
 
 // The rule: each old name tested once, in table order, in the line as the
 // earlier ones left it; a hit replaces every occurrence.
-Marked Rename(const std::string& line, bool& hit) {
+FUZZ_REFERENCE Marked Rename(const std::string& line, bool& hit) {
     Marked marked{line, std::vector<bool>(line.size(), false)};
+    std::string lower = Lower(line);
     hit = false;
     for (std::size_t i = 0; i < OldNames.size(); ++i) {
-        if (Lower(marked.text).find(OldNames[i]) == std::string::npos) continue;
+        if (lower.find(OldNames[i]) == std::string::npos) continue;
         marked = ReplaceAll(marked, OldNames[i], NewNames[i]);
+        lower = Lower(marked.text);
         hit = true;
     }
     return marked;
 }
 
-void CheckNoOldNameLeft(const Marked& renamed) {
+FUZZ_REFERENCE void CheckNoOldNameLeft(const Marked& renamed) {
     // Every old name begins so; most lines (the long filler line among them) hold none.
     if (Lower(renamed.text).find("tulvex.") == std::string::npos) return;
     for (std::size_t at = 0; at < renamed.text.size(); ++at) {
