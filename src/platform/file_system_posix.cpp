@@ -144,6 +144,7 @@ public:
             if (errno == ENOENT) RaiseError(err::PathNotFound);
             RaiseErrno(errno);
         }
+        NoteNameAdded(native);
         return std::make_unique<PosixOutputFile>(fd);
     }
 
@@ -172,6 +173,7 @@ public:
         if (S_ISDIR(st.st_mode)) RaiseError(err::FileNotFound);
         if (!S_ISLNK(st.st_mode) && IsReadOnlyMode(st.st_mode)) RaiseError(err::PathFileAccess);
         if (::unlink(native.c_str()) != 0) RaiseErrno(errno);
+        NoteNameRemoved(native);
     }
 
     void makeFolder(const std::string& path) override {
@@ -183,6 +185,7 @@ public:
             if (errno == ENOENT) RaiseError(err::PathNotFound);
             RaiseErrno(errno);
         }
+        NoteNameAdded(native);
     }
 
     std::string firstMatch(const std::string& pattern) override {
@@ -219,6 +222,8 @@ public:
             if (errno == ENOENT) RaiseMissing(nativeFrom);
             RaiseErrno(errno);
         }
+        NoteNameRemoved(nativeFrom);
+        NoteNameAdded(nativeTo);
     }
 
     bool isReadOnly(const std::string& path) override {

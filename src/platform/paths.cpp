@@ -1,7 +1,16 @@
 #include "platform/paths.h"
 
 #include <algorithm>
+#include <set>
+#include <unordered_map>
 #include <vector>
+
+#ifndef _WIN32
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <ctime>
+#endif
 
 #include "platform/run_error.h"
 #include "platform/text.h"
@@ -25,20 +34,114 @@ bool Exists(const fs::path& p) {
     return fs::symlink_status(p, ec).type() != fs::file_type::not_found && !ec;
 }
 
-// The entry of `folder` whose name equals `name` ignoring ASCII case, first in
-// byte order; empty when there is none.
-std::string FindIgnoringCase(const fs::path& folder, const std::string& name) {
-    std::error_code ec;
-    fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec);
-    if (ec) return {};
-    const std::string wanted = LowerCase(name);
-    std::vector<std::string> matches;
-    for (const auto& entry : it) {
-        std::string candidate = entry.path().filename().string();
-        if (LowerCase(candidate) == wanted) matches.push_back(std::move(candidate));
+// The names of the folders that lookups ignoring case went through, so that a
+// run over a folder of a thousand members does not read the folder again for
+// every name that does not exist as written (each temporary file is one).
+// An entry is trusted while the folder's change time is what it was when the
+// entry was made or last brought up to date; the file layer reports its own
+// creations and removals, which keep the entry current. A listing whose
+// folder changed only a moment ago is not kept: its change time may not move
+// for a change that follows within the file system's clock tick.
+class FolderNames {
+public:
+    // The entry of `folder` equal to `name` ignoring ASCII case, first in
+    // byte order; empty when there is none.
+    std::string find(const fs::path& folder, const std::string& name) {
+        const std::string key = folder.empty() ? "." : folder.string();
+        Listing* listing = current(key);
+        if (!listing) {
+            Listing fresh;
+            if (!stamp(key, fresh.stamp) || !read(key, fresh.names)) return {};
+            if (isSettled(fresh.stamp)) {
+                if (m_listings.size() >= kMaxFolders) m_listings.clear();
+                listing = &(m_listings[key] = std::move(fresh));
+            } else {
+                return first(fresh.names, name);
+            }
+        }
+        return first(listing->names, name);
     }
-    if (matches.empty()) return {};
-    return *std::min_element(matches.begin(), matches.end());
+
+    void noteAdded(const fs::path& file) { update(file, true); }
+    void noteRemoved(const fs::path& file) { update(file, false); }
+
+private:
+    struct Stamp {
+        dev_t device = 0;
+        ino_t inode = 0;
+        timespec changed{};
+    };
+    // Lowered name -> the names that fold to it, in byte order.
+    using Names = std::unordered_map<std::string, std::set<std::string>>;
+    struct Listing {
+        Stamp stamp;
+        Names names;
+    };
+    static constexpr std::size_t kMaxFolders = 64;
+
+    static bool stamp(const std::string& folder, Stamp& out) {
+        struct stat st {};
+        if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+        out = {st.st_dev, st.st_ino, st.st_mtim};
+        return true;
+    }
+    static bool same(const Stamp& a, const Stamp& b) {
+        return a.device == b.device && a.inode == b.inode && a.changed.tv_sec == b.changed.tv_sec &&
+               a.changed.tv_nsec == b.changed.tv_nsec;
+    }
+    static bool isSettled(const Stamp& s) {
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        const long long ageMs = (now.tv_sec - s.changed.tv_sec) * 1000LL + (now.tv_nsec - s.changed.tv_nsec) / 1000000;
+        return ageMs > 100;
+    }
+    static bool read(const std::string& folder, Names& names) {
+        DIR* dir = ::opendir(folder.c_str());
+        if (!dir) return false;
+        while (const dirent* entry = ::readdir(dir)) names[LowerCase(entry->d_name)].insert(entry->d_name);
+        ::closedir(dir);
+        return true;
+    }
+    static std::string first(const Names& names, const std::string& name) {
+        const auto it = names.find(LowerCase(name));
+        return it == names.end() ? std::string() : *it->second.begin();
+    }
+
+    Listing* current(const std::string& key) {
+        const auto it = m_listings.find(key);
+        if (it == m_listings.end()) return nullptr;
+        Stamp now;
+        if (stamp(key, now) && same(now, it->second.stamp)) return &it->second;
+        m_listings.erase(it);
+        return nullptr;
+    }
+
+    void update(const fs::path& file, bool added) {
+        const fs::path parent = file.parent_path();
+        const std::string key = parent.empty() ? "." : parent.string();
+        const auto it = m_listings.find(key);
+        if (it == m_listings.end()) return;
+        const std::string name = file.filename().string();
+        auto& names = it->second.names;
+        if (added) {
+            names[LowerCase(name)].insert(name);
+        } else if (const auto found = names.find(LowerCase(name)); found != names.end()) {
+            found->second.erase(name);
+            if (found->second.empty()) names.erase(found);
+        }
+        // Our own change moved the folder's change time. A change by another
+        // program in the moment between our last look and this one is taken
+        // in unseen; it could only make a name in another letter case go
+        // unnoticed, and the run creates names of its own only.
+        if (!stamp(key, it->second.stamp)) m_listings.erase(it);
+    }
+
+    std::unordered_map<std::string, Listing> m_listings;
+};
+
+FolderNames& Names() {
+    static FolderNames names;
+    return names;
 }
 
 }  // namespace
@@ -71,10 +174,22 @@ fs::path NativePath(const std::string& internal) {
             resolved = std::move(next);
             continue;
         }
-        const std::string match = FindIgnoringCase(resolved, name);
+        const std::string match = Names().find(resolved, name);
         resolved = match.empty() ? std::move(next) : resolved / match;
     }
     return resolved;
+#endif
+}
+
+void NoteNameAdded([[maybe_unused]] const fs::path& native) {
+#ifndef _WIN32
+    Names().noteAdded(native);
+#endif
+}
+
+void NoteNameRemoved([[maybe_unused]] const fs::path& native) {
+#ifndef _WIN32
+    Names().noteRemoved(native);
 #endif
 }
 

@@ -14,6 +14,11 @@ namespace tulvex {
 // drive-letter path or a network path names nothing here: error 76.
 std::filesystem::path NativePath(const std::string& internal);
 
+// The file layer reports the names it creates and removes, so that the
+// folder listings that lookups ignoring case keep stay current.
+void NoteNameAdded(const std::filesystem::path& native);
+void NoteNameRemoved(const std::filesystem::path& native);
+
 // The internal path text of a native path (a file dialog's answer, an argument).
 std::string InternalPath(const std::string& native);
 

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
+#include "platform/run_error.h"
+
+#include <chrono>
 #include "support/platform_skips.h"
 #include "support/temp_folder.h"
 
@@ -46,6 +49,33 @@ TEST(Paths, TheExactNameWinsThenTheFirstInByteOrder) {
     EXPECT_EQ(ReadWholeFile(dir.internal("a.bas")), "lower");
     EXPECT_EQ(ReadWholeFile(dir.internal("A.BAS")), "both");
     EXPECT_EQ(ReadWholeFile(dir.internal("a.BAS")), "both");  // "A.BAS" < "A.bas" < "a.bas"
+}
+
+// Lookups ignoring case remember a folder's names; what this program and
+// others create and remove afterwards must still be seen.
+TEST(Paths, RememberedFolderNamesFollowEveryChange) {
+    TULVEX_POSIX_ONLY();
+    TempFolder dir;
+    dir.write("Main.frm", "main");
+    // A folder last changed a while ago: its listing is kept.
+    const auto settle = [&] {
+        std::filesystem::last_write_time(dir.path(),
+                                         std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    };
+    settle();
+    EXPECT_EQ(ReadWholeFile(dir.internal("MAIN.frm")), "main");
+    EXPECT_THROW(ReadWholeFile(dir.internal("other.bas")), RunError);
+
+    dir.write("Other.BAS", "other");  // by another program
+    EXPECT_EQ(ReadWholeFile(dir.internal("other.bas")), "other");
+    settle();
+    EXPECT_EQ(ReadWholeFile(dir.internal("OTHER.bas")), "other");
+
+    ReplaceFileContent(dir.internal("New.frm"), "new");  // by us
+    EXPECT_EQ(ReadWholeFile(dir.internal("NEW.FRM")), "new");
+    DeleteFile(dir.internal("new.frm"));
+    EXPECT_THROW(ReadWholeFile(dir.internal("New.frm")), RunError);
+    EXPECT_EQ(ReadWholeFile(dir.internal("main.FRM")), "main");
 }
 
 }  // namespace
