@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
+  time
 )
 # The Windows build: the cross compiler, Wine to run the result, and
 # GoogleTest's sources to build it for Windows.
