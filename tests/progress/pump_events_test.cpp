@@ -54,7 +54,8 @@ TEST_F(PumpEventsTest, ThePumpAfterALineWaitsForTheIntervalSinceTheLastRealPump)
     PumpEvents(PumpPoint::Other);
     std::this_thread::sleep_for(10ms);
     Post();
-    PumpEvents(PumpPoint::AfterLine);
+    // The clock is read every few lines: within that many, the pump is real.
+    for (int line = 0; line < kLinesPerClockRead && m_handled < 2; ++line) PumpEvents(PumpPoint::AfterLine);
     EXPECT_EQ(m_handled, 2) << "no events handled after the interval";
 }
 
