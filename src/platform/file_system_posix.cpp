@@ -32,28 +32,6 @@ bool IsReadOnlyMode(mode_t mode) { return (mode & (S_IWUSR | S_IWGRP | S_IWOTH))
     RaiseError(err::PathNotFound);
 }
 
-bool MatchesMask(const char* name, const char* mask) {
-    // "*" and "?" over ASCII-folded bytes, with backtracking on the last "*".
-    const char* star = nullptr;
-    const char* resume = nullptr;
-    while (*name) {
-        if (*mask == '?' || (*mask && *mask != '*' && LowerAscii(*mask) == LowerAscii(*name))) {
-            ++mask;
-            ++name;
-        } else if (*mask == '*') {
-            star = mask++;
-            resume = name;
-        } else if (star) {
-            mask = star + 1;
-            name = ++resume;
-        } else {
-            return false;
-        }
-    }
-    while (*mask == '*') ++mask;
-    return *mask == '\0';
-}
-
 class PosixInputFile final : public InputFile {
 public:
     PosixInputFile(int fd, std::uint64_t length) : m_fd(fd), m_length(length) {}

@@ -58,28 +58,6 @@ bool IsHiddenBelow([[maybe_unused]] const fs::path& native, [[maybe_unused]] con
 #endif
 }
 
-// "*" and "?" over ASCII-folded bytes, as the real first-match query matches.
-bool MatchesMask(const char* name, const char* mask) {
-    const char* star = nullptr;
-    const char* resume = nullptr;
-    while (*name) {
-        if (*mask == '?' || (*mask && *mask != '*' && LowerAscii(*mask) == LowerAscii(*name))) {
-            ++mask;
-            ++name;
-        } else if (*mask == '*') {
-            star = mask++;
-            resume = name;
-        } else if (star) {
-            mask = star + 1;
-            name = ++resume;
-        } else {
-            return false;
-        }
-    }
-    while (*mask == '*') ++mask;
-    return *mask == '\0';
-}
-
 class MemoryInputFile final : public InputFile {
 public:
     explicit MemoryInputFile(std::shared_ptr<const std::string> content) : m_content(std::move(content)) {}
@@ -203,36 +181,9 @@ fs::path OverlayFileSystem::resolve(const std::string& internal) const {
 #ifdef _WIN32
     return NativePath(internal);
 #else
-    const bool drive = internal.size() >= 2 && internal[1] == ':' &&
-                       ((internal[0] >= 'A' && internal[0] <= 'Z') || (internal[0] >= 'a' && internal[0] <= 'z'));
-    const bool network = internal.size() >= 2 && internal[0] == '\\' && internal[1] == '\\';
-    if (drive || network) RaiseError(err::PathNotFound);
-    std::string text = internal;
-    std::replace(text.begin(), text.end(), '\\', '/');
-    const fs::path exact(text);
-    if (text.empty() || exists(exact)) return exact;
-
-    // Component by component: a name that exists as written stays, otherwise
-    // the entry that matches it ignoring case, if any, as NativePath does.
-    fs::path resolved;
-    bool first = true;
-    for (const auto& part : exact) {
-        const std::string name = part.string();
-        fs::path next = first ? part : resolved / part;
-        if (first && exact.has_root_directory()) {
-            resolved = part;
-            first = false;
-            continue;
-        }
-        first = false;
-        if (name.empty() || name == "." || name == ".." || exists(next)) {
-            resolved = std::move(next);
-            continue;
-        }
-        const std::string match = findIgnoringCase(resolved, name);
-        resolved = match.empty() ? std::move(next) : resolved / match;
-    }
-    return resolved;
+    return ResolveIgnoringCase(
+        internal, [this](const fs::path& p) { return exists(p); },
+        [this](const fs::path& folder, const std::string& name) { return findIgnoringCase(folder, name); });
 #endif
 }
 

@@ -22,13 +22,6 @@ namespace fs = std::filesystem;
 #ifndef _WIN32
 namespace {
 
-bool IsDriveOrNetworkPath(const std::string& p) {
-    const bool drive = p.size() >= 2 && p[1] == ':' &&
-                       ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'));
-    const bool network = p.size() >= 2 && p[0] == '\\' && p[1] == '\\';
-    return drive || network;
-}
-
 bool Exists(const fs::path& p) {
     std::error_code ec;
     return fs::symlink_status(p, ec).type() != fs::file_type::not_found && !ec;
@@ -147,18 +140,17 @@ FolderNames& Names() {
 }  // namespace
 #endif
 
-fs::path NativePath(const std::string& internal) {
-#ifdef _WIN32
-    return fs::path(std::u8string(internal.begin(), internal.end()));
-#else
-    if (IsDriveOrNetworkPath(internal)) RaiseError(err::PathNotFound);
+fs::path ResolveIgnoringCase(const std::string& internal, const std::function<bool(const fs::path&)>& exists,
+                             const std::function<std::string(const fs::path&, const std::string&)>& findIgnoringCase) {
+    const bool drive = internal.size() >= 2 && internal[1] == ':' &&
+                       ((internal[0] >= 'A' && internal[0] <= 'Z') || (internal[0] >= 'a' && internal[0] <= 'z'));
+    const bool network = internal.size() >= 2 && internal[0] == '\\' && internal[1] == '\\';
+    if (drive || network) RaiseError(err::PathNotFound);
     std::string text = internal;
     std::replace(text.begin(), text.end(), '\\', '/');
     fs::path exact(text);
-    if (text.empty() || Exists(exact)) return exact;
+    if (text.empty() || exists(exact)) return exact;
 
-    // Walk the components; keep each one that exists as written, otherwise
-    // take the entry that matches it ignoring case, if any.
     fs::path resolved;
     bool first = true;
     for (const auto& part : exact) {
@@ -170,14 +162,22 @@ fs::path NativePath(const std::string& internal) {
             continue;
         }
         first = false;
-        if (name.empty() || name == "." || name == ".." || Exists(next)) {
+        if (name.empty() || name == "." || name == ".." || exists(next)) {
             resolved = std::move(next);
             continue;
         }
-        const std::string match = Names().find(resolved, name);
+        const std::string match = findIgnoringCase(resolved, name);
         resolved = match.empty() ? std::move(next) : resolved / match;
     }
     return resolved;
+}
+
+fs::path NativePath(const std::string& internal) {
+#ifdef _WIN32
+    return fs::path(std::u8string(internal.begin(), internal.end()));
+#else
+    return ResolveIgnoringCase(internal, Exists,
+                               [](const fs::path& folder, const std::string& name) { return Names().find(folder, name); });
 #endif
 }
 

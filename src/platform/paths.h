@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 // Internal path texts use backslash separators and are joined by plain
@@ -18,6 +19,15 @@ std::filesystem::path NativePath(const std::string& internal);
 // folder listings that lookups ignoring case keep stay current.
 void NoteNameAdded(const std::filesystem::path& native);
 void NoteNameRemoved(const std::filesystem::path& native);
+
+// The walk behind NativePath over any view of the files (the dry run's
+// in-memory one too): backslashes become slashes, each component that exists
+// as written stays, any other becomes the entry that `findIgnoringCase`
+// names in the folder resolved so far, if any. Drive-letter and network
+// paths fail with error 76.
+std::filesystem::path ResolveIgnoringCase(
+    const std::string& internal, const std::function<bool(const std::filesystem::path&)>& exists,
+    const std::function<std::string(const std::filesystem::path& folder, const std::string& name)>& findIgnoringCase);
 
 // The internal path text of a native path (a file dialog's answer, an argument).
 std::string InternalPath(const std::string& native);

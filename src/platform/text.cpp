@@ -79,6 +79,28 @@ std::string_view Trim(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
+bool MatchesMask(const char* name, const char* mask) {
+    // Backtracking on the last "*" only is enough for patterns of "*" and "?".
+    const char* star = nullptr;
+    const char* resume = nullptr;
+    while (*name) {
+        if (*mask == '?' || (*mask && *mask != '*' && LowerAscii(*mask) == LowerAscii(*name))) {
+            ++mask;
+            ++name;
+        } else if (*mask == '*') {
+            star = mask++;
+            resume = name;
+        } else if (star) {
+            mask = star + 1;
+            name = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (*mask == '*') ++mask;
+    return *mask == '\0';
+}
+
 std::string_view Left(std::string_view text, std::size_t n) { return text.substr(0, std::min(n, text.size())); }
 
 std::string_view Right(std::string_view text, std::size_t n) {

@@ -38,6 +38,10 @@ std::vector<std::string> Split(std::string_view text, std::string_view delimiter
 // Leading and trailing space characters (only U+0020) removed.
 std::string_view Trim(std::string_view text);
 
+// Whether a file name matches a pattern of "*" and "?", letters compared
+// ignoring case, as the first-match directory query compares.
+bool MatchesMask(const char* name, const char* mask);
+
 std::string_view Left(std::string_view text, std::size_t n);
 std::string_view Right(std::string_view text, std::size_t n);
 // From position p (1-based) to the end, or n characters; past the end gives "".
