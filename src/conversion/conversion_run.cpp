@@ -125,7 +125,7 @@ public:
             if (result == 0) DeleteFile(m_copy);
             return;
         }
-        if (result == 1 || (result == 2 && ReadWholeFile(m_member) != ReadWholeFile(m_staged)))
+        if (result == 1 || (result == 2 && !SameContent(m_member, m_staged)))
             Files().replaceFile(m_staged, m_copy);
         else
             DeleteFile(m_staged);

@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/paths.h"
@@ -51,6 +52,26 @@ std::string ReadWholeFile(const std::string& path) {
     char block[kBlockSize];
     while (const std::size_t n = file->read(block, sizeof block)) content.append(block, n);
     return content;
+}
+
+bool SameContent(const std::string& a, const std::string& b) {
+    const auto first = Files().openRead(a);
+    const auto second = Files().openRead(b);
+    if (first->length() != second->length()) return false;
+    std::vector<char> blockA(kBlockSize);
+    std::vector<char> blockB(kBlockSize);
+    for (;;) {
+        const std::size_t n = first->read(blockA.data(), blockA.size());
+        std::size_t m = 0;
+        while (m < n) {
+            const std::size_t got = second->read(blockB.data() + m, n - m);
+            if (got == 0) return false;
+            m += got;
+        }
+        if (n == 0) return second->read(blockB.data(), 1) == 0;
+        if (!std::equal(blockA.begin(), blockA.begin() + static_cast<std::ptrdiff_t>(n), blockB.begin()))
+            return false;
+    }
 }
 
 std::string TemporarySibling(const std::string& path) {

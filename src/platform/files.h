@@ -20,6 +20,9 @@ std::string FirstMatch(const std::string& pattern);
 // The whole file, one character per byte.
 std::string ReadWholeFile(const std::string& path);
 
+// Whether two files hold the same bytes, read block by block.
+bool SameContent(const std::string& a, const std::string& b);
+
 // The name used for the temporary file beside `path` while it is replaced.
 std::string TemporarySibling(const std::string& path);
 

@@ -151,6 +151,27 @@ TEST(Files, ReplaceContentKeepsPermissionBits) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
+TEST(Files, SameContentComparesEveryByte) {
+    TempFolder dir;
+    const std::string big(200000, 'x');
+    struct Case {
+        std::string a, b;
+        bool same;
+    } cases[] = {
+        {"", "", true},
+        {big, big, true},
+        {big, big.substr(1), false},
+        {big, big.substr(0, big.size() - 1) + "y", false},  // differs in the last block only
+        {"abc", "abd", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.a.size());
+        dir.write("a", c.a);
+        dir.write("b", c.b);
+        EXPECT_EQ(SameContent(dir.internal("a"), dir.internal("b")), c.same);
+    }
+}
+
 TEST(Files, FirstMatchListsOrdinaryVisibleFilesOnly) {
     TempFolder dir;
     std::filesystem::create_directories(dir.path() / "only-folders" / "sub");
