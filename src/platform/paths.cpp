@@ -33,8 +33,9 @@ bool Exists(const fs::path& p) {
 // An entry is trusted while the folder's change time is what it was when the
 // entry was made or last brought up to date; the file layer reports its own
 // creations and removals, which keep the entry current. A listing whose
-// folder changed only a moment ago is not kept: its change time may not move
-// for a change that follows within the file system's clock tick.
+// folder another program changed only a moment ago is not kept: the change
+// time may not move for a change that follows within the file system's
+// clock tick.
 class FolderNames {
 public:
     // The entry of `folder` equal to `name` ignoring ASCII case, first in
@@ -45,7 +46,7 @@ public:
         if (!listing) {
             Listing fresh;
             if (!stamp(key, fresh.stamp) || !read(key, fresh.names)) return {};
-            if (isSettled(fresh.stamp)) {
+            if (isSettled(fresh.stamp) || isOurs(key, fresh.stamp)) {
                 if (m_listings.size() >= kMaxFolders) m_listings.clear();
                 listing = &(m_listings[key] = std::move(fresh));
             } else {
@@ -109,9 +110,20 @@ private:
         return nullptr;
     }
 
+    // Whether the folder's last change is one of ours, so that a listing read
+    // now is as good as one we brought up to date.
+    bool isOurs(const std::string& key, const Stamp& s) const {
+        const auto it = m_ownChanges.find(key);
+        return it != m_ownChanges.end() && same(it->second, s);
+    }
+
     void update(const fs::path& file, bool added) {
         const fs::path parent = file.parent_path();
         const std::string key = parent.empty() ? "." : parent.string();
+        if (Stamp s; stamp(key, s)) {
+            if (m_ownChanges.size() >= kMaxFolders) m_ownChanges.clear();
+            m_ownChanges[key] = s;
+        }
         const auto it = m_listings.find(key);
         if (it == m_listings.end()) return;
         const std::string name = file.filename().string();
@@ -126,10 +138,11 @@ private:
         // program in the moment between our last look and this one is taken
         // in unseen; it could only make a name in another letter case go
         // unnoticed, and the run creates names of its own only.
-        if (!stamp(key, it->second.stamp)) m_listings.erase(it);
+        it->second.stamp = m_ownChanges[key];
     }
 
     std::unordered_map<std::string, Listing> m_listings;
+    std::unordered_map<std::string, Stamp> m_ownChanges;
 };
 
 FolderNames& Names() {
@@ -150,6 +163,14 @@ fs::path ResolveIgnoringCase(const std::string& internal, const std::function<bo
     std::replace(text.begin(), text.end(), '\\', '/');
     fs::path exact(text);
     if (text.empty() || exists(exact)) return exact;
+
+    // Most often only the last name is new (a file about to be made): its
+    // folder exists as written and the walk can start there.
+    const std::string last = exact.filename().string();
+    if (exact.has_parent_path() && !last.empty() && last != "." && last != ".." && exists(exact.parent_path())) {
+        const std::string match = findIgnoringCase(exact.parent_path(), last);
+        return match.empty() ? exact : exact.parent_path() / match;
+    }
 
     fs::path resolved;
     bool first = true;

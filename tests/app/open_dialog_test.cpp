@@ -193,7 +193,9 @@ TEST_F(OpenDialogTest, RealDialogCancelAndOverlongPathGiveNothing) {
             seen = true;
             if (c.accept) {
                 dialog->selectFile(longPath);
-                static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept checks the file
+                // Closed as accepted without QFileDialog's own check, which
+                // waits for its file model to have read the deep folder.
+                dialog->QDialog::accept();
             } else {
                 dialog->reject();
             }
