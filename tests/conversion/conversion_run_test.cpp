@@ -53,6 +53,12 @@ std::string FinalReport(int changed) {
            " Datei(en) wurde(n) aktualisiert.\r\nDie jeweiligen Sicherungsdateien befinden sich im Ordner \"_BACKUP\"";
 }
 
+// The windows show the project "Demo.vbp" of the folder.
+void PointAt(FakeWindows& w, const TempFolder& dir) {
+    w.setProjectPath(dir.internal("Demo.vbp"));
+    w.setProjectFolder(dir.internal());
+}
+
 // A project in a temporary folder, listed in a FakeWindows as the wizard
 // would list it (entries in list order).
 class ConversionRunTest : public ::testing::Test {
@@ -62,8 +68,7 @@ protected:
         for (const auto& line : memberLines) text += line + "\r\n";
         m_projectText = text;
         m_dir.write("Demo.vbp", text);
-        windows.setProjectPath(m_dir.internal("Demo.vbp"));
-        windows.setProjectFolder(m_dir.internal());
+        PointAt(windows, m_dir);
     }
     void list(const std::string& entry, bool ticked = true) { windows.addEntry(entry, ticked); }
 
@@ -102,8 +107,7 @@ TEST_F(ConversionRunTest, BackupPromptAnswers) {
         dir.write("Demo.vbp", "Form=a.frm\r\n");
         dir.write("a.frm", kOldMember);
         FakeWindows w;
-        w.setProjectPath(dir.internal("Demo.vbp"));
-        w.setProjectFolder(dir.internal());
+        PointAt(w, dir);
         w.addEntry("a.frm", true);
         w.setBackupChecked(false);
         w.forgetCalls();
@@ -131,8 +135,7 @@ TEST_F(ConversionRunTest, NothingTickedChangesNothing) {
         dir.write("Demo.vbp", "Form=a.frm\r\n");
         dir.write("a.frm", kOldMember);
         FakeWindows w;
-        w.setProjectPath(dir.internal("Demo.vbp"));
-        w.setProjectFolder(dir.internal());
+        PointAt(w, dir);
         w.addEntry("a.frm", false);
         w.setBackupChecked(backups);
         if (!backups) w.expectMessage(kMessage1, MsgAnswer::No);
@@ -163,8 +166,7 @@ TEST_F(ConversionRunTest, ExistingBackupsQuestion) {
         fs::create_directories(dir.path() / "_Backup" / "sub");
         if (c.rootHoldsAFile) dir.write("_Backup/a.frm", "earlier copy");
         FakeWindows w;
-        w.setProjectPath(dir.internal("Demo.vbp"));
-        w.setProjectFolder(dir.internal());
+        PointAt(w, dir);
         w.addEntry("a.frm", true);
         if (c.answer) {
             w.expectMessage(kMessage3, *c.answer);
@@ -276,8 +278,7 @@ TEST_F(ConversionRunTest, AbsoluteAndNetworkPathsThatNameNothingHereAreReported)
         TempFolder dir;
         dir.write("Demo.vbp", "Type=Exe\r\n");
         FakeWindows w;
-        w.setProjectPath(dir.internal("Demo.vbp"));
-        w.setProjectFolder(dir.internal());
+        PointAt(w, dir);
         w.addEntry(c.entry, true);
         w.setBackupChecked(c.backups);
         if (!c.backups) w.expectMessage(kMessage1, MsgAnswer::No);
@@ -317,8 +318,7 @@ TEST_F(ConversionRunTest, AnEmptyEntryNamesTheProjectFolder) {
         TempFolder dir;
         dir.write("Demo.vbp", "Form=\r\n");
         FakeWindows w;
-        w.setProjectPath(dir.internal("Demo.vbp"));
-        w.setProjectFolder(dir.internal());
+        PointAt(w, dir);
         w.addEntry("", true);
         w.setBackupChecked(backups);
         if (!backups) w.expectMessage(kMessage1, MsgAnswer::No);
@@ -386,8 +386,7 @@ TEST_F(ConversionRunTest, AbortStopsTheRunWithoutReport) {
         dir.write("a.frm", kOldMember);
         dir.write("b.frm", kOldMember);
         FakeWindows w;
-        w.setProjectPath(dir.internal("Demo.vbp"));
-        w.setProjectFolder(dir.internal());
+        PointAt(w, dir);
         w.addEntry("a.frm", true);
         w.addEntry("b.frm", true);
         w.abortAtPump(c.abortAtPump);
@@ -456,8 +455,7 @@ TEST_F(ConversionRunTest, AnErrorBeforeTheProgressWindowIsReported) {
         dir.write("a.frm", kOldMember);
         if (!c.projectMissing) test::MakeReadOnly(dir.write("Demo.vbp", kOldReference + "\r\nForm=a.frm\r\n"));
         FakeWindows w;
-        w.setProjectPath(dir.internal("Demo.vbp"));
-        w.setProjectFolder(dir.internal());
+        PointAt(w, dir);
         w.addEntry("a.frm", true);
         w.setBackupChecked(false);
         w.expectMessage(kMessage1, MsgAnswer::No);
@@ -480,8 +478,7 @@ TEST_F(ConversionRunTest, TheReferenceIsReplacedOrSupplemented) {
         dir.write("a.frm", kOldMember);
         dir.write("b.frm", kOldMember);
         FakeWindows w;
-        w.setProjectPath(dir.internal("Demo.vbp"));
-        w.setProjectFolder(dir.internal());
+        PointAt(w, dir);
         w.addEntry("a.frm", true);
         w.addEntry("b.frm", allTicked);
         w.expectMessage(FinalReport(allTicked ? 2 : 1), MsgAnswer::Ok);
@@ -500,8 +497,7 @@ TEST_F(ConversionRunTest, TheProjectCopyIsTakenAlsoWhenTheReferenceStays) {
     const std::string project = "Type=Exe\r\nForm=a.frm\r\n";
     m_dir.write("Demo.vbp", project);
     m_dir.write("a.frm", kCleanMember);
-    windows.setProjectPath(m_dir.internal("Demo.vbp"));
-    windows.setProjectFolder(m_dir.internal());
+    PointAt(windows, m_dir);
     list("a.frm");
     windows.expectMessage(FinalReport(0), MsgAnswer::Ok);
     RunConversion(windows);

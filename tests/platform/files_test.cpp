@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "platform/run_error.h"
+#include "support/error_of.h"
 #include "support/platform_skips.h"
 #include "support/temp_folder.h"
 
@@ -14,14 +15,7 @@ namespace {
 
 using test::TempFolder;
 
-int ErrorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const RunError& e) {
-        return e.number();
-    }
-    return 0;
-}
+using test::ErrorOf;
 
 std::vector<std::string> ReadAllLines(const std::string& path) {
     LineReader reader(path);

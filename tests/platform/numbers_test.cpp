@@ -5,18 +5,12 @@
 #include <limits>
 
 #include "platform/run_error.h"
+#include "support/error_of.h"
 
 namespace tulvex {
 namespace {
 
-int ErrorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const RunError& e) {
-        return e.number();
-    }
-    return 0;
-}
+using test::ErrorOf;
 
 TEST(Numbers, ValTakesTheLeadingDecimalNumber) {
     struct Case {

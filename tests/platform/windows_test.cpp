@@ -8,6 +8,7 @@
 #include "platform/file_system.h"
 #include "platform/files.h"
 #include "platform/run_error.h"
+#include "support/error_of.h"
 #include "platform/wide_text.h"
 #include "support/temp_folder.h"
 
@@ -16,14 +17,7 @@ namespace {
 
 using test::TempFolder;
 
-int ErrorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const RunError& e) {
-        return e.number();
-    }
-    return 0;
-}
+using test::ErrorOf;
 
 TEST(Windows, DriveLetterPathsAreRealPaths) {
     TempFolder dir;
