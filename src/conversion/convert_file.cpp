@@ -132,7 +132,7 @@ std::int32_t ConvertFile(ConversionWindows& windows, std::string folder, std::st
 
         OldNameRenamer renamer;
         while (!reader->atEnd()) {
-            const std::string& line = reader->readLine();
+            const std::string_view line = reader->readLineView();
             bar.draw(reader->position128());
             windows.pumpEvents(PumpPoint::AfterLine);
             if (Module1::IsAbortRequested()) break;

@@ -142,6 +142,22 @@ const std::string& LineReader::readLine() {
     }
 }
 
+std::string_view LineReader::readLineView() {
+    if (m_pos < m_end) {
+        const char* begin = m_buffer.data() + m_pos;
+        const char* end = m_buffer.data() + m_end;
+        const char* p = LineEnd(begin, end);
+        // Whole in the block, and not a CR whose LF may open the next block.
+        if (p != end && !(*p == '\r' && p + 1 == end)) {
+            const std::size_t consumed = static_cast<std::size_t>(p - begin) + ((*p == '\r' && p[1] == '\n') ? 2 : 1);
+            m_pos += consumed;
+            m_consumed += consumed;
+            return {begin, static_cast<std::size_t>(p - begin)};
+        }
+    }
+    return readLine();
+}
+
 LineWriter::LineWriter(const std::string& path) : m_file(Files().openWrite(path)) { m_buffer.reserve(kBlockSize); }
 
 LineWriter::~LineWriter() {

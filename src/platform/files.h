@@ -45,6 +45,9 @@ public:
     bool atEnd();
     // The next line; the reference stays valid until the next call.
     const std::string& readLine();
+    // The same, without copying a line that lies whole in the block read last;
+    // the view stays valid until the next call of either.
+    std::string_view readLineView();
     std::uint64_t length() const { return m_length; }
     // How far reading has come, in whole units of 128 bytes (rounded up, so
     // that the position after the last line covers the whole file).

@@ -24,6 +24,21 @@ std::vector<std::string> ReadAllLines(const std::string& path) {
     return lines;
 }
 
+// The same through the copy-free reading, checked to give the same lines
+// and the same positions.
+std::vector<std::string> ReadAllLinesByView(const std::string& path) {
+    LineReader reader(path);
+    LineReader copying(path);
+    std::vector<std::string> lines;
+    while (!reader.atEnd()) {
+        lines.emplace_back(reader.readLineView());
+        copying.readLine();
+        EXPECT_EQ(reader.position128(), copying.position128());
+    }
+    EXPECT_TRUE(copying.atEnd());
+    return lines;
+}
+
 TEST(LineReader, EachLineEndEndsALine) {
     TempFolder dir;
     struct Case {
@@ -43,6 +58,7 @@ TEST(LineReader, EachLineEndEndsALine) {
         SCOPED_TRACE(c.bytes);
         dir.write("f.txt", c.bytes);
         EXPECT_EQ(ReadAllLines(dir.internal("f.txt")), c.lines);
+        EXPECT_EQ(ReadAllLinesByView(dir.internal("f.txt")), c.lines);
     }
 }
 
@@ -53,6 +69,16 @@ TEST(LineReader, LinesLongerThanTheBufferAndEndsSplitAcrossBlocks) {
     const std::string first(65535, 'a');
     dir.write("f.txt", first + "\r\n" + longLine + "\rtail");
     EXPECT_EQ(ReadAllLines(dir.internal("f.txt")), (std::vector<std::string>{first, longLine, "tail"}));
+    EXPECT_EQ(ReadAllLinesByView(dir.internal("f.txt")), (std::vector<std::string>{first, longLine, "tail"}));
+    // Short lines across a block boundary, ends of every kind.
+    std::string mixed;
+    std::vector<std::string> expected;
+    for (int i = 0; mixed.size() < 3 * 65536; ++i) {
+        expected.push_back(std::string(static_cast<std::size_t>(i % 97), 'a' + static_cast<char>(i % 26)));
+        mixed += expected.back() + (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\n" : "\r");
+    }
+    dir.write("g.txt", mixed);
+    EXPECT_EQ(ReadAllLinesByView(dir.internal("g.txt")), expected);
 }
 
 TEST(LineReader, PositionCountsWholeUnitsOf128BytesRoundedUp) {
