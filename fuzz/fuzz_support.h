@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files.h"
+
 // The targets' own reference code, which needs no coverage feedback: left
 // uninstrumented, it does not slow down inputs with the long filler line.
 #define FUZZ_REFERENCE __attribute__((no_sanitize("coverage")))
@@ -78,11 +80,11 @@ FUZZ_REFERENCE inline std::vector<std::string> ReadLines(std::string_view text) 
 
 // The fuzz input as file content. With the top bit of the first byte set, the
 // rest of the input is put just before the end of the file layer's first
-// 64 KiB read block (by up to 127 bytes), after one long filler line, so that
+// read block (by up to 127 bytes), after one long filler line, so that
 // line ends and names fall across the block boundary.
 inline std::string FileContent(const std::uint8_t* data, std::size_t size) {
     if (size == 0 || (data[0] & 0x80) == 0) return std::string(reinterpret_cast<const char*>(data), size);
-    constexpr std::size_t kBlock = 64 * 1024;
+    constexpr std::size_t kBlock = tulvex::FileBlock::kSize;
     const std::size_t start = kBlock - (data[0] & 0x7F) - 1;
     std::string content(start - 1, 'x');
     content += '\n';

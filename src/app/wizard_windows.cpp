@@ -44,7 +44,11 @@ frmProgress& WizardWindows::progress() {
 }
 
 void WizardWindows::loadProgress() { m_progress = std::make_unique<frmProgress>(); }
-void WizardWindows::showProgress() { progress().showWithOwner(&m_form); }
+void WizardWindows::showProgress() {
+    progress().showWithOwner(&m_form);
+    // The window is painted at the run's next pump, however soon it comes.
+    qt::MakeNextPumpReal();
+}
 void WizardWindows::unloadProgress() { m_progress.reset(); }
 
 void WizardWindows::setCountCaption(const std::string& caption) {

@@ -1,12 +1,13 @@
 #include "conversion/convert_file.h"
 
-#include <cstring>
+#include <cmath>
 #include <new>
 #include <optional>
 
 #include "conversion/abort_requested.h"
 #include "conversion/file_helpers.h"
 #include "conversion/old_name_renamer.h"
+#include "platform/byte_scan.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
 #include "platform/run_error.h"
@@ -21,8 +22,8 @@ namespace {
 constexpr std::string_view kCommonPrefix = "tulvex.";
 
 // True when the line holds "tulvex." in any letter case. Most lines of a
-// member hold none of the old names; finding the dots with memchr and
-// looking back from each is far cheaper than folding the whole line first.
+// member hold none of the old names; finding the dots and looking back from
+// each is far cheaper than folding the whole line first.
 bool MayHoldOldName(std::string_view line) {
     constexpr std::size_t stem = kCommonPrefix.size() - 1;  // "tulvex"
     // Pointers stay inside the line: one before its start, or an index that
@@ -30,14 +31,11 @@ bool MayHoldOldName(std::string_view line) {
     if (line.size() < kCommonPrefix.size()) return false;
     const char* begin = line.data();
     const char* end = begin + line.size();
-    for (const char* dot = begin + stem; dot < end;) {
-        dot = static_cast<const char*>(std::memchr(dot, '.', static_cast<std::size_t>(end - dot)));
-        if (!dot) return false;
+    for (const char* dot = FindByte(begin + stem, end, '.'); dot != end; dot = FindByte(dot + 1, end, '.')) {
         const char* word = dot - stem;
         bool same = true;
         for (std::size_t i = 0; i < stem && same; ++i) same = LowerAscii(word[i]) == kCommonPrefix[i];
         if (same) return true;
-        ++dot;
     }
     return false;
 }
@@ -45,35 +43,33 @@ bool MayHoldOldName(std::string_view line) {
 // A byte loop: the tag is a few bytes, for which a call to memcmp for every
 // line costs more than the comparison itself.
 bool SameText(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i]) return false;
+    const std::size_t size = a.size();
+    if (size != b.size()) return false;
+    const char* x = a.data();
+    const char* y = b.data();
+    for (std::size_t i = 0; i < size; ++i)
+        if (x[i] != y[i]) return false;
     return true;
 }
 
 // The file bar after each line. Its maximum is the number the progress
 // window's tag begins with, read for every drawing, since a handler run by
 // the pump may change the tag; the tag's text is kept, so that an unchanged
-// tag is not parsed again. The value depends on the read position only,
-// which moves in whole blocks of 128 bytes, so most lines reuse it.
+// tag is not parsed again. The value depends on the read position only.
 class FileBar {
 public:
-    FileBar(ConversionWindows& windows, std::uint64_t length) : m_windows(windows), m_length(length) {}
+    FileBar(ConversionWindows& windows, std::uint64_t length) : m_windows(windows), m_values(length) {}
 
     void draw(std::uint64_t position128) {
-        if (!m_valueKnown || position128 != m_position128) {
-            m_value = FileBarValue(position128, m_length);
-            m_position128 = position128;
-            m_valueKnown = true;
-        }
+        const std::int16_t value = m_values.at(position128);
         const std::int32_t max = maximum();
         // Only this rewriter draws into the file bar, so the same value and
         // maximum as last time would paint the very picture it shows already;
         // that happens for most lines, and painting is what a line costs most.
-        if (m_drawn && m_value == m_drawnValue && max == m_drawnMaximum) return;
-        DrawProgress(m_windows.fileBar(), m_value, 0, max, true);
+        if (m_drawn && value == m_drawnValue && max == m_drawnMaximum) return;
+        DrawProgress(m_windows.fileBar(), value, 0, max, true);
         m_drawn = true;
-        m_drawnValue = m_value;
+        m_drawnValue = value;
         m_drawnMaximum = max;
     }
 
@@ -89,10 +85,7 @@ public:
 
 private:
     ConversionWindows& m_windows;
-    std::uint64_t m_length;
-    std::uint64_t m_position128 = 0;
-    std::int16_t m_value = 0;
-    bool m_valueKnown = false;
+    FileBarValues m_values;
     std::string m_tag;
     std::int32_t m_maximum = 0;
     bool m_maximumKnown = false;
@@ -110,6 +103,39 @@ std::string ErrorMessage(const RunError& error, const std::string& name) {
 std::int16_t FileBarValue(std::uint64_t position128, std::uint64_t length) {
     const std::int32_t position = CLng(static_cast<double>(position128) * 128.0);
     return IntToInt16(position / static_cast<double>(length) * 100 + 0.5);
+}
+
+void FileBarValues::compute(std::uint64_t position128) {
+    m_value = FileBarValue(position128, m_length);
+    m_from = position128;
+    m_validBelow = nextChange(position128);
+}
+
+std::uint64_t FileBarValues::nextChange(std::uint64_t from) const {
+    // From here on the byte position overflows 32 bits: computed every time,
+    // so that error 6 comes at the very line it belongs to.
+    constexpr std::uint64_t kFirstOverflowing = (std::uint64_t{1} << 31) / 128;
+    if (from + 1 >= kFirstOverflowing) return from + 1;
+    try {
+        // The value reaches m_value + 1 where position / length * 100 passes
+        // m_value + 0.5; rounding may move that by a position or two.
+        const double estimate =
+            std::ceil((static_cast<double>(m_value) + 0.5) * static_cast<double>(m_length) / 12800.0);
+        std::uint64_t next = estimate <= static_cast<double>(from + 1)            ? from + 1
+                             : estimate >= static_cast<double>(kFirstOverflowing) ? kFirstOverflowing
+                                                                                 : static_cast<std::uint64_t>(estimate);
+        for (int step = 0; step < 8; ++step) {
+            if (next > from + 1 && FileBarValue(next - 1, m_length) != m_value)
+                --next;
+            else if (next < kFirstOverflowing && FileBarValue(next, m_length) == m_value)
+                ++next;
+            else
+                return next;  // the value grows with the position, so all before `next` share it
+        }
+    } catch (const RunError&) {
+        // An overflow ahead: it is raised when reading gets there.
+    }
+    return from + 1;
 }
 
 std::int32_t ConvertFile(ConversionWindows& windows, std::string folder, std::string name) {

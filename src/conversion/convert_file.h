@@ -35,6 +35,31 @@ inline constexpr std::int32_t kConversionStopped = 2;  // aborted, or a failure 
 // position is a 32-bit number: beyond it, error 6.
 std::int16_t FileBarValue(std::uint64_t position128, std::uint64_t length);
 
+// FileBarValue for the read positions of one member, computed only where it
+// changes. The value grows with the position and moves about once per
+// percent, so after each computation the next position where it moves is
+// estimated and checked on both sides; the positions before it reuse the
+// value. Errors are raised at the same positions as by FileBarValue.
+class FileBarValues {
+public:
+    explicit FileBarValues(std::uint64_t length) : m_length(length) {}
+
+    std::int16_t at(std::uint64_t position128) {
+        if (position128 < m_from || position128 >= m_validBelow) compute(position128);
+        return m_value;
+    }
+
+private:
+    void compute(std::uint64_t position128);
+    std::uint64_t nextChange(std::uint64_t from) const;
+
+    std::uint64_t m_length;
+    // Every position in [m_from, m_validBelow) has m_value.
+    std::uint64_t m_from = 0;
+    std::uint64_t m_validBelow = 0;
+    std::int16_t m_value = 0;
+};
+
 // Rewrites the old names in the code part of the member `folder` + `name`
 // (folder empty or ending with a backslash) through "~form.tmp" in the same
 // folder, drawing the file bar and pumping events after every line. The

@@ -7,8 +7,7 @@ namespace tulvex {
 
 bool FileExists(std::string path) {
     try {
-        FileLength(path);
-        return true;
+        return Files().isFile(path);
     } catch (const RunError&) {
         return false;
     }

@@ -13,9 +13,13 @@ constexpr std::string_view kCommonPrefix = "tulvex.";
 // Folds ASCII letters only: the old names are ASCII, and the member's other
 // bytes belong to whatever code page it was written in and must stay as they
 // are. The folded text has the line's length, byte for byte.
+// Written without a branch, so that the compiler folds many bytes a step.
 void LowerInto(std::string& out, std::string_view text) {
     out.resize(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) out[i] = LowerAscii(text[i]);
+    const auto* from = reinterpret_cast<const unsigned char*>(text.data());
+    auto* to = reinterpret_cast<unsigned char*>(out.data());
+    for (std::size_t i = 0; i < text.size(); ++i)
+        to[i] = static_cast<unsigned char>(from[i] | (static_cast<unsigned char>(from[i] - 'A') < 26 ? 0x20 : 0));
 }
 
 // What ReplaceAllIgnoreCase(line, oldName, newName) gives (left to right,

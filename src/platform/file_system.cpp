@@ -1,5 +1,7 @@
 #include "platform/file_system.h"
 
+#include "platform/run_error.h"
+
 namespace tulvex {
 
 namespace {
@@ -10,6 +12,15 @@ FileSystem*& Active() {
 }
 
 }  // namespace
+
+bool FileSystem::isFile(const std::string& path) {
+    try {
+        fileLength(path);
+        return true;
+    } catch (const RunError&) {
+        return false;
+    }
+}
 
 FileSystem& Files() { return *Active(); }
 

@@ -41,6 +41,9 @@ public:
     // refused with error 75.
     virtual std::unique_ptr<OutputFile> openWrite(const std::string& path) = 0;
     virtual std::uint64_t fileLength(const std::string& path) = 0;
+    // Whether the path names an ordinary file. The default asks fileLength;
+    // an implementation may answer without raising for a missing name.
+    virtual bool isFile(const std::string& path);
     // Deleting a read-only file fails with error 75.
     virtual void removeFile(const std::string& path) = 0;
     // One level; an existing folder fails with 75, a missing parent with 76.

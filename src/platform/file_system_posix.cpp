@@ -113,11 +113,15 @@ public:
         fault::Checkpoint();
         const auto native = NativePath(path);
         if (path.empty()) RaiseError(err::BadFileNameOrNumber);
-        struct stat st {};
-        if (::stat(native.c_str(), &st) == 0) {
-            if (S_ISDIR(st.st_mode) || IsReadOnlyMode(st.st_mode)) RaiseError(err::PathFileAccess);
+        // Most often the file is new: made exclusively, it needs no check.
+        // An existing one is looked at first, since emptying it is for good.
+        int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EEXIST) {
+            struct stat st {};
+            if (::stat(native.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || IsReadOnlyMode(st.st_mode)))
+                RaiseError(err::PathFileAccess);
+            fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         }
-        const int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         if (fd < 0) {
             if (errno == ENOENT) RaiseError(err::PathNotFound);
             RaiseErrno(errno);
@@ -137,6 +141,13 @@ public:
         }
         if (!S_ISREG(st.st_mode)) RaiseError(err::FileNotFound);
         return static_cast<std::uint64_t>(st.st_size);
+    }
+
+    bool isFile(const std::string& path) override {
+        fault::Checkpoint();
+        const auto found = LookUpNativePath(path);
+        struct stat st {};
+        return !path.empty() && !found.missing && ::stat(found.path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
     }
 
     void removeFile(const std::string& path) override {
@@ -200,8 +211,7 @@ public:
             if (errno == ENOENT) RaiseMissing(nativeFrom);
             RaiseErrno(errno);
         }
-        NoteNameRemoved(nativeFrom);
-        NoteNameAdded(nativeTo);
+        NoteNameMoved(nativeFrom, nativeTo);
     }
 
     bool isReadOnly(const std::string& path) override {

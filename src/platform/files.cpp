@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
+#include "platform/byte_scan.h"
 #include "platform/paths.h"
 #include "platform/run_error.h"
 
@@ -11,22 +13,13 @@ namespace tulvex {
 namespace {
 constexpr std::size_t kBlockSize = 64 * 1024;
 
-// The first CR or LF in [begin, end), or end. memchr is vectorised and beats
-// a byte loop by far on the lines of a source file. It looks in windows that
-// grow from the start of the line, so that a file whose lines all end in
-// one kind of line end never has the other searched for far ahead.
-const char* LineEnd(const char* begin, const char* end) {
-    std::size_t window = 256;
-    for (const char* from = begin;; window *= 2) {
-        const char* stop = static_cast<std::size_t>(end - from) > window ? from + window : end;
-        const auto* lf = static_cast<const char*>(std::memchr(from, '\n', static_cast<std::size_t>(stop - from)));
-        const char* limit = lf ? lf : stop;
-        const auto* cr = static_cast<const char*>(std::memchr(from, '\r', static_cast<std::size_t>(limit - from)));
-        if (cr) return cr;
-        if (lf || stop == end) return limit;
-        from = stop;
-    }
+// The blocks released on this thread, ready for the next file. A run needs
+// two at a time (a reader and a writer); a few more cover a copy on the way.
+std::vector<std::unique_ptr<char[]>>& SpareBlocks() {
+    thread_local std::vector<std::unique_ptr<char[]>> spare;
+    return spare;
 }
+constexpr std::size_t kMaxSpareBlocks = 4;
 
 void RemoveQuietly(const std::string& path) {
     try {
@@ -106,13 +99,30 @@ void CopyFile(const std::string& source, const std::string& target) {
     }
 }
 
+FileBlock::FileBlock() {
+    auto& spare = SpareBlocks();
+    if (spare.empty()) {
+        m_data = std::make_unique_for_overwrite<char[]>(kSize);
+    } else {
+        m_data = std::move(spare.back());
+        spare.pop_back();
+    }
+}
+
+FileBlock::~FileBlock() {
+    auto& spare = SpareBlocks();
+    if (m_data && spare.size() < kMaxSpareBlocks) spare.push_back(std::move(m_data));
+}
+
 LineReader::LineReader(const std::string& path)
-    : m_file(Files().openRead(path)), m_length(m_file->length()), m_buffer(kBlockSize) {}
+    : m_file(Files().openRead(path)),
+      m_length(m_file->length()),
+      m_buffer() {}
 
 bool LineReader::fill() {
     if (m_exhausted || !m_file) return false;
     m_pos = 0;
-    m_end = m_file->read(m_buffer.data(), m_buffer.size());
+    m_end = m_file->read(m_buffer.data(), FileBlock::kSize);
     if (m_end == 0) m_exhausted = true;
     return m_end != 0;
 }
@@ -125,7 +135,7 @@ const std::string& LineReader::readLine() {
         if (m_pos == m_end && !fill()) return m_line;
         const char* begin = m_buffer.data() + m_pos;
         const char* end = m_buffer.data() + m_end;
-        const char* p = LineEnd(begin, end);
+        const char* p = FindLineEnd(begin, end);
         m_line.append(begin, p);
         m_consumed += static_cast<std::uint64_t>(p - begin);
         m_pos += static_cast<std::size_t>(p - begin);
@@ -134,7 +144,7 @@ const std::string& LineReader::readLine() {
         const char terminator = *p;
         ++m_pos;
         ++m_consumed;
-        if (terminator == '\r' && (m_pos < m_end || fill()) && m_buffer[m_pos] == '\n') {
+        if (terminator == '\r' && (m_pos < m_end || fill()) && m_buffer.data()[m_pos] == '\n') {
             ++m_pos;
             ++m_consumed;
         }
@@ -146,7 +156,7 @@ std::string_view LineReader::readLineView() {
     if (m_pos < m_end) {
         const char* begin = m_buffer.data() + m_pos;
         const char* end = m_buffer.data() + m_end;
-        const char* p = LineEnd(begin, end);
+        const char* p = FindLineEnd(begin, end);
         // Whole in the block, and not a CR whose LF may open the next block.
         if (p != end && !(*p == '\r' && p + 1 == end)) {
             const std::size_t consumed = static_cast<std::size_t>(p - begin) + ((*p == '\r' && p[1] == '\n') ? 2 : 1);
@@ -158,7 +168,8 @@ std::string_view LineReader::readLineView() {
     return readLine();
 }
 
-LineWriter::LineWriter(const std::string& path) : m_file(Files().openWrite(path)) { m_buffer.reserve(kBlockSize); }
+LineWriter::LineWriter(const std::string& path)
+    : m_file(Files().openWrite(path)) {}
 
 LineWriter::~LineWriter() {
     if (!m_file) return;
@@ -169,26 +180,22 @@ LineWriter::~LineWriter() {
     }
 }
 
-void LineWriter::writeLine(std::string_view line) {
-    write(line);
-    write("\r\n");
-}
-
 void LineWriter::write(std::string_view bytes) {
-    if (m_buffer.size() + bytes.size() > kBlockSize) {
+    if (bytes.size() > kBufferSize - m_used) {
         flushBuffer();
-        if (bytes.size() >= kBlockSize) {
+        if (bytes.size() >= kBufferSize) {
             m_file->write(bytes.data(), bytes.size());
             return;
         }
     }
-    m_buffer.append(bytes);
+    std::memcpy(m_buffer.data() + m_used, bytes.data(), bytes.size());
+    m_used += bytes.size();
 }
 
 void LineWriter::flushBuffer() {
-    if (m_buffer.empty()) return;
-    m_file->write(m_buffer.data(), m_buffer.size());
-    m_buffer.clear();
+    if (m_used == 0) return;
+    m_file->write(m_buffer.data(), m_used);
+    m_used = 0;
 }
 
 void LineWriter::commit() {

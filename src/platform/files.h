@@ -1,10 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/file_system.h"
 
@@ -35,6 +35,25 @@ void ReplaceFileContent(const std::string& path, std::string_view content);
 // a copy that fails half-way leaves no partial file under the target's name.
 void CopyFile(const std::string& source, const std::string& target);
 
+// A block of memory to read a file into or to gather its bytes in before
+// they are written. A released block goes back to a small store of its
+// thread, so that a run over a thousand members reuses the same few blocks
+// instead of asking the system for fresh memory twice a member.
+class FileBlock {
+public:
+    static constexpr std::size_t kSize = 128 * 1024;
+
+    FileBlock();
+    ~FileBlock();
+    FileBlock(const FileBlock&) = delete;
+    FileBlock& operator=(const FileBlock&) = delete;
+
+    char* data() const { return m_data.get(); }
+
+private:
+    std::unique_ptr<char[]> m_data;
+};
+
 // Reads a file line by line. CR LF, a lone LF and a lone CR each end a line;
 // a line comes without its end. Only the current line is held in memory.
 class LineReader {
@@ -60,7 +79,7 @@ private:
     std::unique_ptr<InputFile> m_file;
     std::uint64_t m_length = 0;
     std::uint64_t m_consumed = 0;
-    std::vector<char> m_buffer;
+    FileBlock m_buffer;
     std::size_t m_pos = 0;
     std::size_t m_end = 0;
     bool m_exhausted = false;
@@ -76,7 +95,22 @@ public:
     LineWriter(const LineWriter&) = delete;
     LineWriter& operator=(const LineWriter&) = delete;
 
-    void writeLine(std::string_view line);
+    // Called for every line of a member, so the usual case, a line that fits
+    // into the buffer, is inline.
+    void writeLine(std::string_view line) {
+        // Through locals: stores of single characters might alias the members.
+        const std::size_t used = m_used;
+        if (line.size() + 2 <= kBufferSize - used) {
+            char* out = m_buffer.data() + used;
+            std::memcpy(out, line.data(), line.size());
+            out[line.size()] = '\r';
+            out[line.size() + 1] = '\n';
+            m_used = used + line.size() + 2;
+            return;
+        }
+        write(line);
+        write("\r\n");
+    }
     void write(std::string_view bytes);
     // Writes out the buffer, makes the file durable and closes it.
     void commit();
@@ -85,10 +119,13 @@ public:
     bool isOpen() const { return m_file != nullptr; }
 
 private:
+    static constexpr std::size_t kBufferSize = FileBlock::kSize;
+
     void flushBuffer();
 
     std::unique_ptr<OutputFile> m_file;
-    std::string m_buffer;
+    FileBlock m_buffer;
+    std::size_t m_used = 0;
 };
 
 }  // namespace tulvex

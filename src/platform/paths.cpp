@@ -1,7 +1,10 @@
 #include "platform/paths.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
+#include <string_view>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -36,6 +39,14 @@ bool Exists(const fs::path& p) {
 // folder another program changed only a moment ago is not kept: the change
 // time may not move for a change that follows within the file system's
 // clock tick.
+// The folder part of a slash-separated path as the listings' key ("." for
+// none) and the last name.
+std::pair<std::string, std::string_view> Split(std::string_view path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string_view::npos) return {".", path};
+    return {std::string(slash == 0 ? path.substr(0, 1) : path.substr(0, slash)), path.substr(slash + 1)};
+}
+
 class FolderNames {
 public:
     // The entry of `folder` equal to `name` ignoring ASCII case, first in
@@ -56,8 +67,43 @@ public:
         return first(listing->names, name);
     }
 
-    void noteAdded(const fs::path& file) { update(file, true); }
-    void noteRemoved(const fs::path& file) { update(file, false); }
+    void noteAdded(const fs::path& file) {
+        const auto [folder, name] = Split(file.native());
+        update(folder, {{std::string(name), true}});
+    }
+    void noteRemoved(const fs::path& file) {
+        const auto [folder, name] = Split(file.native());
+        update(folder, {{std::string(name), false}});
+    }
+    void noteMoved(const fs::path& from, const fs::path& to) {
+        const auto [fromFolder, fromName] = Split(from.native());
+        const auto [toFolder, toName] = Split(to.native());
+        if (fromFolder == toFolder) {
+            update(fromFolder, {{std::string(fromName), false}, {std::string(toName), true}});
+        } else {
+            noteRemoved(from);
+            noteAdded(to);
+        }
+    }
+
+    // The native path `exact` (slash-separated) names as its folder's
+    // remembered listing has it, when the folder has a listing that is still
+    // current: the exact name, or its first match ignoring case, or, when the
+    // folder holds neither, `exact` itself, and then `missing` is set. Costs
+    // one look at the folder instead of one at the name and, for a missing
+    // name, two more at the folder. Works on the text, since this is asked
+    // several times for every file a run touches.
+    std::optional<std::string> lookUpRemembered(const std::string& exact, bool& missing) {
+        const auto [folder, name] = Split(exact);
+        if (name.empty() || name == "." || name == "..") return std::nullopt;
+        if (m_listings.find(folder) == m_listings.end()) return std::nullopt;
+        const Listing* listing = current(folder);
+        if (!listing) return std::nullopt;
+        const auto it = listing->names.find(LowerCase(name));
+        missing = it == listing->names.end();
+        if (missing || it->second.contains(std::string(name))) return exact;
+        return exact.substr(0, exact.size() - name.size()) + *it->second.begin();
+    }
 
 private:
     struct Stamp {
@@ -117,22 +163,28 @@ private:
         return it != m_ownChanges.end() && same(it->second, s);
     }
 
-    void update(const fs::path& file, bool added) {
-        const fs::path parent = file.parent_path();
-        const std::string key = parent.empty() ? "." : parent.string();
+    struct Edit {
+        std::string name;
+        bool added;
+    };
+
+    // Our own changes to one folder: its new change time is ours, and a
+    // remembered listing of it takes the edits.
+    void update(const std::string& key, std::initializer_list<Edit> edits) {
         if (Stamp s; stamp(key, s)) {
             if (m_ownChanges.size() >= kMaxFolders) m_ownChanges.clear();
             m_ownChanges[key] = s;
         }
         const auto it = m_listings.find(key);
         if (it == m_listings.end()) return;
-        const std::string name = file.filename().string();
         auto& names = it->second.names;
-        if (added) {
-            names[LowerCase(name)].insert(name);
-        } else if (const auto found = names.find(LowerCase(name)); found != names.end()) {
-            found->second.erase(name);
-            if (found->second.empty()) names.erase(found);
+        for (const Edit& edit : edits) {
+            if (edit.added) {
+                names[LowerCase(edit.name)].insert(edit.name);
+            } else if (const auto found = names.find(LowerCase(edit.name)); found != names.end()) {
+                found->second.erase(edit.name);
+                if (found->second.empty()) names.erase(found);
+            }
         }
         // Our own change moved the folder's change time. A change by another
         // program in the moment between our last look and this one is taken
@@ -154,15 +206,20 @@ FolderNames& Names() {
 #endif
 
 fs::path ResolveIgnoringCase(const std::string& internal, const std::function<bool(const fs::path&)>& exists,
-                             const std::function<std::string(const fs::path&, const std::string&)>& findIgnoringCase) {
+                             const std::function<std::string(const fs::path&, const std::string&)>& findIgnoringCase,
+                             const std::function<std::optional<std::string>(const std::string&)>& lookUpRemembered) {
     const bool drive = internal.size() >= 2 && internal[1] == ':' &&
                        ((internal[0] >= 'A' && internal[0] <= 'Z') || (internal[0] >= 'a' && internal[0] <= 'z'));
     const bool network = internal.size() >= 2 && internal[0] == '\\' && internal[1] == '\\';
     if (drive || network) RaiseError(err::PathNotFound);
     std::string text = internal;
     std::replace(text.begin(), text.end(), '\\', '/');
+    if (text.empty()) return {};
+    if (lookUpRemembered) {
+        if (auto remembered = lookUpRemembered(text)) return fs::path(std::move(*remembered));
+    }
     fs::path exact(text);
-    if (text.empty() || exists(exact)) return exact;
+    if (exists(exact)) return exact;
 
     // Most often only the last name is new (a file about to be made): its
     // folder exists as written and the walk can start there.
@@ -193,13 +250,18 @@ fs::path ResolveIgnoringCase(const std::string& internal, const std::function<bo
     return resolved;
 }
 
-fs::path NativePath(const std::string& internal) {
+fs::path NativePath(const std::string& internal) { return LookUpNativePath(internal).path; }
+
+NativeLookup LookUpNativePath(const std::string& internal) {
+    NativeLookup found;
 #ifdef _WIN32
-    return fs::path(std::u8string(internal.begin(), internal.end()));
+    found.path = fs::path(std::u8string(internal.begin(), internal.end()));
 #else
-    return ResolveIgnoringCase(internal, Exists,
-                               [](const fs::path& folder, const std::string& name) { return Names().find(folder, name); });
+    found.path = ResolveIgnoringCase(
+        internal, Exists, [](const fs::path& folder, const std::string& name) { return Names().find(folder, name); },
+        [&found](const std::string& exact) { return Names().lookUpRemembered(exact, found.missing); });
 #endif
+    return found;
 }
 
 void NoteNameAdded([[maybe_unused]] const fs::path& native) {
@@ -211,6 +273,12 @@ void NoteNameAdded([[maybe_unused]] const fs::path& native) {
 void NoteNameRemoved([[maybe_unused]] const fs::path& native) {
 #ifndef _WIN32
     Names().noteRemoved(native);
+#endif
+}
+
+void NoteNameMoved([[maybe_unused]] const fs::path& from, [[maybe_unused]] const fs::path& to) {
+#ifndef _WIN32
+    Names().noteMoved(from, to);
 #endif
 }
 

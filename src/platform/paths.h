@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 // Internal path texts use backslash separators and are joined by plain
@@ -15,19 +16,32 @@ namespace tulvex {
 // drive-letter path or a network path names nothing here: error 76.
 std::filesystem::path NativePath(const std::string& internal);
 
+// NativePath, and whether what is remembered of the folder already shows
+// that the name does not exist there (false when that is not known).
+struct NativeLookup {
+    std::filesystem::path path;
+    bool missing = false;
+};
+NativeLookup LookUpNativePath(const std::string& internal);
+
 // The file layer reports the names it creates and removes, so that the
 // folder listings that lookups ignoring case keep stay current.
 void NoteNameAdded(const std::filesystem::path& native);
 void NoteNameRemoved(const std::filesystem::path& native);
+// A rename: one look at the folder when both names are in the same one.
+void NoteNameMoved(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // The walk behind NativePath over any view of the files (the dry run's
 // in-memory one too): backslashes become slashes, each component that exists
 // as written stays, any other becomes the entry that `findIgnoringCase`
 // names in the folder resolved so far, if any. Drive-letter and network
-// paths fail with error 76.
+// paths fail with error 76. `lookUpRemembered`, when given, may answer for
+// the whole (slash-separated) path at once from what is known of its folder
+// (nullopt: it cannot, and the walk goes on as described).
 std::filesystem::path ResolveIgnoringCase(
     const std::string& internal, const std::function<bool(const std::filesystem::path&)>& exists,
-    const std::function<std::string(const std::filesystem::path& folder, const std::string& name)>& findIgnoringCase);
+    const std::function<std::string(const std::filesystem::path& folder, const std::string& name)>& findIgnoringCase,
+    const std::function<std::optional<std::string>(const std::string& exact)>& lookUpRemembered = {});
 
 // The internal path text of a native path (a file dialog's answer, an argument).
 std::string InternalPath(const std::string& native);

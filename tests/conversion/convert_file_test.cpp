@@ -61,6 +61,49 @@ TEST(FileBarValue, OverflowIsError6) {
     }
 }
 
+// Error 6 as -6, so that values and errors compare in one.
+template <typename Compute>
+int ValueOrError(Compute compute) {
+    try {
+        return compute();
+    } catch (const RunError& e) {
+        return -e.number();
+    }
+}
+
+// The rewriter asks for the value after every line, in reading order, and
+// computes it only where it changes. It must give what FileBarValue gives
+// at every position: lengths around the 128-byte unit and the percent steps,
+// one as large as a big member, positions one by one and in jumps (long
+// lines), past the length (a file that grew while it was read) into the
+// 16-bit overflow, and up to the 32-bit one.
+TEST(FileBarValues, AgreeWithFileBarValueAtEveryPosition) {
+    const struct {
+        std::uint64_t length;
+        std::uint64_t from;
+        std::uint64_t to;
+    } cases[] = {
+        {1, 0, 10},          {2, 0, 10},          {127, 0, 40},       {128, 0, 400},
+        {129, 0, 400},       {300, 0, 400},       {1024, 0, 3000},    {12799, 0, 3000},
+        {12800, 0, 3000},    {12801, 0, 3000},    {102444, 0, 40000}, {104857600, 0, 1000000},
+        {3000000000, 16776000, 16777300},
+    };
+    for (const auto& c : cases) {
+        for (const std::uint64_t stride : {1, 3, 1000}) {
+            FileBarValues values(c.length);
+            int mismatches = 0;
+            for (std::uint64_t position = c.from; position <= c.to && mismatches < 3; position += stride) {
+                const int cached = ValueOrError([&] { return values.at(position); });
+                const int direct = ValueOrError([&] { return FileBarValue(position, c.length); });
+                if (cached == direct) continue;
+                ++mismatches;
+                ADD_FAILURE() << "length " << c.length << ", stride " << stride << ", position " << position
+                              << ": " << cached << " instead of " << direct;
+            }
+        }
+    }
+}
+
 TEST(ConvertFile, RewritesTheCodePartOnly) {
     const struct {
         const char* what;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "conversion/convert_file.h"
+#include "platform/files.h"
 #include "support/fake_windows.h"
 #include "support/temp_folder.h"
 
@@ -15,9 +16,11 @@ using test::FakeWindows;
 using test::TempFolder;
 
 // The fuzz targets' way to put a text just before the end of the file
-// layer's first 64 KiB read block: one long filler line ahead of it, the text
+// layer's first read block: one long filler line ahead of it, the text
 // starting `bytesBeforeEnd` + 1 bytes before the block's end.
-std::string Filler(std::size_t bytesBeforeEnd) { return std::string(64 * 1024 - bytesBeforeEnd - 2, 'x'); }
+std::string Filler(std::size_t bytesBeforeEnd) {
+    return std::string(FileBlock::kSize - bytesBeforeEnd - 2, 'x');
+}
 
 // The rewriter's quick test for "tulvex." looked back from each dot with an
 // index that wrapped below zero (undefined behaviour, reported by UBSan on

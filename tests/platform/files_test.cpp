@@ -65,15 +65,15 @@ TEST(LineReader, EachLineEndEndsALine) {
 TEST(LineReader, LinesLongerThanTheBufferAndEndsSplitAcrossBlocks) {
     TempFolder dir;
     const std::string longLine(200000, 'x');
-    // A CR as the last byte of the first 64 KiB block, its LF in the next one.
-    const std::string first(65535, 'a');
+    // A CR as the last byte of the first block, its LF in the next one.
+    const std::string first(FileBlock::kSize - 1, 'a');
     dir.write("f.txt", first + "\r\n" + longLine + "\rtail");
     EXPECT_EQ(ReadAllLines(dir.internal("f.txt")), (std::vector<std::string>{first, longLine, "tail"}));
     EXPECT_EQ(ReadAllLinesByView(dir.internal("f.txt")), (std::vector<std::string>{first, longLine, "tail"}));
     // Short lines across a block boundary, ends of every kind.
     std::string mixed;
     std::vector<std::string> expected;
-    for (int i = 0; mixed.size() < 3 * 65536; ++i) {
+    for (int i = 0; mixed.size() < 3 * FileBlock::kSize; ++i) {
         expected.push_back(std::string(static_cast<std::size_t>(i % 97), 'a' + static_cast<char>(i % 26)));
         mixed += expected.back() + (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\n" : "\r");
     }

@@ -65,16 +65,27 @@ TEST(Paths, RememberedFolderNamesFollowEveryChange) {
     settle();
     EXPECT_EQ(ReadWholeFile(dir.internal("MAIN.frm")), "main");
     EXPECT_THROW(ReadWholeFile(dir.internal("other.bas")), RunError);
+    // Answered from the remembered names now.
+    EXPECT_FALSE(LookUpNativePath(dir.internal("MAIN.frm")).missing);
+    EXPECT_EQ(LookUpNativePath(dir.internal("MAIN.frm")).path, dir.path() / "Main.frm");
+    EXPECT_TRUE(LookUpNativePath(dir.internal("other.bas")).missing);
+    EXPECT_TRUE(Files().isFile(dir.internal("main.FRM")));
+    EXPECT_FALSE(Files().isFile(dir.internal("other.bas")));
 
     dir.write("Other.BAS", "other");  // by another program
+    EXPECT_TRUE(Files().isFile(dir.internal("other.bas")));
     EXPECT_EQ(ReadWholeFile(dir.internal("other.bas")), "other");
     settle();
     EXPECT_EQ(ReadWholeFile(dir.internal("OTHER.bas")), "other");
 
     ReplaceFileContent(dir.internal("New.frm"), "new");  // by us
     EXPECT_EQ(ReadWholeFile(dir.internal("NEW.FRM")), "new");
-    DeleteFile(dir.internal("new.frm"));
-    EXPECT_THROW(ReadWholeFile(dir.internal("New.frm")), RunError);
+    Files().replaceFile(dir.internal("new.frm"), dir.internal("Moved.frm"));
+    EXPECT_FALSE(Files().isFile(dir.internal("NEW.frm")));
+    EXPECT_EQ(ReadWholeFile(dir.internal("MOVED.frm")), "new");
+    DeleteFile(dir.internal("moved.frm"));
+    EXPECT_THROW(ReadWholeFile(dir.internal("Moved.frm")), RunError);
+    EXPECT_FALSE(Files().isFile(dir.internal("Moved.frm")));
     EXPECT_EQ(ReadWholeFile(dir.internal("main.FRM")), "main");
 }
 

@@ -36,11 +36,11 @@ inline std::string SweepLines(const std::vector<std::string>& lines, bool finalL
     return text;
 }
 
-// A member larger than the file layer's 64 KiB read block, old names here and there.
+// A member larger than the file layer's read block, old names here and there.
 inline SweepMember SweepBigMember() {
     std::vector<std::string> before{"VERSION 5.00", "Begin VB.Form Big", "End", "Attribute VB_Name = \"Big\""};
     std::vector<std::string> after = before;
-    for (int i = 0; i < 4000; ++i) {
+    for (int i = 0; i < 8000; ++i) {
         const bool named = i % 20 == 0;
         before.push_back(named ? "    TULVEX.PopUp " + std::to_string(i) : "    x = x + " + std::to_string(i) + " ' padding");
         after.push_back(named ? "    Tulvex2.PopUp " + std::to_string(i) : before.back());
