@@ -8,7 +8,7 @@
 # On copies of the same trees in a RAM-backed folder, side by side in one
 # run: tulvex-upgrade --all --no-backup, GNU sed -i with the four
 # case-insensitive substitutions, and cp -r as the floor. Medians of the
-# wall-clock and CPU times over BENCH_RUNS runs (default 5), the ratios, and
+# wall-clock and CPU times over BENCH_RUNS runs (default 9), the ratios, and
 # the tool's peak memory. Then the same console run on the ordinary disk
 # (below the build directory), once as it is and once with fsync turned into
 # a no-op by a preloaded library, which gives the share of flushing. And, when
@@ -20,7 +20,7 @@ set -euo pipefail
 
 build=$(cd "${1:?usage: console_throughput_bench.sh <build-dir>}" && pwd)
 tool="$build/bin/tulvex-upgrade"
-runs=${BENCH_RUNS:-5}
+runs=${BENCH_RUNS:-9}
 [[ -x $tool ]] || { echo "tulvex-upgrade not built: $tool" >&2; exit 1; }
 
 ram=/dev/shm

@@ -1,6 +1,7 @@
 #include "conversion/convert_file.h"
 
 #include <cmath>
+#include <limits>
 #include <new>
 #include <optional>
 
@@ -101,7 +102,10 @@ std::string ErrorMessage(const RunError& error, const std::string& name) {
 }  // namespace
 
 std::int16_t FileBarValue(std::uint64_t position128, std::uint64_t length) {
-    const std::int32_t position = CLng(static_cast<double>(position128) * 128.0);
+    // The byte position as a 32-bit number; whole units of 128 bytes need no rounding.
+    if (position128 > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()) / 128)
+        RaiseError(err::Overflow);
+    const auto position = static_cast<std::int32_t>(position128 * 128);
     return IntToInt16(position / static_cast<double>(length) * 100 + 0.5);
 }
 

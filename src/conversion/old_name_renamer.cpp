@@ -1,56 +1,68 @@
 #include "conversion/old_name_renamer.h"
 
 #include "conversion/convert_file.h"
+#include "platform/byte_scan.h"
 #include "platform/text.h"
 
 namespace tulvex {
 
 namespace {
 
-// Every old name begins so: a line without it needs none of the four searches.
-constexpr std::string_view kCommonPrefix = "tulvex.";
+// Every old name begins with this, all lower case; its last byte is a dot.
+constexpr std::string_view kStem = "tulvex.";
+constexpr std::size_t kBeforeDot = kStem.size() - 1;
 
-// Folds ASCII letters only: the old names are ASCII, and the member's other
-// bytes belong to whatever code page it was written in and must stay as they
-// are. The folded text has the line's length, byte for byte.
-// Written without a branch, so that the compiler folds many bytes a step.
-void LowerInto(std::string& out, std::string_view text) {
-    out.resize(text.size());
-    const auto* from = reinterpret_cast<const unsigned char*>(text.data());
-    auto* to = reinterpret_cast<unsigned char*>(out.data());
-    for (std::size_t i = 0; i < text.size(); ++i)
-        to[i] = static_cast<unsigned char>(from[i] | (static_cast<unsigned char>(from[i] - 'A') < 26 ? 0x20 : 0));
+// Whether `text` holds `lowerName` at `at`, in any ASCII letter case. The
+// member's other bytes belong to whatever code page it was written in and
+// are compared as they are.
+bool HoldsAt(std::string_view text, std::size_t at, std::string_view lowerName) {
+    if (text.size() - at < lowerName.size()) return false;
+    for (std::size_t i = 0; i < lowerName.size(); ++i)
+        if (LowerAscii(text[at + i]) != lowerName[i]) return false;
+    return true;
 }
 
-// What ReplaceAllIgnoreCase(line, oldName, newName) gives (left to right,
-// without overlap, found regardless of ASCII case), but found with a plain
-// search in the folded copy of the line and written into a reused buffer.
-void ReplaceAll(std::string_view line, std::string_view lowered, std::string_view oldName,
-                std::string_view newName, std::string& out) {
-    out.clear();
-    out.reserve(line.size() + 16);  // each name grows by one byte; rarely more
-    std::size_t from = 0;
-    for (std::size_t at = lowered.find(oldName); at != std::string_view::npos; at = lowered.find(oldName, from)) {
-        out.append(line.substr(from, at - from));
-        out.append(newName);
-        from = at + oldName.size();
+// Where "tulvex." begins in `text`, in any letter case, in order: every old
+// name begins so, so only these places need a closer look. Found from the
+// dots, since the stem comes right before one.
+void FindStems(std::string_view text, std::vector<std::size_t>& stems) {
+    stems.clear();
+    if (text.size() < kStem.size()) return;
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    for (const char* dot = FindByte(begin + kBeforeDot, end, '.'); dot != end; dot = FindByte(dot + 1, end, '.')) {
+        const auto at = static_cast<std::size_t>(dot - begin) - kBeforeDot;
+        if (HoldsAt(text, at, kStem)) stems.push_back(at);
     }
-    out.append(line.substr(from));
 }
 
 }  // namespace
 
 const std::string* OldNameRenamer::rename(std::string_view line) {
-    LowerInto(m_lowered, line);
-    if (m_lowered.find(kCommonPrefix) == std::string::npos) return nullptr;
+    FindStems(line, m_stems);
     bool hit = false;
-    for (std::size_t i = 0; i < OldNames.size(); ++i) {
-        if (m_lowered.find(OldNames[i]) == std::string::npos) continue;
-        ReplaceAll(hit ? std::string_view(m_rewritten) : line, m_lowered, OldNames[i], NewNames[i], m_next);
+    for (std::size_t i = 0; i < OldNames.size() && !m_stems.empty(); ++i) {
+        // Each entry searches the line as the entries before it left it:
+        // left to right, each hit replaced whole, the search going on after it.
+        const std::string_view text = hit ? std::string_view(m_rewritten) : line;
+        const std::string_view name = OldNames[i];
+        std::size_t from = 0;
+        bool found = false;
+        for (const std::size_t at : m_stems) {
+            if (at < from || !HoldsAt(text, at, name)) continue;
+            if (!found) m_next.clear();
+            found = true;
+            m_next.append(text.substr(from, at - from));
+            m_next.append(NewNames[i]);
+            from = at + name.size();
+        }
+        if (!found) continue;
+        m_next.append(text.substr(from));
         m_rewritten.swap(m_next);
-        // Folded afresh, so that the later entries are found in any case too.
-        LowerInto(m_lowered, m_rewritten);
         hit = true;
+        // The places move with the new text (and a stem may begin in the
+        // last letter of a new name), so they are looked for afresh.
+        FindStems(m_rewritten, m_stems);
     }
     return hit ? &m_rewritten : nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tulvex {
 
@@ -17,7 +18,7 @@ public:
     const std::string* rename(std::string_view line);
 
 private:
-    std::string m_lowered;
+    std::vector<std::size_t> m_stems;
     std::string m_rewritten;
     std::string m_next;
 };

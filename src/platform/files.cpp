@@ -127,8 +127,6 @@ bool LineReader::fill() {
     return m_end != 0;
 }
 
-bool LineReader::atEnd() { return m_pos == m_end && !fill(); }
-
 const std::string& LineReader::readLine() {
     m_line.clear();
     for (;;) {
@@ -150,22 +148,6 @@ const std::string& LineReader::readLine() {
         }
         return m_line;
     }
-}
-
-std::string_view LineReader::readLineView() {
-    if (m_pos < m_end) {
-        const char* begin = m_buffer.data() + m_pos;
-        const char* end = m_buffer.data() + m_end;
-        const char* p = FindLineEnd(begin, end);
-        // Whole in the block, and not a CR whose LF may open the next block.
-        if (p != end && !(*p == '\r' && p + 1 == end)) {
-            const std::size_t consumed = static_cast<std::size_t>(p - begin) + ((*p == '\r' && p[1] == '\n') ? 2 : 1);
-            m_pos += consumed;
-            m_consumed += consumed;
-            return {begin, static_cast<std::size_t>(p - begin)};
-        }
-    }
-    return readLine();
 }
 
 LineWriter::LineWriter(const std::string& path)

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/byte_scan.h"
 #include "platform/file_system.h"
 
 // File operations by name and line-wise reading and writing, on the active
@@ -61,12 +62,28 @@ public:
     explicit LineReader(const std::string& path);
 
     // True once nothing is left to read.
-    bool atEnd();
+    bool atEnd() { return m_pos == m_end && !fill(); }
     // The next line; the reference stays valid until the next call.
     const std::string& readLine();
     // The same, without copying a line that lies whole in the block read last;
-    // the view stays valid until the next call of either.
-    std::string_view readLineView();
+    // the view stays valid until the next call of either. Called for every
+    // line of a member, so that case is inline.
+    std::string_view readLineView() {
+        if (m_pos < m_end) {
+            const char* begin = m_buffer.data() + m_pos;
+            const char* end = m_buffer.data() + m_end;
+            const char* p = FindLineEnd(begin, end);
+            // Whole in the block, and not a CR whose LF may open the next block.
+            if (p != end && !(*p == '\r' && p + 1 == end)) {
+                const std::size_t length = static_cast<std::size_t>(p - begin);
+                const std::size_t consumed = length + ((*p == '\r' && p[1] == '\n') ? 2 : 1);
+                m_pos += consumed;
+                m_consumed += consumed;
+                return {begin, length};
+            }
+        }
+        return readLine();
+    }
     std::uint64_t length() const { return m_length; }
     // How far reading has come, in whole units of 128 bytes (rounded up, so
     // that the position after the last line covers the whole file).

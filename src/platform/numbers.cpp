@@ -42,15 +42,6 @@ std::int32_t CLng(double value) {
     return static_cast<std::int32_t>(rounded);
 }
 
-std::int16_t IntToInt16(double value) {
-    if (!std::isfinite(value)) RaiseError(err::Overflow);
-    const double whole = std::floor(value);
-    if (whole < std::numeric_limits<std::int16_t>::min() ||
-        whole > std::numeric_limits<std::int16_t>::max())
-        RaiseError(err::Overflow);
-    return static_cast<std::int16_t>(whole);
-}
-
 std::string Str(std::int64_t value) { return std::to_string(value); }
 
 }  // namespace tulvex

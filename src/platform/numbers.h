@@ -1,8 +1,12 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
+
+#include "platform/run_error.h"
 
 namespace tulvex {
 
@@ -13,7 +17,14 @@ double Val(std::string_view text);
 std::int32_t CLng(double value);
 
 // Whole part (rounded down) as a 16-bit integer; out of range: error 6.
-std::int16_t IntToInt16(double value);
+// Inline: the rewriter's file bar asks for it often.
+inline std::int16_t IntToInt16(double value) {
+    if (!std::isfinite(value)) RaiseError(err::Overflow);
+    const double whole = std::floor(value);
+    if (whole < std::numeric_limits<std::int16_t>::min() || whole > std::numeric_limits<std::int16_t>::max())
+        RaiseError(err::Overflow);
+    return static_cast<std::int16_t>(whole);
+}
 
 // Decimal digits with a leading "-" for negatives and no blank.
 std::string Str(std::int64_t value);
