@@ -23,6 +23,12 @@ tulvex::frmProgress* g_form = nullptr;
 
 tulvex::qt::PictureBoxQt& FileBar() { return *g_form->picProgress1(); }
 
+// A pump that handles the pending events whatever the time since the last one.
+void RealPump() {
+    tulvex::qt::MakeNextPumpReal();
+    PumpEvents(PumpPoint::Other);
+}
+
 // How many repaints a line caused, on average.
 void CountRepaints(benchmark::State& state, int paintsBefore) {
     state.counters["repaints_per_line"] =
@@ -33,7 +39,7 @@ void CountRepaints(benchmark::State& state, int paintsBefore) {
 void BM_FileBarUnchangedAndPumpAfterLine(benchmark::State& state) {
     auto& bar = FileBar();
     tulvex::DrawProgress(bar, 57, 0, 100, true);
-    PumpEvents(PumpPoint::Other);
+    RealPump();
     const int paints = bar.paintCount();
     for (auto _ : state) {
         tulvex::DrawProgress(bar, 57, 0, 100, true);
@@ -46,7 +52,7 @@ BENCHMARK(BM_FileBarUnchangedAndPumpAfterLine);
 // The worst case: every line shows another percentage.
 void BM_FileBarChangedAndPumpAfterLine(benchmark::State& state) {
     auto& bar = FileBar();
-    PumpEvents(PumpPoint::Other);
+    RealPump();
     const int paints = bar.paintCount();
     std::int32_t value = 0;
     for (auto _ : state) {
@@ -62,13 +68,13 @@ BENCHMARK(BM_FileBarChangedAndPumpAfterLine);
 // after each line would do.
 void BM_FileBarChangedAndRealPump(benchmark::State& state) {
     auto& bar = FileBar();
-    PumpEvents(PumpPoint::Other);
+    RealPump();
     const int paints = bar.paintCount();
     std::int32_t value = 0;
     for (auto _ : state) {
         value = value % 100 + 1;
         tulvex::DrawProgress(bar, value, 0, 100, true);
-        PumpEvents(PumpPoint::Other);
+        RealPump();
     }
     CountRepaints(state, paints);
 }
@@ -77,11 +83,11 @@ BENCHMARK(BM_FileBarChangedAndRealPump);
 void BM_FileBarUnchangedAndRealPump(benchmark::State& state) {
     auto& bar = FileBar();
     tulvex::DrawProgress(bar, 57, 0, 100, true);
-    PumpEvents(PumpPoint::Other);
+    RealPump();
     const int paints = bar.paintCount();
     for (auto _ : state) {
         tulvex::DrawProgress(bar, 57, 0, 100, true);
-        PumpEvents(PumpPoint::Other);
+        RealPump();
     }
     CountRepaints(state, paints);
 }
@@ -91,15 +97,22 @@ BENCHMARK(BM_FileBarUnchangedAndRealPump);
 void BM_DrawProgressUnchanged(benchmark::State& state) {
     auto& bar = FileBar();
     for (auto _ : state) tulvex::DrawProgress(bar, 57, 0, 100, true);
-    PumpEvents(PumpPoint::Other);
+    RealPump();
 }
 BENCHMARK(BM_DrawProgressUnchanged);
 
 void BM_PumpAfterLine(benchmark::State& state) {
-    PumpEvents(PumpPoint::Other);
+    RealPump();
     for (auto _ : state) PumpEvents(PumpPoint::AfterLine);
 }
 BENCHMARK(BM_PumpAfterLine);
+
+// The run's other pumps (three for every member) within the interval.
+void BM_PumpOther(benchmark::State& state) {
+    RealPump();
+    for (auto _ : state) PumpEvents(PumpPoint::Other);
+}
+BENCHMARK(BM_PumpOther);
 
 }  // namespace
 

@@ -37,8 +37,9 @@ public:
     virtual ~FileSystem() = default;
 
     virtual std::unique_ptr<InputFile> openRead(const std::string& path) = 0;
-    // Creates the file, or empties it when it exists. A read-only file is
-    // refused with error 75.
+    // Creates the file, or empties it when it exists. A read-only file, and a
+    // name that is no ordinary file (a folder, a link, a pipe), is refused
+    // with error 75.
     virtual std::unique_ptr<OutputFile> openWrite(const std::string& path) = 0;
     virtual std::uint64_t fileLength(const std::string& path) = 0;
     // Whether the path names an ordinary file. The default asks fileLength;

@@ -115,12 +115,16 @@ public:
         if (path.empty()) RaiseError(err::BadFileNameOrNumber);
         // Most often the file is new: made exclusively, it needs no check.
         // An existing one is looked at first, since emptying it is for good.
+        // Only an ordinary file is written: the files written here are
+        // temporary ones that are then renamed over a source, and through a
+        // link or into a pipe or device that would write elsewhere, hang, or
+        // put the link itself in the source's place.
         int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno == EEXIST) {
             struct stat st {};
-            if (::stat(native.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || IsReadOnlyMode(st.st_mode)))
+            if (::lstat(native.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || IsReadOnlyMode(st.st_mode)))
                 RaiseError(err::PathFileAccess);
-            fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+            fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
         }
         if (fd < 0) {
             if (errno == ENOENT) RaiseError(err::PathNotFound);

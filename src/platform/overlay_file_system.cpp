@@ -238,6 +238,9 @@ std::unique_ptr<OutputFile> OverlayFileSystem::openWrite(const std::string& path
     if (const Node* node = find(native); node ? node->kind != Node::Kind::Deleted : ExistsBelow(native)) {
         if (isFolder(native)) RaiseError(err::PathFileAccess);
         if (node ? node->readOnly : m_below.isReadOnly(InternalOf(native))) RaiseError(err::PathFileAccess);
+        // As on the disk: a name below that is no ordinary file (a link, a pipe) is not written.
+        std::error_code ec;
+        if (!node && fs::symlink_status(native, ec).type() != fs::file_type::regular) RaiseError(err::PathFileAccess);
     } else if (!isFolder(native.parent_path())) {
         RaiseError(err::PathNotFound);
     }

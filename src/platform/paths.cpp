@@ -30,6 +30,14 @@ bool Exists(const fs::path& p) {
     return fs::symlink_status(p, ec).type() != fs::file_type::not_found && !ec;
 }
 
+// The folder part of a slash-separated path as the listings' key ("." for
+// none) and the last name.
+std::pair<std::string, std::string_view> Split(std::string_view path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string_view::npos) return {".", path};
+    return {std::string(slash == 0 ? path.substr(0, 1) : path.substr(0, slash)), path.substr(slash + 1)};
+}
+
 // The names of the folders that lookups ignoring case went through, so that a
 // run over a folder of a thousand members does not read the folder again for
 // every name that does not exist as written (each temporary file is one).
@@ -39,14 +47,6 @@ bool Exists(const fs::path& p) {
 // folder another program changed only a moment ago is not kept: the change
 // time may not move for a change that follows within the file system's
 // clock tick.
-// The folder part of a slash-separated path as the listings' key ("." for
-// none) and the last name.
-std::pair<std::string, std::string_view> Split(std::string_view path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string_view::npos) return {".", path};
-    return {std::string(slash == 0 ? path.substr(0, 1) : path.substr(0, slash)), path.substr(slash + 1)};
-}
-
 class FolderNames {
 public:
     // The entry of `folder` equal to `name` ignoring ASCII case, first in

@@ -22,6 +22,9 @@ protected:
         m_dir.write("Sub/B.bas", "old B\r\n");
         m_dir.write("Locked.frm", "locked\r\n");
         test::MakeReadOnly(m_dir.path() / "Locked.frm");
+#ifndef _WIN32
+        std::filesystem::create_symlink(m_dir.path() / "A.frm", m_dir.path() / "Link.tmp");
+#endif
     }
 
     std::string p(const std::string& relative = {}) const { return m_dir.internal(relative); }
@@ -134,6 +137,7 @@ TEST_F(OverlayTest, ErrorsMatchTheRealFileSystem) {
         {"a drive-letter path", [&] { ReadWholeFile("C:\\A.frm"); }},
         {"a network path", [&] { ReadWholeFile("\\\\server\\share\\A.frm"); }},
 #ifndef _WIN32
+        {"write over a link", [&] { LineWriter w(p("Link.tmp")); }},
         // Windows has no flush of a folder, so nothing to fail there.
         {"sync a missing folder", [&] { Files().syncFolder(p("Nowhere\\")); }},
         {"sync a file as a folder", [&] { Files().syncFolder(p("A.frm\\")); }},

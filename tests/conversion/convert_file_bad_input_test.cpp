@@ -5,12 +5,17 @@
 #include <functional>
 #include <random>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "conversion/convert_file.h"
 #include "member_text.h"
 #include "platform/fault_injection.h"
 #include "platform/run_error.h"
 #include "recording_file_system.h"
 #include "support/fake_windows.h"
+#include "support/platform_skips.h"
 #include "support/temp_folder.h"
 
 namespace tulvex {
@@ -73,6 +78,40 @@ TEST(ConvertFileBadInput, ATemporaryFileThatIsAFolderIsReported) {
     windows.expectMessage(message, MsgAnswer::Ok);
     EXPECT_EQ(ConvertFile(windows, dir.internal(), "Form1.frm"), 2);
     EXPECT_EQ(dir.read("Form1.frm"), kMember);
+}
+
+// The rewritten text is renamed over the member, so it must go into an
+// ordinary file of its own: through a link it would be written elsewhere and
+// the link would take the member's place; into a pipe it would wait forever.
+TEST(ConvertFileBadInput, ATemporaryNameThatIsNoOrdinaryFileIsReported) {
+    TULVEX_POSIX_ONLY();
+#ifndef _WIN32
+    const struct {
+        const char* what;
+        std::function<void(const TempFolder&)> make;
+    } cases[] = {
+        {"a link to a missing file", [](const TempFolder& d) { fs::create_symlink(d.path() / "elsewhere.txt", d.path() / "~form.tmp"); }},
+        {"a pipe", [](const TempFolder& d) { ASSERT_EQ(::mkfifo((d.path() / "~form.tmp").c_str(), 0644), 0); }},
+        {"a link to a pipe",
+         [](const TempFolder& d) {
+             ASSERT_EQ(::mkfifo((d.path() / "pipe").c_str(), 0644), 0);
+             fs::create_symlink(d.path() / "pipe", d.path() / "~form.tmp");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        dir.write("Form1.frm", kMember);
+        c.make(dir);
+        FakeWindows windows;
+        const std::string message = "Fehler: 75\r\nFehler beim Zugriff auf Pfad/Datei\r\n\r\nDatei: Form1.frm";
+        windows.expectMessage(message, MsgAnswer::Ok);
+        EXPECT_EQ(ConvertFile(windows, dir.internal(), "Form1.frm"), 2);
+        EXPECT_EQ(dir.read("Form1.frm"), kMember);
+        EXPECT_FALSE(fs::is_symlink(dir.path() / "Form1.frm"));
+        EXPECT_FALSE(dir.exists("elsewhere.txt"));
+    }
+#endif
 }
 
 TEST(ConvertFileBadInput, BinaryDataPassesByteForByte) {

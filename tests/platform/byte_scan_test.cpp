@@ -32,6 +32,9 @@ TEST(ByteScan, FindsWhatAPlainSearchFinds) {
                 ASSERT_EQ(FindLineEnd(begin, end), lineEnd) << "density 1/" << oneIn << ", range " << from << ".." << to;
                 ASSERT_EQ(FindByte(begin, end, '.'), dot) << "density 1/" << oneIn << ", range " << from << ".." << to;
                 ASSERT_EQ(FindByte(begin, end, '\xFF'), std::find(begin, end, '\xFF'));
+                // The forms used where sixteen bytes a step are not available.
+                ASSERT_EQ(scan::FindLineEndBytewise(begin, end), lineEnd);
+                ASSERT_EQ(scan::FindByteBytewise(begin, end, '.'), dot);
             }
         }
     }
