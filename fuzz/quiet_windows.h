@@ -32,12 +32,13 @@ public:
     void setFileCaption(const std::string&) override {}
     PictureBox& fileBar() override { return m_fileBar; }
     PictureBox& overallBar() override { return m_overallBar; }
-    std::string progressTag() override { return "100"; }
+    const std::string& progressTag() override { return m_progressTag; }
     void pumpEvents(PumpPoint) override {}
 
 private:
     NullPictureBox m_fileBar;
     NullPictureBox m_overallBar;
+    const std::string m_progressTag = "100";
 };
 
 }  // namespace tulvex::fuzz

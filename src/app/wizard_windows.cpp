@@ -61,7 +61,7 @@ void WizardWindows::setFileCaption(const std::string& caption) {
 
 PictureBox& WizardWindows::fileBar() { return *progress().picProgress1(); }
 PictureBox& WizardWindows::overallBar() { return *progress().picProgress2(); }
-std::string WizardWindows::progressTag() { return progress().tag(); }
+const std::string& WizardWindows::progressTag() { return progress().tag(); }
 
 void WizardWindows::pumpEvents(PumpPoint point) { qt::PumpEvents(point); }
 

@@ -35,7 +35,7 @@ public:
     void setFileCaption(const std::string& caption) override;
     PictureBox& fileBar() override;
     PictureBox& overallBar() override;
-    std::string progressTag() override;
+    const std::string& progressTag() override;
 
     void pumpEvents(PumpPoint point) override;
 

@@ -60,7 +60,7 @@ public:
     PictureBox& fileBar() override { return m_fileBar; }
     PictureBox& overallBar() override { return m_overallBar; }
     // The file bar's scale: percent.
-    std::string progressTag() override { return "100"; }
+    const std::string& progressTag() override { return m_progressTag; }
 
     void pumpEvents(PumpPoint point) override;
 
@@ -76,6 +76,7 @@ private:
     std::string m_fileCaption;
     ConsolePictureBox m_fileBar;
     ConsolePictureBox m_overallBar;
+    const std::string m_progressTag = "100";
     ProgressLine m_progress;
 };
 

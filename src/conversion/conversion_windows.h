@@ -43,8 +43,10 @@ public:
     virtual void setFileCaption(const std::string& caption) = 0;
     virtual PictureBox& fileBar() = 0;     // picProgress1
     virtual PictureBox& overallBar() = 0;  // picProgress2
-    // The progress window's own tag.
-    virtual std::string progressTag() = 0;
+    // The progress window's own tag. Read after every line of a member, so
+    // it is handed out without a copy; the reference is good until the next
+    // call of any method here.
+    virtual const std::string& progressTag() = 0;
 
     // Handles pending window events; handlers (the abort button) run inside.
     virtual void pumpEvents(PumpPoint point) = 0;

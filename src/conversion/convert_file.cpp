@@ -75,10 +75,10 @@ public:
     }
 
     std::int32_t maximum() {
-        std::string tag = m_windows.progressTag();
+        const std::string& tag = m_windows.progressTag();
         if (!m_maximumKnown || !SameText(tag, m_tag)) {
             m_maximum = CLng(Val(tag));
-            m_tag = std::move(tag);
+            m_tag = tag;
             m_maximumKnown = true;
         }
         return m_maximum;

@@ -37,7 +37,7 @@ public:
 
     // The window's own tag. It holds "100" from the design: the rewriter takes
     // the file bar's maximum from it, and the percentages it draws need 100.
-    std::string tag() const { return m_tag; }
+    const std::string& tag() const { return m_tag; }
     void setTag(const std::string& tag) { m_tag = tag; }
 
 protected:

@@ -93,7 +93,7 @@ public:
     void setFileCaption(const std::string&) override {}
     PictureBox& fileBar() override { return m_bar; }
     PictureBox& overallBar() override { return m_bar; }
-    std::string progressTag() override { return "100"; }
+    const std::string& progressTag() override { return m_progressTag; }
     void pumpEvents(PumpPoint) override {}
 
 private:
@@ -122,6 +122,7 @@ private:
     std::vector<std::string> m_entries;
     std::vector<bool> m_ticked;
     Bar m_bar;
+    const std::string m_progressTag = "100";
 };
 
 TEST(UpgradeToolCorpus, ListMatchesTheWizardsOrder) {

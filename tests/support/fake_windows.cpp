@@ -178,7 +178,7 @@ PictureBox& FakeWindows::overallBar() {
     return m_overallBar;
 }
 
-std::string FakeWindows::progressTag() {
+const std::string& FakeWindows::progressTag() {
     touchProgress();
     return m_progressTag;
 }

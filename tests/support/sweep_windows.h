@@ -44,7 +44,7 @@ public:
     void setFileCaption(const std::string&) override {}
     PictureBox& fileBar() override { return m_fileBar; }
     PictureBox& overallBar() override { return m_overallBar; }
-    std::string progressTag() override { return "100"; }
+    const std::string& progressTag() override { return m_progressTag; }
     void pumpEvents(PumpPoint) override { m_fileBar.forgetDrawings(); }
 
 private:
@@ -53,6 +53,7 @@ private:
     bool m_backups;
     RecordingPictureBox m_fileBar;
     RecordingPictureBox m_overallBar;
+    const std::string m_progressTag = "100";
 };
 
 }  // namespace tulvex::test
