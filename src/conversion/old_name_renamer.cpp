@@ -46,10 +46,12 @@ const std::string* OldNameRenamer::rename(std::string_view line) {
         // left to right, each hit replaced whole, the search going on after it.
         const std::string_view text = hit ? std::string_view(m_rewritten) : line;
         const std::string_view name = OldNames[i];
+        // Each place holds the stem already; the rest of the name decides.
+        const std::string_view rest = name.substr(kStem.size());
         std::size_t from = 0;
         bool found = false;
         for (const std::size_t at : m_stems) {
-            if (at < from || !HoldsAt(text, at, name)) continue;
+            if (at < from || !HoldsAt(text, at + kStem.size(), rest)) continue;
             if (!found) m_next.clear();
             found = true;
             m_next.append(text.substr(from, at - from));
