@@ -8,38 +8,14 @@
 #include "conversion/abort_requested.h"
 #include "conversion/file_helpers.h"
 #include "conversion/old_name_renamer.h"
-#include "platform/byte_scan.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
 #include "platform/run_error.h"
-#include "platform/text.h"
 #include "progress/draw_progress.h"
 
 namespace tulvex {
 
 namespace {
-
-// Every old name begins so, in any letter case.
-constexpr std::string_view kCommonPrefix = "tulvex.";
-
-// True when the line holds "tulvex." in any letter case. Most lines of a
-// member hold none of the old names; finding the dots and looking back from
-// each is far cheaper than folding the whole line first.
-bool MayHoldOldName(std::string_view line) {
-    constexpr std::size_t stem = kCommonPrefix.size() - 1;  // "tulvex"
-    // Pointers stay inside the line: one before its start, or an index that
-    // wraps below zero, is undefined behaviour even if never read.
-    if (line.size() < kCommonPrefix.size()) return false;
-    const char* begin = line.data();
-    const char* end = begin + line.size();
-    for (const char* dot = FindByte(begin + stem, end, '.'); dot != end; dot = FindByte(dot + 1, end, '.')) {
-        const char* word = dot - stem;
-        bool same = true;
-        for (std::size_t i = 0; i < stem && same; ++i) same = LowerAscii(word[i]) == kCommonPrefix[i];
-        if (same) return true;
-    }
-    return false;
-}
 
 // A byte loop: the tag is a few bytes, for which a call to memcmp for every
 // line costs more than the comparison itself.
@@ -168,7 +144,7 @@ std::int32_t ConvertFile(ConversionWindows& windows, std::string folder, std::st
             if (Module1::IsAbortRequested()) break;
 
             if (!codePart && line.starts_with(kCodePartMarker)) codePart = true;
-            const std::string* renamed = codePart && MayHoldOldName(line) ? renamer.rename(line) : nullptr;
+            const std::string* renamed = codePart && OldNameRenamer::mayHoldOldName(line) ? renamer.rename(line) : nullptr;
             if (renamed) changed = true;
             writer->writeLine(renamed ? *renamed : line);
         }

@@ -22,21 +22,33 @@ bool HoldsAt(std::string_view text, std::size_t at, std::string_view lowerName) 
     return true;
 }
 
-// Where "tulvex." begins in `text`, in any letter case, in order: every old
-// name begins so, so only these places need a closer look. Found from the
-// dots, since the stem comes right before one.
-void FindStems(std::string_view text, std::vector<std::size_t>& stems) {
-    stems.clear();
-    if (text.size() < kStem.size()) return;
+// Where "tulvex." next begins in `text` at or after `from`, in any letter
+// case; npos when it does not. Found from the dots, since the stem ends with
+// one: most lines have few dots and far fewer stems.
+std::size_t NextStem(std::string_view text, std::size_t from) {
+    if (text.size() < kStem.size() || from > text.size() - kStem.size()) return std::string_view::npos;
     const char* begin = text.data();
     const char* end = begin + text.size();
-    for (const char* dot = FindByte(begin + kBeforeDot, end, '.'); dot != end; dot = FindByte(dot + 1, end, '.')) {
+    for (const char* dot = FindByte(begin + from + kBeforeDot, end, '.'); dot != end; dot = FindByte(dot + 1, end, '.')) {
         const auto at = static_cast<std::size_t>(dot - begin) - kBeforeDot;
-        if (HoldsAt(text, at, kStem)) stems.push_back(at);
+        if (HoldsAt(text, at, kStem)) return at;
     }
+    return std::string_view::npos;
+}
+
+// Every place where "tulvex." begins in `text`, in order: every old name
+// begins so, so only these places need a closer look.
+void FindStems(std::string_view text, std::vector<std::size_t>& stems) {
+    stems.clear();
+    for (std::size_t at = NextStem(text, 0); at != std::string_view::npos; at = NextStem(text, at + 1))
+        stems.push_back(at);
 }
 
 }  // namespace
+
+bool OldNameRenamer::mayHoldOldName(std::string_view line) {
+    return NextStem(line, 0) != std::string_view::npos;
+}
 
 const std::string* OldNameRenamer::rename(std::string_view line) {
     FindStems(line, m_stems);

@@ -13,6 +13,10 @@ namespace tulvex {
 // kept from line to line, so that a long member costs no allocation per line.
 class OldNameRenamer {
 public:
+    // False when the line cannot hold an old name: it has no "tulvex." in
+    // any letter case. Far cheaper than rename() for the many lines without.
+    static bool mayHoldOldName(std::string_view line);
+
     // The renamed line, or nullptr when the line holds no old name. The
     // result lives in this object until the next call.
     const std::string* rename(std::string_view line);

@@ -85,6 +85,8 @@ TEST(OldNameRenamer, AgreesWithThePlainRuleOnRandomLines) {
         const std::string expected = RenamedPlainly(line, hit);
         const std::string* renamed = renamer.rename(line);
         ASSERT_EQ(renamed != nullptr, hit) << line;
+        // The quick test that spares most lines the renaming: never false for a line with a hit.
+        ASSERT_EQ(OldNameRenamer::mayHoldOldName(line), Contains(LowerCase(line), "tulvex.")) << line;
         if (hit) {
             ++hits;
             ASSERT_EQ(*renamed, expected) << line;
