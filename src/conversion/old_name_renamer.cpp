@@ -1,16 +1,14 @@
 #include "conversion/old_name_renamer.h"
 
 #include "conversion/convert_file.h"
-#include "platform/byte_scan.h"
 #include "platform/text.h"
 
 namespace tulvex {
 
 namespace {
 
-// Every old name begins with this, all lower case; its last byte is a dot.
-constexpr std::string_view kStem = "tulvex.";
-constexpr std::size_t kBeforeDot = kStem.size() - 1;
+using old_names::kStem;
+using old_names::NextStem;
 
 // Whether `text` holds `lowerName` at `at`, in any ASCII letter case. The
 // member's other bytes belong to whatever code page it was written in and
@@ -22,20 +20,6 @@ bool HoldsAt(std::string_view text, std::size_t at, std::string_view lowerName) 
     return true;
 }
 
-// Where "tulvex." next begins in `text` at or after `from`, in any letter
-// case; npos when it does not. Found from the dots, since the stem ends with
-// one: most lines have few dots and far fewer stems.
-std::size_t NextStem(std::string_view text, std::size_t from) {
-    if (text.size() < kStem.size() || from > text.size() - kStem.size()) return std::string_view::npos;
-    const char* begin = text.data();
-    const char* end = begin + text.size();
-    for (const char* dot = FindByte(begin + from + kBeforeDot, end, '.'); dot != end; dot = FindByte(dot + 1, end, '.')) {
-        const auto at = static_cast<std::size_t>(dot - begin) - kBeforeDot;
-        if (HoldsAt(text, at, kStem)) return at;
-    }
-    return std::string_view::npos;
-}
-
 // Every place where "tulvex." begins in `text`, in order: every old name
 // begins so, so only these places need a closer look.
 void FindStems(std::string_view text, std::vector<std::size_t>& stems) {
@@ -45,10 +29,6 @@ void FindStems(std::string_view text, std::vector<std::size_t>& stems) {
 }
 
 }  // namespace
-
-bool OldNameRenamer::mayHoldOldName(std::string_view line) {
-    return NextStem(line, 0) != std::string_view::npos;
-}
 
 const std::string* OldNameRenamer::rename(std::string_view line) {
     FindStems(line, m_stems);
