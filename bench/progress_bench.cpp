@@ -35,63 +35,29 @@ void CountRepaints(benchmark::State& state, int paintsBefore) {
         benchmark::Counter(FileBar().paintCount() - paintsBefore, benchmark::Counter::kAvgIterations);
 }
 
-// The common case: a member line moves the file bar by less than a percent.
-void BM_FileBarUnchangedAndPumpAfterLine(benchmark::State& state) {
+void PumpAfterLine() { PumpEvents(PumpPoint::AfterLine); }
+
+// A line's drawing of the file bar and its pump. With `changing`, every line
+// shows another percentage (the worst case); without, the bar stays at one
+// (the common case: a line moves it by less than a percent). RealPump stands
+// for a plain processEvents() after each line, for comparison.
+void BM_FileBarAndPump(benchmark::State& state, bool changing, void (*pump)()) {
     auto& bar = FileBar();
     tulvex::DrawProgress(bar, 57, 0, 100, true);
     RealPump();
     const int paints = bar.paintCount();
+    std::int32_t value = 57;
     for (auto _ : state) {
-        tulvex::DrawProgress(bar, 57, 0, 100, true);
-        PumpEvents(PumpPoint::AfterLine);
-    }
-    CountRepaints(state, paints);
-}
-BENCHMARK(BM_FileBarUnchangedAndPumpAfterLine);
-
-// The worst case: every line shows another percentage.
-void BM_FileBarChangedAndPumpAfterLine(benchmark::State& state) {
-    auto& bar = FileBar();
-    RealPump();
-    const int paints = bar.paintCount();
-    std::int32_t value = 0;
-    for (auto _ : state) {
-        value = value % 100 + 1;
+        if (changing) value = value % 100 + 1;
         tulvex::DrawProgress(bar, value, 0, 100, true);
-        PumpEvents(PumpPoint::AfterLine);
+        pump();
     }
     CountRepaints(state, paints);
 }
-BENCHMARK(BM_FileBarChangedAndPumpAfterLine);
-
-// For comparison: every line with a real pump, as a plain processEvents()
-// after each line would do.
-void BM_FileBarChangedAndRealPump(benchmark::State& state) {
-    auto& bar = FileBar();
-    RealPump();
-    const int paints = bar.paintCount();
-    std::int32_t value = 0;
-    for (auto _ : state) {
-        value = value % 100 + 1;
-        tulvex::DrawProgress(bar, value, 0, 100, true);
-        RealPump();
-    }
-    CountRepaints(state, paints);
-}
-BENCHMARK(BM_FileBarChangedAndRealPump);
-
-void BM_FileBarUnchangedAndRealPump(benchmark::State& state) {
-    auto& bar = FileBar();
-    tulvex::DrawProgress(bar, 57, 0, 100, true);
-    RealPump();
-    const int paints = bar.paintCount();
-    for (auto _ : state) {
-        tulvex::DrawProgress(bar, 57, 0, 100, true);
-        RealPump();
-    }
-    CountRepaints(state, paints);
-}
-BENCHMARK(BM_FileBarUnchangedAndRealPump);
+BENCHMARK_CAPTURE(BM_FileBarAndPump, UnchangedAfterLine, false, &PumpAfterLine);
+BENCHMARK_CAPTURE(BM_FileBarAndPump, ChangedAfterLine, true, &PumpAfterLine);
+BENCHMARK_CAPTURE(BM_FileBarAndPump, ChangedRealPump, true, &RealPump);
+BENCHMARK_CAPTURE(BM_FileBarAndPump, UnchangedRealPump, false, &RealPump);
 
 // The parts on their own.
 void BM_DrawProgressUnchanged(benchmark::State& state) {

@@ -4,7 +4,7 @@
 
 #include "conversion/conversion_windows.h"
 #include "fuzz_support.h"
-#include "null_picture_box.h"
+#include "support/null_picture_box.h"
 
 namespace tulvex::fuzz {
 
@@ -36,8 +36,8 @@ public:
     void pumpEvents(PumpPoint) override {}
 
 private:
-    NullPictureBox m_fileBar;
-    NullPictureBox m_overallBar;
+    test::NullPictureBox m_fileBar;
+    test::NullPictureBox m_overallBar;
     const std::string m_progressTag = "100";
 };
 

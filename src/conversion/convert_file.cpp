@@ -1,7 +1,6 @@
 #include "conversion/convert_file.h"
 
 #include <cmath>
-#include <limits>
 #include <new>
 #include <optional>
 
@@ -71,6 +70,10 @@ private:
     std::int32_t m_drawnMaximum = 0;
 };
 
+// The first read position (in units of 128 bytes) whose byte count no longer
+// fits a 32-bit number: the file bar's value raises error 6 from here on.
+constexpr std::uint64_t kFirstOverflowing128 = (std::uint64_t{1} << 31) / 128;
+
 std::string ErrorMessage(const RunError& error, const std::string& name) {
     return "Fehler: " + Str(error.number()) + "\r\n" + error.description() + "\r\n\r\nDatei: " + name;
 }
@@ -79,8 +82,7 @@ std::string ErrorMessage(const RunError& error, const std::string& name) {
 
 std::int16_t FileBarValue(std::uint64_t position128, std::uint64_t length) {
     // The byte position as a 32-bit number; whole units of 128 bytes need no rounding.
-    if (position128 > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()) / 128)
-        RaiseError(err::Overflow);
+    if (position128 >= kFirstOverflowing128) RaiseError(err::Overflow);
     const auto position = static_cast<std::int32_t>(position128 * 128);
     return IntToInt16(position / static_cast<double>(length) * 100 + 0.5);
 }
@@ -92,22 +94,23 @@ void FileBarValues::compute(std::uint64_t position128) {
 }
 
 std::uint64_t FileBarValues::nextChange(std::uint64_t from) const {
-    // From here on the byte position overflows 32 bits: computed every time,
-    // so that error 6 comes at the very line it belongs to.
-    constexpr std::uint64_t kFirstOverflowing = (std::uint64_t{1} << 31) / 128;
-    if (from + 1 >= kFirstOverflowing) return from + 1;
+    // From the first overflowing position on the value is computed every
+    // time, so that error 6 comes at the very line it belongs to.
+    if (from + 1 >= kFirstOverflowing128) return from + 1;
     try {
         // The value reaches m_value + 1 where position / length * 100 passes
         // m_value + 0.5; rounding may move that by a position or two.
         const double estimate =
             std::ceil((static_cast<double>(m_value) + 0.5) * static_cast<double>(m_length) / 12800.0);
-        std::uint64_t next = estimate <= static_cast<double>(from + 1)            ? from + 1
-                             : estimate >= static_cast<double>(kFirstOverflowing) ? kFirstOverflowing
-                                                                                 : static_cast<std::uint64_t>(estimate);
+        std::uint64_t next = from + 1;
+        if (estimate >= static_cast<double>(kFirstOverflowing128))
+            next = kFirstOverflowing128;
+        else if (estimate > static_cast<double>(from + 1))
+            next = static_cast<std::uint64_t>(estimate);
         for (int step = 0; step < 8; ++step) {
             if (next > from + 1 && FileBarValue(next - 1, m_length) != m_value)
                 --next;
-            else if (next < kFirstOverflowing && FileBarValue(next, m_length) == m_value)
+            else if (next < kFirstOverflowing128 && FileBarValue(next, m_length) == m_value)
                 ++next;
             else
                 return next;  // the value grows with the position, so all before `next` share it

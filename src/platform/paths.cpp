@@ -96,7 +96,6 @@ public:
     std::optional<std::string> lookUpRemembered(const std::string& exact, bool& missing) {
         const auto [folder, name] = Split(exact);
         if (name.empty() || name == "." || name == "..") return std::nullopt;
-        if (m_listings.find(folder) == m_listings.end()) return std::nullopt;
         const Listing* listing = current(folder);
         if (!listing) return std::nullopt;
         const auto it = listing->names.find(LowerCase(name));

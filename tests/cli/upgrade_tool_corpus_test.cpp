@@ -11,8 +11,8 @@
 #include "conversion/conversion_run.h"
 #include "platform/list_order.h"
 #include "platform/paths.h"
-#include "platform/picture_box.h"
 #include "support/corpus.h"
+#include "support/null_picture_box.h"
 #include "support/temp_folder.h"
 
 namespace tulvex::test {
@@ -97,31 +97,11 @@ public:
     void pumpEvents(PumpPoint) override {}
 
 private:
-    class Bar final : public PictureBox {
-    public:
-        bool autoRedraw() const override { return true; }
-        void setAutoRedraw(bool) override {}
-        void clear() override {}
-        double scaleWidth() const override { return 100; }
-        double scaleHeight() const override { return 1; }
-        void fillBox(double, double, double, double, Colour) override {}
-        double textWidth(const std::string&) const override { return 1; }
-        double textHeight(const std::string&) const override { return 1; }
-        double currentX() const override { return 0; }
-        double currentY() const override { return 0; }
-        void setCurrentX(double) override {}
-        void setCurrentY(double) override {}
-        void setForeColour(Colour) override {}
-        void print(const std::string&) override {}
-        std::string tag() const override { return {}; }
-        void setTag(const std::string&) override {}
-    };
-
     std::string m_path;
     bool m_backups;
     std::vector<std::string> m_entries;
     std::vector<bool> m_ticked;
-    Bar m_bar;
+    test::NullPictureBox m_bar;
     const std::string m_progressTag = "100";
 };
 

@@ -59,6 +59,15 @@ void PointAt(FakeWindows& w, const TempFolder& dir) {
     w.setProjectFolder(dir.internal());
 }
 
+// The smallest project: "Demo.vbp" with the one member "a.frm" (old names
+// in it), shown in the windows with the member ticked or not.
+void WriteOneMemberProject(const TempFolder& dir, FakeWindows& w, bool ticked) {
+    dir.write("Demo.vbp", "Form=a.frm\r\n");
+    dir.write("a.frm", kOldMember);
+    PointAt(w, dir);
+    w.addEntry("a.frm", ticked);
+}
+
 // A project in a temporary folder, listed in a FakeWindows as the wizard
 // would list it (entries in list order).
 class ConversionRunTest : public ::testing::Test {
@@ -104,11 +113,8 @@ TEST_F(ConversionRunTest, BackupPromptAnswers) {
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.answer));
         TempFolder dir;
-        dir.write("Demo.vbp", "Form=a.frm\r\n");
-        dir.write("a.frm", kOldMember);
         FakeWindows w;
-        PointAt(w, dir);
-        w.addEntry("a.frm", true);
+        WriteOneMemberProject(dir, w, true);
         w.setBackupChecked(false);
         w.forgetCalls();
         w.expectMessage(kMessage1, c.answer);
@@ -132,11 +138,8 @@ TEST_F(ConversionRunTest, NothingTickedChangesNothing) {
     for (bool backups : {true, false}) {
         SCOPED_TRACE(backups);
         TempFolder dir;
-        dir.write("Demo.vbp", "Form=a.frm\r\n");
-        dir.write("a.frm", kOldMember);
         FakeWindows w;
-        PointAt(w, dir);
-        w.addEntry("a.frm", false);
+        WriteOneMemberProject(dir, w, false);
         w.setBackupChecked(backups);
         if (!backups) w.expectMessage(kMessage1, MsgAnswer::No);
         w.expectMessage(kMessage2, MsgAnswer::Ok);
@@ -161,13 +164,10 @@ TEST_F(ConversionRunTest, ExistingBackupsQuestion) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TempFolder dir;
-        dir.write("Demo.vbp", "Form=a.frm\r\n");
-        dir.write("a.frm", kOldMember);
+        FakeWindows w;
+        WriteOneMemberProject(dir, w, true);
         fs::create_directories(dir.path() / "_Backup" / "sub");
         if (c.rootHoldsAFile) dir.write("_Backup/a.frm", "earlier copy");
-        FakeWindows w;
-        PointAt(w, dir);
-        w.addEntry("a.frm", true);
         if (c.answer) {
             w.expectMessage(kMessage3, *c.answer);
             EXPECT_EQ(c.answer == MsgAnswer::No, !c.runs);

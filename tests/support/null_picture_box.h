@@ -4,9 +4,10 @@
 
 #include "platform/picture_box.h"
 
-namespace tulvex::fuzz {
+namespace tulvex::test {
 
-// A picture box that keeps nothing but its tag: the bars do not matter here.
+// A picture box that keeps nothing but its tag, for runs whose bars do not
+// matter. Header-only, so that the fuzz targets can use it too.
 class NullPictureBox final : public PictureBox {
 public:
     bool autoRedraw() const override { return true; }
@@ -30,4 +31,4 @@ private:
     std::string m_tag;
 };
 
-}  // namespace tulvex::fuzz
+}  // namespace tulvex::test
