@@ -23,16 +23,20 @@ namespace {
 
 bool IsReadOnlyMode(mode_t mode) { return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
 
+// A change of owner the process may not make: not allowed (EPERM), an id
+// that means nothing in its user namespace (EINVAL), or a file system that
+// keeps no owners.
+bool IsOwnershipRefusal(int e) { return e == EPERM || e == EINVAL || e == ENOTSUP || e == EOPNOTSUPP || e == ENOSYS; }
+
 // Gives the file the owner and group of `model` as far as the process may.
 // As GNU sed -i does: the group alone when the owner cannot be given, and
 // neither when the process may not (a user who may write a file need not be
 // allowed to hand a new one to its owner). 0, or the errno of a real failure.
 int TakeOwnership(const std::filesystem::path& file, const struct stat& model) {
     if (::chown(file.c_str(), model.st_uid, model.st_gid) == 0) return 0;
-    // EINVAL: an id that means nothing in this process's user namespace.
-    if (errno != EPERM && errno != EINVAL) return errno;
+    if (!IsOwnershipRefusal(errno)) return errno;
     if (::chown(file.c_str(), static_cast<uid_t>(-1), model.st_gid) == 0) return 0;
-    return errno == EPERM || errno == EINVAL ? 0 : errno;
+    return IsOwnershipRefusal(errno) ? 0 : errno;
 }
 
 // A name that is missing: 53 when its folder exists, 76 when the folder does not.
