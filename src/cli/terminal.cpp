@@ -38,7 +38,12 @@ std::atomic<int> g_interrupted{0};
 int FileNumber(Stream stream) { return stream == Stream::Out ? 1 : 2; }
 
 extern "C" void OnInterrupt(int) {
-    if (g_mode.load() == static_cast<int>(InterruptMode::ExitAtOnce)) {
+    // A second Ctrl-C while the run is still stopping ends the tool at once,
+    // so that the user never waits on something that does not notice the
+    // first. That is safe: every file is replaced whole by a rename, so
+    // ending at any moment leaves each one old or new, at most with a
+    // temporary file beside it.
+    if (g_mode.load() == static_cast<int>(InterruptMode::ExitAtOnce) || g_interrupted.load() != 0) {
         // Ends a line the user may have been typing on, then leaves.
 #ifdef _WIN32
         _exit(kInterruptedStatus);

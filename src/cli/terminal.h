@@ -32,7 +32,8 @@ ReadResult ReadLine(std::string& line);
 // its answer, nothing on disk is being changed: Ctrl-C then ends the tool at
 // once with status 3. While the run is changing files it only raises flags
 // (Module1::AbortRequested among them) that the run tests at its pumps, so
-// that no file is left half-written.
+// that no file is left half-written; a second Ctrl-C then ends the tool at
+// once.
 enum class InterruptMode { ExitAtOnce, RequestAbort };
 
 inline constexpr int kInterruptedStatus = 3;

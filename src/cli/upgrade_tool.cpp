@@ -62,14 +62,22 @@ int RunUpgradeTool(const std::vector<std::string>& args) {
         return kExitCompleted;
     }
 
-    // The project, read as the wizard reads it when its path is chosen.
+    // The project, read as the wizard reads it when its path is chosen. The
+    // reader refuses anything but an ordinary file (75) without waiting on
+    // it; asked first, under the name the reader finds (in any letter case),
+    // so that the user learns what the name is.
+    const std::string projectPath = InternalPath(options.project);
+    fs::path nativeProject = NativeArgument(options.project);
+    try {
+        nativeProject = NativePath(projectPath);
+    } catch (const RunError&) {
+        // A name the reader cannot resolve either: its own error says so below.
+    }
     std::error_code ec;
-    const fs::file_status status = fs::status(NativeArgument(options.project), ec);
+    const fs::file_status status = fs::status(nativeProject, ec);
     if (fs::is_directory(status)) return UsageFailure("Die Projektdatei ist ein Ordner: " + options.project);
-    // A pipe or a device would have the reader wait for input that never comes.
     if (fs::exists(status) && !fs::is_regular_file(status))
         return UsageFailure("Die Projektdatei ist keine gewöhnliche Datei: " + options.project);
-    const std::string projectPath = InternalPath(options.project);
     ProjectMembers members;
     try {
         members = ReadProjectMembers(projectPath);

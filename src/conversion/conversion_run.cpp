@@ -126,7 +126,7 @@ public:
             return;
         }
         if (result == 1 || (result == 2 && !SameContent(m_member, m_staged)))
-            Files().replaceFile(m_staged, m_copy);
+            Files().moveOver(m_staged, m_copy);  // the staged copy has the member's owner and mode
         else
             DeleteFile(m_staged);
     }

@@ -137,6 +137,9 @@ std::int32_t ConvertFile(ConversionWindows& windows, std::string folder, std::st
 
         reader.emplace(member);
         writer.emplace(temporary);
+        // The rewritten text is no more readable than the member's, also
+        // while it is being written and when it stays behind after a refusal.
+        Files().matchAccess(temporary, member);
         FileBar bar(windows, reader->length());
 
         OldNameRenamer renamer;

@@ -22,6 +22,10 @@ bool FileSystem::isFile(const std::string& path) {
     }
 }
 
+void FileSystem::moveOver(const std::string& from, const std::string& to) { replaceFile(from, to); }
+
+void FileSystem::matchAccess(const std::string&, const std::string&) {}
+
 FileSystem& Files() { return *Active(); }
 
 ScopedFileSystem::ScopedFileSystem(FileSystem& files) : m_previous(Active()) { Active() = &files; }

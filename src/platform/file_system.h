@@ -36,11 +36,14 @@ class FileSystem {
 public:
     virtual ~FileSystem() = default;
 
+    // Only an ordinary file is opened, and the open never waits: a folder, a
+    // pipe or a device is refused with error 75.
     virtual std::unique_ptr<InputFile> openRead(const std::string& path) = 0;
     // Creates the file, or empties it when it exists. A read-only file, and a
     // name that is no ordinary file (a folder, a link, a pipe), is refused
     // with error 75.
     virtual std::unique_ptr<OutputFile> openWrite(const std::string& path) = 0;
+    // A folder has no length (53); a pipe or a device is refused with 75.
     virtual std::uint64_t fileLength(const std::string& path) = 0;
     // Whether the path names an ordinary file. The default asks fileLength;
     // an implementation may answer without raising for a missing name.
@@ -48,16 +51,30 @@ public:
     // Deleting a read-only file fails with error 75.
     virtual void removeFile(const std::string& path) = 0;
     // One level; an existing folder fails with 75, a missing parent with 76.
+    // Where files have owners, the new folder gets the owner and group of the
+    // folder it is made in, as far as the process may hand it over.
     virtual void makeFolder(const std::string& path) = 0;
     // Name of the first ordinary, visible file matching the pattern's last
     // component ("*" and "?"; "*.*" matches every name); "" when none.
     virtual std::string firstMatch(const std::string& pattern) = 0;
     // Puts `from` in place of `to` in one atomic step (both in one folder).
     // An existing `to` that is read-only is refused with 75; otherwise the
-    // file keeps the permission bits that `to` had.
+    // file keeps the owner, group and permission bits that `to` had (owner
+    // and group as far as the process may hand the file over; a change it
+    // may not make is skipped).
     virtual void replaceFile(const std::string& from, const std::string& to) = 0;
+    // As replaceFile, but `from` keeps its own owner, group and permission
+    // bits. The default is replaceFile, for file systems that keep none.
+    virtual void moveOver(const std::string& from, const std::string& to);
+    // Gives `path`, a file this process has just made, the owner and group of
+    // `model` (as far as the process may) and `model`'s permission bits with
+    // the owner's write bit added: a copy is never more readable than its
+    // original, and never read-only, so that a later run can replace it. The
+    // default does nothing, for file systems without owners and modes.
+    virtual void matchAccess(const std::string& path, const std::string& model);
     virtual bool isReadOnly(const std::string& path) = 0;
-    // Makes the folder's entries (creations, renames) durable.
+    // Makes the folder's entries (creations, renames) durable. A folder the
+    // process may not open (one it may write to but not read) is skipped.
     virtual void syncFolder(const std::string& folder) = 0;
 };
 

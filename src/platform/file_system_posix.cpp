@@ -23,6 +23,22 @@ namespace {
 
 bool IsReadOnlyMode(mode_t mode) { return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
 
+// A change of owner the process may not make: not allowed (EPERM), an id
+// that means nothing in its user namespace (EINVAL), or a file system that
+// keeps no owners.
+bool IsOwnershipRefusal(int e) { return e == EPERM || e == EINVAL || e == ENOTSUP || e == EOPNOTSUPP || e == ENOSYS; }
+
+// Gives the file the owner and group of `model` as far as the process may.
+// As GNU sed -i does: the group alone when the owner cannot be given, and
+// neither when the process may not (a user who may write a file need not be
+// allowed to hand a new one to its owner). 0, or the errno of a real failure.
+int TakeOwnership(const std::filesystem::path& file, const struct stat& model) {
+    if (::chown(file.c_str(), model.st_uid, model.st_gid) == 0) return 0;
+    if (!IsOwnershipRefusal(errno)) return errno;
+    if (::chown(file.c_str(), static_cast<uid_t>(-1), model.st_gid) == 0) return 0;
+    return IsOwnershipRefusal(errno) ? 0 : errno;
+}
+
 // A name that is missing: 53 when its folder exists, 76 when the folder does not.
 [[noreturn]] void RaiseMissing(const std::filesystem::path& native) {
     const auto parent = native.parent_path();
@@ -96,16 +112,28 @@ public:
         fault::Checkpoint();
         const auto native = NativePath(path);
         if (path.empty()) RaiseError(err::FileNotFound);
-        const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+        // Only an ordinary file is read. Opening a pipe waits for a writer
+        // that may never come (and a signal handler installed with SA_RESTART
+        // only resumes the wait), opening a device may do things of its own:
+        // the name is looked at first, and the open cannot wait, for the
+        // moment in which the name may change.
+        struct stat st {};
+        if (::stat(native.c_str(), &st) != 0) {
+            if (errno == ENOENT) RaiseMissing(native);
+            RaiseErrno(errno);
+        }
+        if (!S_ISREG(st.st_mode)) RaiseError(err::PathFileAccess);
+        const int fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) {
             if (errno == ENOENT) RaiseMissing(native);
             RaiseErrno(errno);
         }
-        struct stat st {};
         if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
             ::close(fd);
             RaiseError(err::PathFileAccess);
         }
+        // Reads of an ordinary file do not care; cleared so that none returns EAGAIN.
+        if (const int flags = ::fcntl(fd, F_GETFL); flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
         return std::make_unique<PosixInputFile>(fd, static_cast<std::uint64_t>(st.st_size));
     }
 
@@ -143,7 +171,9 @@ public:
             if (errno == ENOENT) RaiseMissing(native);
             RaiseErrno(errno);
         }
-        if (!S_ISREG(st.st_mode)) RaiseError(err::FileNotFound);
+        if (S_ISDIR(st.st_mode)) RaiseError(err::FileNotFound);
+        // A pipe or a device has no length to read up to.
+        if (!S_ISREG(st.st_mode)) RaiseError(err::PathFileAccess);
         return static_cast<std::uint64_t>(st.st_size);
     }
 
@@ -179,6 +209,13 @@ public:
             RaiseErrno(errno);
         }
         NoteNameAdded(native);
+        // A run as root (a build script) must not leave the user a folder of
+        // root's among their sources: it belongs to whoever owns the folder it
+        // is in. Best effort: the folder exists either way, and a copy that
+        // cannot go into it reports the trouble.
+        const auto parent = native.parent_path();
+        struct stat st {};
+        if (::stat(parent.empty() ? "." : parent.c_str(), &st) == 0) static_cast<void>(TakeOwnership(native, st));
     }
 
     std::string firstMatch(const std::string& pattern) override {
@@ -202,20 +239,21 @@ public:
         return {};
     }
 
-    void replaceFile(const std::string& from, const std::string& to) override {
+    void replaceFile(const std::string& from, const std::string& to) override { renameOver(from, to, true); }
+
+    void moveOver(const std::string& from, const std::string& to) override { renameOver(from, to, false); }
+
+    void matchAccess(const std::string& path, const std::string& model) override {
         fault::Checkpoint();
-        const auto nativeFrom = NativePath(from);
-        const auto nativeTo = NativePath(to);
         struct stat st {};
-        if (::stat(nativeTo.c_str(), &st) == 0) {
-            if (S_ISDIR(st.st_mode) || IsReadOnlyMode(st.st_mode)) RaiseError(err::PathFileAccess);
-            if (::chmod(nativeFrom.c_str(), st.st_mode & 07777) != 0) RaiseErrno(errno);
-        }
-        if (::rename(nativeFrom.c_str(), nativeTo.c_str()) != 0) {
-            if (errno == ENOENT) RaiseMissing(nativeFrom);
+        const auto nativeModel = NativePath(model);
+        if (::stat(nativeModel.c_str(), &st) != 0) {
+            if (errno == ENOENT) RaiseMissing(nativeModel);
             RaiseErrno(errno);
         }
-        NoteNameMoved(nativeFrom, nativeTo);
+        const auto native = NativePath(path);
+        if (const int e = TakeOwnership(native, st)) RaiseErrno(e);
+        if (::chmod(native.c_str(), (st.st_mode & 0777) | S_IWUSR) != 0) RaiseErrno(errno);
     }
 
     bool isReadOnly(const std::string& path) override {
@@ -228,11 +266,42 @@ public:
         fault::Checkpoint();
         const auto native = folder.empty() ? std::filesystem::path(".") : NativePath(folder);
         const int fd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) RaiseErrno(errno);
+        if (fd < 0) {
+            // A folder the user may write to but not read (mode 0300) cannot
+            // be opened to be flushed. Its files were flushed before they were
+            // renamed into it; only the renames may be lost to a power cut,
+            // and that is no reason to report a finished run as failed.
+            if (errno == EACCES || errno == EPERM) return;
+            RaiseErrno(errno);
+        }
         const int rc = ::fsync(fd);
         const int e = errno;
         ::close(fd);
         if (rc != 0 && e != EINVAL) RaiseErrno(e);
+    }
+
+private:
+    // `keepTargetAccess`: the file takes over the owner, group and permission
+    // bits of the one it replaces, as an edit in place would keep them; the
+    // owner and group go first, since handing a file over may clear its
+    // set-id bits. Otherwise it keeps its own.
+    void renameOver(const std::string& from, const std::string& to, bool keepTargetAccess) {
+        fault::Checkpoint();
+        const auto nativeFrom = NativePath(from);
+        const auto nativeTo = NativePath(to);
+        struct stat st {};
+        if (::stat(nativeTo.c_str(), &st) == 0) {
+            if (S_ISDIR(st.st_mode) || IsReadOnlyMode(st.st_mode)) RaiseError(err::PathFileAccess);
+            if (keepTargetAccess) {
+                if (const int e = TakeOwnership(nativeFrom, st)) RaiseErrno(e);
+                if (::chmod(nativeFrom.c_str(), st.st_mode & 07777) != 0) RaiseErrno(errno);
+            }
+        }
+        if (::rename(nativeFrom.c_str(), nativeTo.c_str()) != 0) {
+            if (errno == ENOENT) RaiseMissing(nativeFrom);
+            RaiseErrno(errno);
+        }
+        NoteNameMoved(nativeFrom, nativeTo);
     }
 };
 

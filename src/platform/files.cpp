@@ -75,6 +75,8 @@ void ReplaceFileContent(const std::string& path, std::string_view content) {
     const std::string temporary = TemporarySibling(path);
     try {
         LineWriter writer(temporary);
+        // Before the new text is in it: the file is never more readable than the one it replaces.
+        if (Files().isFile(path)) Files().matchAccess(temporary, path);
         writer.write(content);
         writer.commit();
         Files().replaceFile(temporary, path);
@@ -89,10 +91,14 @@ void CopyFile(const std::string& source, const std::string& target) {
     const std::string temporary = TemporarySibling(target);
     try {
         LineWriter writer(temporary);
+        // A copy belongs to whoever owns the source, and no one may read it
+        // who may not read the source, from its first byte on; an earlier
+        // copy it replaces has no say.
+        Files().matchAccess(temporary, source);
         char block[kBlockSize];
         while (const std::size_t n = input->read(block, sizeof block)) writer.write({block, n});
         writer.commit();
-        Files().replaceFile(temporary, target);
+        Files().moveOver(temporary, target);
     } catch (const RunError&) {
         RemoveQuietly(temporary);
         throw;

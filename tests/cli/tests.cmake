@@ -22,6 +22,8 @@ if(NOT WIN32)
     cli/upgrade_tool_test.cpp
     cli/upgrade_tool_terminal_test.cpp
     cli/upgrade_tool_corpus_test.cpp
+    cli/upgrade_tool_files_test.cpp
+    cli/second_interrupt_test.cpp
     LIBS tulvex_cli util
   )
   target_compile_definitions(cli_tool_tests PRIVATE

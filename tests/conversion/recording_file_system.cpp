@@ -46,6 +46,16 @@ void RecordingFileSystem::replaceFile(const std::string& from, const std::string
     RealFiles().replaceFile(from, to);
 }
 
+void RecordingFileSystem::moveOver(const std::string& from, const std::string& to) {
+    m_operations.push_back("moveOver:" + from + " -> " + to);
+    RealFiles().moveOver(from, to);
+}
+
+void RecordingFileSystem::matchAccess(const std::string& path, const std::string& model) {
+    m_operations.push_back("matchAccess:" + path + " <- " + model);
+    RealFiles().matchAccess(path, model);
+}
+
 bool RecordingFileSystem::isReadOnly(const std::string& path) {
     m_operations.push_back("isReadOnly:" + path);
     return RealFiles().isReadOnly(path);

@@ -8,7 +8,7 @@
 namespace tulvex::test {
 
 // Passes every operation on to the real file system and notes it first, as
-// "<operation>:<path>" ("replaceFile:<from> -> <to>"), so that a test can see
+// "<operation>:<path>" ("replaceFile:<from> -> <to>", "matchAccess:<path> <- <model>"), so that a test can see
 // what was opened, deleted or renamed, and in which order. Active while it
 // lives.
 class RecordingFileSystem final : public FileSystem {
@@ -27,6 +27,8 @@ public:
     void makeFolder(const std::string& path) override;
     std::string firstMatch(const std::string& pattern) override;
     void replaceFile(const std::string& from, const std::string& to) override;
+    void moveOver(const std::string& from, const std::string& to) override;
+    void matchAccess(const std::string& path, const std::string& model) override;
     bool isReadOnly(const std::string& path) override;
     void syncFolder(const std::string& folder) override;
 
