@@ -1,6 +1,7 @@
 #include <QApplication>
 
 #include "app/form1.h"
+#include "app/termination_signals.h"
 #include "app/wizard_application.h"
 #include "app/wizard_windows.h"
 
@@ -11,5 +12,6 @@ int main(int argc, char** argv) {
     tulvex::Form1 form;
     tulvex::ConnectConversionRun(form);
     form.show();
+    tulvex::InstallTerminationHandler();
     return app.exec();
 }
