@@ -47,10 +47,10 @@ void EndOnTermination() {
     Module1::SetAbortRequested(true);
     // Leaves every event loop: an open message box or dialog returns as
     // after Esc, and any box shown from now on returns at once. A run goes
-    // on to its next test of the flag (its pumps are no event loops), and the
-    // application's loop returns when the run has returned to it. quit()
-    // would ask the windows first, and the main window refuses to close
-    // while a run is going on.
+    // on until its next test of the flag (its pumps handle events without an
+    // event loop of their own), and the application's loop returns once the
+    // run has returned to it. quit() would ask the windows first, and the
+    // main window refuses to close while a run is going on.
     QCoreApplication::exit(0);
 }
 

@@ -357,6 +357,34 @@ TEST_F(WizardRunTest, TerminationSignalsStopARunAndThenEndTheWizard) {
     qt::SetPumpInterval(savedInterval);
 }
 
+// Idle with the open-file dialog open, the wizard ends at once all the same:
+// the dialog returns as cancelled and the project stays as it was.
+TEST_F(WizardRunTest, TerminationSignalsEndAnIdleWizardWhoseOpenDialogIsOpen) {
+    InstallTerminationHandler();
+    auto* txtProject = form.findChild<QLineEdit*>("txtProject");
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        form.show();
+        QString dialogTitle;
+        QTimer::singleShot(0, [&] {
+            test::WhenModalShows([&](QWidget* modal) {
+                dialogTitle = modal->windowTitle();
+                ::raise(signal);
+            });
+            form.findChild<QPushButton*>("cmdOpen")->click();
+        });
+        QTimer giveUp;
+        giveUp.setSingleShot(true);
+        QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        giveUp.start(60000);
+        EXPECT_EQ(QApplication::exec(), 0) << "the wizard's event loop was not asked to end";
+        EXPECT_EQ(dialogTitle, "Projektdatei auswählen");
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_TRUE(txtProject->text().isEmpty());
+        EXPECT_EQ(form.entryCount(), 0);
+    }
+}
+
 // The built wizard as a desktop starts it, with no run going on.
 class WizardProcess {
 public:
