@@ -61,8 +61,9 @@ protected:
     }
 
     void SetUp() override {
-        if (!s_server->running())
+        if (!s_server->installed())
             GTEST_SKIP() << s_server->problem() << ", so the titles the window system shows cannot be read; skipped";
+        ASSERT_TRUE(s_server->running()) << s_server->problem();
         auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
         ASSERT_NE(x11, nullptr) << "the application does not run on X11";
         m_connection = x11->connection();

@@ -36,6 +36,7 @@ XvfbServer::XvfbServer() {
         m_problem = "Xvfb is not installed (Debian package xvfb)";
         return;
     }
+    m_installed = true;
     int ready[2];
     if (::pipe(ready) != 0) {
         m_problem = "no pipe for Xvfb";

@@ -16,12 +16,14 @@ public:
     XvfbServer(const XvfbServer&) = delete;
     XvfbServer& operator=(const XvfbServer&) = delete;
 
+    bool installed() const { return m_installed; }
     bool running() const { return m_pid > 0; }
     // ":N" while running; otherwise empty, and problem() says why.
     const std::string& display() const { return m_display; }
     const std::string& problem() const { return m_problem; }
 
 private:
+    bool m_installed = false;
     pid_t m_pid = -1;
     std::string m_display;
     std::string m_problem;
