@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QEvent>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -71,6 +72,29 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
     button->setDefault(false);
     return button;
 }
+
+// A label's access key only moves the focus to the control after the label.
+// QLabel would also click a buddy that is a button, a moment after the key
+// (Alt+E would tick or untick chkBackup), so the label's shortcut is taken
+// here before the label sees it.
+class FocusOnlyAccessKey : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Shortcut) return false;
+        auto* label = qobject_cast<QLabel*>(watched);
+        QWidget* target = label ? label->buddy() : nullptr;
+        if (target == nullptr) return false;
+        if (target->isEnabled()) {
+            target->setFocus(Qt::ShortcutFocusReason);
+            // Shows the focus frame, as a focus moved by the keyboard does.
+            target->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+        }
+        return true;
+    }
+};
 
 }  // namespace
 
@@ -154,9 +178,14 @@ void Form1::createControls() {
     m_cmdExit = MakeButton(this, "cmdExit", QStringLiteral("&Beenden"));
     m_cmdExit->setGeometry(twipsRect(7350, 6930, 1590, 330));
 
-    // A label's access key moves the focus to the control after it.
+    // A label's access key moves the focus to the control after it, and
+    // only that (see FocusOnlyAccessKey). Without a buddy a label would show
+    // its "&" instead of underlining the key.
     m_label1[0]->setBuddy(m_txtProject);
     m_label1[1]->setBuddy(m_chkBackup);
+    auto* accessKeys = new FocusOnlyAccessKey(this);
+    m_label1[0]->installEventFilter(accessKeys);
+    m_label1[1]->installEventFilter(accessKeys);
 
     m_picTop = new QWidget(this);
     m_picTop->setObjectName(QStringLiteral("picTop"));

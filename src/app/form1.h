@@ -7,6 +7,8 @@
 #include <QRect>
 #include <QWidget>
 
+#include "platform/qt/message_box_qt.h"
+
 class QCheckBox;
 class QCloseEvent;
 class QLabel;
@@ -25,7 +27,7 @@ class Form1 : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr const char* Caption = "Tulvex 2.0 - Upgrade-Wizard";
+    static constexpr const char* Caption = qt::kApplicationTitle;
     static constexpr const char* Placeholder = "(keine Dateien vorhanden)";
 
     explicit Form1(QWidget* parent = nullptr);

@@ -5,6 +5,10 @@ target_sources(tulvex_gui PRIVATE
   app/open_dialog.cpp
   app/open_dialog.h
   app/open_dialog_filter.h
+  app/termination_signals.cpp
+  app/termination_signals.h
+  app/wizard_application.cpp
+  app/wizard_application.h
   app/resources/form1_pictures.qrc
   platform/qt/german_translation.cpp
   platform/qt/german_translation.h

@@ -292,13 +292,27 @@ TEST_F(Form1Test, AccessKeysWorkOnlyOnEnabledTargets) {
     auto* cmdExit = control<QPushButton>("cmdExit");
     auto alt = [&](Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier); };
 
-    // Alt+P and Alt+E move the focus to the control after their label.
-    cmdExit->setFocus();
-    alt(Qt::Key_P);
-    EXPECT_EQ(QApplication::focusWidget(), txtProject);
+    // Alt+P and Alt+E only move the focus to the control after their label.
+    // A label clicks a button buddy a moment after the key, so the check box
+    // must still hold its state well after such a delayed click.
+    for (const bool ticked : {true, false}) {
+        SCOPED_TRACE(ticked ? "chkBackup ticked" : "chkBackup clear");
+        chkBackup->setChecked(ticked);
+        cmdExit->setFocus();
+        alt(Qt::Key_P);
+        EXPECT_EQ(QApplication::focusWidget(), txtProject);
+        alt(Qt::Key_E);
+        EXPECT_FALSE(ProcessEventsUntil([&] { return chkBackup->isChecked() != ticked; }, 600))
+            << "the access key of the label toggled the check box";
+        EXPECT_EQ(QApplication::focusWidget(), chkBackup);
+    }
+    chkBackup->setChecked(true);
+    // A disabled target does not take the focus.
+    txtProject->setFocus();
+    chkBackup->setEnabled(false);
     alt(Qt::Key_E);
-    EXPECT_EQ(QApplication::focusWidget(), chkBackup);
-    EXPECT_TRUE(chkBackup->isChecked()) << "the access key of the label must not toggle the check box";
+    EXPECT_EQ(QApplication::focusWidget(), txtProject);
+    chkBackup->setEnabled(true);
 
     // Alt+S does nothing while cmdStart is disabled; neither do Enter and Esc.
     alt(Qt::Key_S);

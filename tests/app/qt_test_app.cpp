@@ -14,8 +14,7 @@ namespace tulvex::test {
 
 namespace {
 
-// The one QApplication of the test program, with the wizard's display name
-// (the title of message boxes without their own).
+// The one QApplication of the test program.
 class QtEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
@@ -23,7 +22,6 @@ public:
         static char name[] = "app_gui_tests";
         static char* argv[] = {name, nullptr};
         m_app = new QApplication(argc, argv);
-        QApplication::setApplicationDisplayName(QStringLiteral("Tulvex 2.0 - Upgrade-Wizard"));
     }
     void TearDown() override {
         delete m_app;

@@ -2,20 +2,35 @@
 // offscreen platform, real message boxes answered by clicks.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 
+#include <chrono>
+#include <cstring>
+#include <functional>
 #include <filesystem>
+#include <fstream>
+#include <set>
+#include <thread>
 
 #include "app/form1.h"
+#include "app/termination_signals.h"
 #include "app/wizard_windows.h"
 #include "conversion/abort_requested.h"
+#include "platform/qt/pump_events.h"
 #include "progress/frm_progress.h"
 #include "qt_test_app.h"
 #include "support/corpus.h"
@@ -25,6 +40,7 @@ namespace tulvex {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 using test::TempFolder;
 
 const std::string kOldReference =
@@ -206,6 +222,247 @@ TEST_F(WizardRunTest, CloseRequestsAreIgnoredWhileARunIsGoing) {
     EXPECT_TRUE(stayedOpen);
     EXPECT_EQ(dir.read("a.bas"), "Attribute VB_Name = \"A\"\r\nTulvex2.Init\r\n");
     expectIdle();
+}
+
+// Every message box that is shown, by the first line of its text: also one
+// that returns at once because the application is leaving its event loop.
+class ShownBoxes : public QObject {
+public:
+    ShownBoxes() { qApp->installEventFilter(this); }
+    ~ShownBoxes() override { qApp->removeEventFilter(this); }
+    std::vector<std::string> firstLines;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            if (auto* box = qobject_cast<QMessageBox*>(watched))
+                firstLines.push_back(box->text().section(QLatin1Char('\n'), 0, 0).toStdString());
+        }
+        return false;
+    }
+};
+
+std::set<std::string> NamesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+    return names;
+}
+
+// SIGTERM and SIGHUP during a run act like "Abbrechen" answered "Ja": the run
+// stops at its next test of the flag, without a final report, and then the
+// wizard's event loop ends. A box that is open then does not keep it waiting.
+TEST_F(WizardRunTest, TerminationSignalsStopARunAndThenEndTheWizard) {
+    InstallTerminationHandler();
+    const auto savedInterval = qt::PumpInterval();
+    // Every pump real, so that the signal comes at the chosen one.
+    qt::SetPumpInterval(0ns);
+    enum class When { MidMember, WhileAbortQuestionIsOpen, WhileBackupPromptIsOpen };
+    const std::string prompt = "Es wird dringlichst empfohlen, die Einstellung 'Kopie der Originaldateien im "
+                               "Ordner \"_Backup\" erstellen' zu aktivieren!";
+    const struct {
+        int signal;
+        When when;
+        const char* name;
+        std::vector<std::string> boxes;  // first lines
+    } cases[] = {
+        {SIGTERM, When::MidMember, "mid-member", {}},
+        {SIGHUP, When::MidMember, "mid-member", {}},
+        {SIGTERM, When::WhileAbortQuestionIsOpen, "abort question open", {"Wirklich abbrechen?"}},
+        {SIGHUP, When::WhileAbortQuestionIsOpen, "abort question open", {"Wirklich abbrechen?"}},
+        // Closed as Esc closes it, the backup prompt answers "Abbrechen":
+        // the run ends before anything on disk changes.
+        {SIGTERM, When::WhileBackupPromptIsOpen, "backup prompt open", {prompt}},
+    };
+    const std::string a = "Attribute VB_Name = \"A\"\r\nTulvex.Init\r\n";
+    const std::string c = "Attribute VB_Name = \"C\"\r\nTulvex.Version\r\n";
+    std::string big = "Attribute VB_Name = \"Big\"\r\n";
+    for (int i = 0; i < 20000; ++i) big += "Tulvex.PopUp " + std::to_string(i) + "\r\n";
+
+    for (const auto& k : cases) {
+        const bool midMember = k.when == When::MidMember;
+        SCOPED_TRACE(std::string(strsignal(k.signal)) + ", " + k.name);
+        TempFolder dir;
+        dir.write("a.bas", a);
+        dir.write("big.bas", big);
+        dir.write("c.bas", c);
+        dir.write("Demo.vbp", "Module=A; a.bas\r\nModule=Big; big.bas\r\nModule=C; c.bas\r\n");
+        form.show();
+        open(dir.path() / "Demo.vbp");
+        tickAll();
+        form.setBackupChecked(k.when != When::WhileBackupPromptIsOpen);
+        ShownBoxes boxes;
+
+        // Mid-member: at the 1000th pump while big.bas, the second member, is
+        // being converted. A zero timer fires once in each real pump.
+        int pumpsInBig = 0;
+        bool raised = false;
+        QTimer pumps;
+        pumps.setInterval(0);
+        QObject::connect(&pumps, &QTimer::timeout, [&] {
+            QWidget* progress = ProgressWindow();
+            auto* file = progress ? progress->findChild<QLabel*>("lblFile") : nullptr;
+            if (!raised && file && file->text() == "big.bas" && ++pumpsInBig == 1000) {
+                raised = true;
+                ::raise(k.signal);
+            }
+        });
+        QTimer::singleShot(0, [&] {
+            if (midMember) {
+                pumps.start();
+            } else if (k.when == When::WhileBackupPromptIsOpen) {
+                test::WhenModalShows([&](QWidget*) {
+                    raised = true;
+                    ::raise(k.signal);
+                });
+            } else {
+                // At the run's first pump: "Abbrechen", and the signal while
+                // the question waits for its answer.
+                QTimer::singleShot(0, [&] {
+                    test::WhenModalShows([&](QWidget*) {
+                        raised = true;
+                        ::raise(k.signal);
+                    });
+                    ProgressWindow()->findChild<QPushButton*>("cmdAbort")->click();
+                });
+            }
+            start();
+        });
+        QTimer giveUp;
+        giveUp.setSingleShot(true);
+        QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        giveUp.start(60000);
+        const int status = QApplication::exec();
+        pumps.stop();
+
+        EXPECT_EQ(status, 0) << "the wizard's event loop was not asked to end";
+        ASSERT_TRUE(raised) << "the run ended before the chosen pump";
+        EXPECT_TRUE(Module1::IsAbortRequested());
+        // No final report.
+        EXPECT_EQ(boxes.firstLines, k.boxes);
+        // Each file old or wholly new; no temporary file left anywhere.
+        EXPECT_EQ(dir.read("a.bas"), midMember ? "Attribute VB_Name = \"A\"\r\nTulvex2.Init\r\n" : a);
+        EXPECT_EQ(dir.read("big.bas"), big);
+        EXPECT_EQ(dir.read("c.bas"), c);
+        if (k.when == When::WhileBackupPromptIsOpen) {
+            EXPECT_EQ(NamesIn(dir.path()), (std::set<std::string>{"Demo.vbp", "a.bas", "big.bas", "c.bas"}));
+        } else {
+            EXPECT_EQ(NamesIn(dir.path()),
+                      (std::set<std::string>{"Demo.vbp", "_Backup", "a.bas", "big.bas", "c.bas"}));
+            EXPECT_EQ(NamesIn(dir.path() / "_Backup"), midMember
+                                                           ? (std::set<std::string>{"Demo.vbp", "a.bas", "big.bas"})
+                                                           : std::set<std::string>{"Demo.vbp"});
+        }
+        expectIdle();
+    }
+    qt::SetPumpInterval(savedInterval);
+}
+
+// Idle with the open-file dialog open, the wizard ends at once all the same:
+// the dialog returns as cancelled and the project stays as it was.
+TEST_F(WizardRunTest, TerminationSignalsEndAnIdleWizardWhoseOpenDialogIsOpen) {
+    InstallTerminationHandler();
+    auto* txtProject = form.findChild<QLineEdit*>("txtProject");
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        form.show();
+        QString dialogTitle;
+        QTimer::singleShot(0, [&] {
+            test::WhenModalShows([&](QWidget* modal) {
+                dialogTitle = modal->windowTitle();
+                ::raise(signal);
+            });
+            form.findChild<QPushButton*>("cmdOpen")->click();
+        });
+        QTimer giveUp;
+        giveUp.setSingleShot(true);
+        QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        giveUp.start(60000);
+        EXPECT_EQ(QApplication::exec(), 0) << "the wizard's event loop was not asked to end";
+        EXPECT_EQ(dialogTitle, "Projektdatei auswählen");
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_TRUE(txtProject->text().isEmpty());
+        EXPECT_EQ(form.entryCount(), 0);
+    }
+}
+
+// The built wizard as a desktop starts it, with no run going on.
+class WizardProcess {
+public:
+    WizardProcess() {
+        std::vector<std::string> environment;
+        for (char** e = environ; *e != nullptr; ++e) {
+            if (std::strncmp(*e, "QT_QPA_PLATFORM=", 16) != 0) environment.emplace_back(*e);
+        }
+        environment.emplace_back("QT_QPA_PLATFORM=offscreen");
+        std::vector<char*> envp;
+        for (std::string& e : environment) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string program = TULVEX_WIZARD_BINARY;
+        char* argv[] = {program.data(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~WizardProcess() {
+        if (m_pid > 0 && !m_ended) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    WizardProcess(const WizardProcess&) = delete;
+    WizardProcess& operator=(const WizardProcess&) = delete;
+
+    pid_t pid() const { return m_pid; }
+
+    bool ended() {
+        if (!m_ended && ::waitpid(m_pid, &m_status, WNOHANG) == m_pid) m_ended = true;
+        return m_ended;
+    }
+    int status() const { return m_status; }
+
+    // Whether the process has a handler of its own for the signal.
+    bool catches(int signal) const {
+        std::ifstream status("/proc/" + std::to_string(m_pid) + "/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
+        }
+        return false;
+    }
+
+private:
+    pid_t m_pid = -1;
+    bool m_ended = false;
+    int m_status = 0;
+};
+
+bool PollUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return condition();
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+// Idle, the wizard ends at once on SIGTERM or SIGHUP, as after "Beenden".
+TEST(WizardProcessTest, TerminationSignalsEndAnIdleWizardAtOnce) {
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        WizardProcess wizard;
+        ASSERT_GT(wizard.pid(), 0) << "could not start " << TULVEX_WIZARD_BINARY;
+        // The handler is in place once the window is up.
+        ASSERT_TRUE(PollUntil([&] { return wizard.catches(signal) || wizard.ended(); }, 30s))
+            << "the wizard does not handle the signal";
+        ASSERT_FALSE(wizard.ended()) << "the wizard ended by itself, status " << wizard.status();
+        ::kill(wizard.pid(), signal);
+        ASSERT_TRUE(PollUntil([&] { return wizard.ended(); }, 10s)) << "the wizard is still running";
+        EXPECT_TRUE(WIFEXITED(wizard.status())) << "ended by signal " << WTERMSIG(wizard.status());
+        EXPECT_EQ(WEXITSTATUS(wizard.status()), 0);
+    }
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include <QTimer>
 
 #include "app/form1.h"
-#include "platform/qt/german_translation.h"
+#include "app/wizard_application.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -20,8 +20,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QString::fromUtf8(tulvex::Form1::Caption));
-    tulvex::qt::InstallGermanTranslation(app);
+    tulvex::SetUpWizardApplication(app);
 
     tulvex::Form1 form;
     form.show();

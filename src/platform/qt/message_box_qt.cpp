@@ -77,8 +77,11 @@ MsgAnswer ShowMessageBox(QWidget* parent, const MessageBoxRequest& request) {
 
     QMessageBox box(parent);
     box.setWindowModality(Qt::ApplicationModal);
+    // The title is set even where it is the application's: an application
+    // display name would do that, but the window system would append it to
+    // every other title as well.
     box.setWindowTitle(request.title ? QString::fromStdString(*request.title)
-                                     : QGuiApplication::applicationDisplayName());
+                                     : QString::fromUtf8(kApplicationTitle));
     box.setTextFormat(Qt::PlainText);
     box.setText(BoxText(request.text));
     box.setIcon(BoxIcon(request.icon));

@@ -8,10 +8,13 @@ class QWidget;
 
 namespace tulvex::qt {
 
+// The application's title: the main window's caption, and the title of every
+// message box that has none of its own.
+inline constexpr const char* kApplicationTitle = "Tulvex 2.0 - Upgrade-Wizard";
+
 // Shows the message box modally over `parent` and waits for the answer:
 // buttons in the given order with the first one the default, the icon, the
-// text with CR LF as line breaks; without a title it bears the application's
-// display name (the main window's caption).
+// text with CR LF as line breaks; without a title it bears kApplicationTitle.
 MsgAnswer ShowMessageBox(QWidget* parent, const MessageBoxRequest& request);
 
 // For tests: while a handler is set, every box is given to it instead of the
