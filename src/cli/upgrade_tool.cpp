@@ -1,6 +1,7 @@
 #include "cli/upgrade_tool.h"
 
 #include <filesystem>
+#include <optional>
 
 #include "app/project_reader.h"
 #include "cli/console_windows.h"
@@ -69,7 +70,20 @@ int RunUpgradeTool(const std::vector<std::string>& args) {
     // A pipe or a device would have the reader wait for input that never comes.
     if (fs::exists(status) && !fs::is_regular_file(status))
         return UsageFailure("Die Projektdatei ist keine gewöhnliche Datei: " + options.project);
-    const std::string projectPath = InternalPath(options.project);
+    // Absolute from here on, so that a root-relative entry names the same file
+    // whether the project was given as "p.vbp" or "./p.vbp"; what is printed
+    // still names it as the user did.
+    const std::optional<std::string> absolute = AbsoluteInternalPath(options.project);
+    if (!absolute) {
+        // On POSIX a backslash in a name is that name's own: using the path
+        // anyway would convert a project in another folder.
+        const fs::path shown = fs::absolute(NativeArgument(options.project), ec);
+        const std::u8string text = shown.u8string();
+        return UsageFailure("Der Pfad der Projektdatei enthält \"\\\" in einem Datei- oder Ordnernamen; das wird "
+                            "nicht unterstützt: " +
+                            std::string(text.begin(), text.end()));
+    }
+    const std::string projectPath = *absolute;
     ProjectMembers members;
     try {
         members = ReadProjectMembers(projectPath);
