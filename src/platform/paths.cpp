@@ -253,7 +253,6 @@ fs::path NativePath(const std::string& internal) { return LookUpNativePath(inter
 NativeLookup LookUpNativePath(const std::string& internal) {
     NativeLookup found;
 #ifdef _WIN32
-    if (internal.find('\0') != std::string::npos) RaiseError(err::BadFileNameOrNumber);
     found.path = fs::path(std::u8string(internal.begin(), internal.end()));
 #else
     found.path = ResolveIgnoringCase(
@@ -311,9 +310,10 @@ std::optional<std::string> AbsoluteInternalPath(const std::string& native) {
 
 std::string AbsoluteInternal(const std::string& internal) {
 #ifdef _WIN32
-    const bool absolute = (internal.size() >= 3 && IsDriveOrNetworkPath(internal) && internal[2] == '\\') ||
-                          internal.starts_with("\\\\");
-    if (absolute) return internal;
+    // "C:x" and "\x" depend on the current drive and its folder: made absolute too.
+    const bool drive =
+        internal.size() >= 3 && internal[1] == ':' && internal[2] == '\\' && IsDriveOrNetworkPath(internal);
+    if (drive || internal.starts_with("\\\\")) return internal;
     const std::u8string native(internal.begin(), internal.end());
     std::error_code ec;
     const fs::path made = fs::absolute(native.empty() ? fs::path(u8".") : fs::path(native), ec);

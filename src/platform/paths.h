@@ -15,7 +15,7 @@ namespace tulvex {
 // looked up ignoring case (projects written on Windows name their files in any
 // case): the exact name wins, among other matches the first in byte order. A
 // drive-letter path or a network path names nothing here: error 76. A path
-// holding a NUL would be cut short by the system: error 52.
+// holding a NUL would be cut short by the system: error 52 (POSIX).
 std::filesystem::path NativePath(const std::string& internal);
 
 // NativePath, and whether what is remembered of the folder already shows
@@ -51,9 +51,9 @@ std::string InternalPath(const std::string& native);
 
 // The internal path of a project file the user named (an argument, a dialog's
 // answer), made absolute against the current folder without resolving links
-// or removing "." and "..", so that its entries mean the same however the
-// project was named. Nothing when the internal form cannot carry the path:
-// on POSIX a backslash is part of a name there, but a separator here.
+// (on POSIX "." and ".." stay as written), so that its entries mean the same
+// however the project was named. Nothing when the internal form cannot carry
+// the path: on POSIX a backslash is part of a name there, a separator here.
 std::optional<std::string> AbsoluteInternalPath(const std::string& native);
 
 // An internal path made absolute against the current folder in the same way;

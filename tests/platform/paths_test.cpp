@@ -136,6 +136,7 @@ TEST(Paths, ProjectPathsAreMadeAbsoluteAsWritten) {
 // A NUL would end the name early at the system: the file before it must not
 // be the one read, written or removed.
 TEST(Paths, ANameWithANulIsRefused) {
+    TULVEX_POSIX_ONLY();
     TempFolder dir;
     dir.write("a", "decoy");
     const std::string withNul = dir.internal("a") + std::string(1, '\0') + "b.frm";
