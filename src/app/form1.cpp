@@ -233,6 +233,17 @@ void Form1::cmdOpenClick() {
     const std::string path =
         ShowOpenDialog(this, "Projektdatei (*.vbp)|*.vbp", "Projektdatei auswählen", "", filterIndex);
     if (path.empty()) return;
+    // On POSIX a backslash in a chosen name is that name's own, while the
+    // program's paths take it for a separator: reading on would list, and a
+    // run would convert, another project. Refused like a cancelled choice.
+    if (!AbsoluteInternalPath(path)) {
+        MessageBoxRequest request;
+        request.text = "Der Pfad der Projektdatei enthält \"\\\" in einem Datei- oder Ordnernamen; das wird nicht "
+                       "unterstützt:\r\n" +
+                       path;
+        qt::ShowMessageBox(this, request);
+        return;
+    }
 
     const QString text = QString::fromStdString(path);
     if (text == m_txtProject->text()) {

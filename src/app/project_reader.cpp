@@ -31,8 +31,15 @@ ProjectMembers ReadProjectMembers(const std::string& projectPath) {
     result.folder = ProjectFolderOf(projectPath);
     LineReader reader(projectPath);
     std::string entry;
+    // A byte order mark in front is no part of the first line, which may
+    // well be a member line.
+    bool first = true;
     while (!reader.atEnd()) {
-        if (MemberEntryOfLine(reader.readLine(), entry)) result.entries.push_back(entry);
+        const std::string& line = reader.readLine();
+        const bool marked = first && line.starts_with(kUtf8ByteOrderMark);
+        first = false;
+        if (MemberEntryOfLine(marked ? line.substr(kUtf8ByteOrderMark.size()) : line, entry))
+            result.entries.push_back(entry);
     }
     return result;
 }

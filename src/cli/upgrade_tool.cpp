@@ -1,6 +1,7 @@
 #include "cli/upgrade_tool.h"
 
 #include <filesystem>
+#include <optional>
 
 #include "app/project_reader.h"
 #include "cli/console_windows.h"
@@ -62,18 +63,32 @@ int RunUpgradeTool(const std::vector<std::string>& args) {
         return kExitCompleted;
     }
 
+    // Absolute from here on, so that a root-relative entry names the same file
+    // whether the project was given as "p.vbp" or "./p.vbp"; what is printed
+    // still names it as the user did.
+    std::error_code ec;
+    const std::optional<std::string> absolute = AbsoluteInternalPath(options.project);
+    if (!absolute) {
+        // On POSIX a backslash in a name is that name's own: using the path
+        // anyway would convert a project in another folder.
+        const fs::path shown = fs::absolute(NativeArgument(options.project), ec);
+        const std::u8string text = shown.u8string();
+        return UsageFailure("Der Pfad der Projektdatei enthält \"\\\" in einem Datei- oder Ordnernamen; das wird "
+                            "nicht unterstützt: " +
+                            std::string(text.begin(), text.end()));
+    }
+    const std::string projectPath = *absolute;
+
     // The project, read as the wizard reads it when its path is chosen. The
     // reader refuses anything but an ordinary file (75) without waiting on
     // it; asked first, under the name the reader finds (in any letter case),
     // so that the user learns what the name is.
-    const std::string projectPath = InternalPath(options.project);
     fs::path nativeProject = NativeArgument(options.project);
     try {
         nativeProject = NativePath(projectPath);
     } catch (const RunError&) {
         // A name the reader cannot resolve either: its own error says so below.
     }
-    std::error_code ec;
     const fs::file_status status = fs::status(nativeProject, ec);
     if (fs::is_directory(status)) return UsageFailure("Die Projektdatei ist ein Ordner: " + options.project);
     if (fs::exists(status) && !fs::is_regular_file(status))

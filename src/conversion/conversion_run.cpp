@@ -73,9 +73,8 @@ struct MemberPath {
 // ones with a folder part below it (joined as written, "..\" included);
 // drive-letter and network paths where they are.
 MemberPath MemberPathOf(const std::string& entry, const std::string& projectFolder) {
-    const bool absolute = InStr(1, entry, "\\\\") != 0 || InStr(1, entry, ":") != 0;
     const std::size_t lastBackslash = InStrRev(entry, "\\");
-    if (absolute) return {entry.substr(0, lastBackslash), entry.substr(lastBackslash), true};
+    if (IsAbsoluteEntry(entry)) return {entry.substr(0, lastBackslash), entry.substr(lastBackslash), true};
     if (lastBackslash == 0) return {projectFolder, entry, false};
     return {projectFolder + entry.substr(0, lastBackslash), entry.substr(lastBackslash), true};
 }
@@ -159,7 +158,23 @@ RunResult RunConversion(ConversionWindows& w) {
         return {RunEnding::NothingTicked, 0};
     }
 
-    const std::string projectFolder = w.projectFolder();
+    // The paths are checked before anything on disk changes. The file layer
+    // would cut an entry at a NUL and convert (and back up) another file.
+    // A project named relative to the current folder is taken from there
+    // now, so that a root-relative entry means the same however it was named.
+    std::string projectFolder;
+    std::string projectPath;
+    try {
+        for (int i = 0; i < w.entryCount(); ++i) {
+            if (w.isTicked(i) && w.entryText(i).find('\0') != std::string::npos)
+                RaiseError(err::BadFileNameOrNumber);
+        }
+        projectFolder = AbsoluteInternal(w.projectFolder());
+        projectPath = AbsoluteInternal(w.projectPath());
+    } catch (const RunError& error) {
+        w.messageBox(ErrorReport(error));
+        return {RunEnding::ErrorReported, 0};
+    }
     const std::string backupRoot = projectFolder + kBackupFolder + "\\";
     if (FolderHasFiles(backupRoot) && w.messageBox(ExistingBackupsQuestion()) == MsgAnswer::No)
         return {RunEnding::BackupsKept, 0};
@@ -178,7 +193,6 @@ RunResult RunConversion(ConversionWindows& w) {
         CreateFolder(backupRoot);
         changed.add(projectFolder);
 
-        const std::string projectPath = w.projectPath();
         const std::string projectText = ReadWholeFile(projectPath);
         if (backupsOn) {
             CopyFile(projectPath, backupRoot + NameOf(projectPath));

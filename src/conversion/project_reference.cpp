@@ -27,16 +27,31 @@ std::optional<std::string> UpdatedProjectText(std::string_view projectText, bool
     // partial run left in place.
     if (lowered.find("tulvex2.dll") != std::string::npos) return std::nullopt;
     if (!Contains(projectText, "Reference=", Compare::IgnoreCase)) return std::nullopt;
-    if (lowered.find("tulvex.dll") == std::string::npos) return std::string(projectText);
+    // Without a line to replace the text stays as it was, so that running the
+    // update again never grows the file; only a missing final line end is
+    // supplied, as the format wants one.
+    if (lowered.find("tulvex.dll#") == std::string::npos) {
+        std::string same(projectText);
+        if (lowered.find("tulvex.dll") != std::string::npos && !same.ends_with('\n') && !same.ends_with('\r'))
+            same.append("\r\n");
+        return same;
+    }
+
+    // A byte order mark that an editor put in front belongs to the file, not
+    // to its first line: it stays in front, also when that line is replaced.
+    std::string out;
+    out.reserve(projectText.size() + 2 * kTulvex2ReferenceLine.size() + 2);
+    std::size_t start = 0;
+    if (projectText.starts_with(kUtf8ByteOrderMark)) {
+        out.append(kUtf8ByteOrderMark);
+        start = kUtf8ByteOrderMark.size();
+    }
 
     // Lines end where reading lines ends them (CR LF, lone LF, lone CR), so a
     // project saved with other line ends is not taken for one single line.
     // Empty pieces are kept: a text ending in a line end has an empty last line.
-    std::string out;
-    out.reserve(projectText.size() + 2 * kTulvex2ReferenceLine.size() + 2);
     const std::string_view lowerView(lowered);
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < projectText.size(); ++i) {
+    for (std::size_t i = start; i < projectText.size(); ++i) {
         const char c = projectText[i];
         if (c != '\r' && c != '\n') continue;
         AppendLine(out, projectText.substr(start, i - start), lowerView.substr(start, i - start), allTicked);

@@ -15,8 +15,10 @@ inline constexpr std::string_view kTulvex2ReferenceLine =
 // no reference at all). Every line holding the old library followed by the
 // field separator gets the new reference line in its place (`allTicked`) or
 // directly above it; lines are cut at CR LF, a lone LF or a lone CR and all
-// end in CR LF afterwards. A text with references but without the old library
-// comes back as it is.
+// end in CR LF afterwards, behind a UTF-8 byte order mark that stays in
+// front. A text with references but without such a line comes back as it is,
+// with CR LF added only when it names the old library and lacks a final line
+// end.
 std::optional<std::string> UpdatedProjectText(std::string_view projectText, bool allTicked);
 
 // Writes the updated text over the project file in one atomic step; leaves

@@ -207,10 +207,9 @@ FolderNames& Names() {
 fs::path ResolveIgnoringCase(const std::string& internal, const std::function<bool(const fs::path&)>& exists,
                              const std::function<std::string(const fs::path&, const std::string&)>& findIgnoringCase,
                              const std::function<std::optional<std::string>(const std::string&)>& lookUpRemembered) {
-    const bool drive = internal.size() >= 2 && internal[1] == ':' &&
-                       ((internal[0] >= 'A' && internal[0] <= 'Z') || (internal[0] >= 'a' && internal[0] <= 'z'));
-    const bool network = internal.size() >= 2 && internal[0] == '\\' && internal[1] == '\\';
-    if (drive || network) RaiseError(err::PathNotFound);
+    // The system cuts a name at a NUL: it would name another file.
+    if (internal.find('\0') != std::string::npos) RaiseError(err::BadFileNameOrNumber);
+    if (IsDriveOrNetworkPath(internal)) RaiseError(err::PathNotFound);
     std::string text = internal;
     std::replace(text.begin(), text.end(), '\\', '/');
     if (text.empty()) return {};
@@ -287,6 +286,63 @@ std::string InternalPath(const std::string& native) {
     std::replace(text.begin(), text.end(), '/', '\\');
 #endif
     return text;
+}
+
+std::optional<std::string> AbsoluteInternalPath(const std::string& native) {
+#ifdef _WIN32
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(fs::path(std::u8string(native.begin(), native.end())), ec);
+    if (ec) return std::nullopt;
+    const std::u8string text = absolute.u8string();
+    return InternalPath(std::string(text.begin(), text.end()));
+#else
+    std::string absolute = native;
+    if (!native.starts_with('/')) {
+        std::error_code ec;
+        const std::string current = fs::current_path(ec).string();
+        if (ec) return std::nullopt;
+        absolute = current.ends_with('/') ? current + native : current + "/" + native;
+    }
+    if (absolute.find('\\') != std::string::npos) return std::nullopt;
+    return InternalPath(absolute);
+#endif
+}
+
+std::string AbsoluteInternal(const std::string& internal) {
+#ifdef _WIN32
+    // "C:x" and "\x" depend on the current drive and its folder: made absolute too.
+    const bool drive =
+        internal.size() >= 3 && internal[1] == ':' && internal[2] == '\\' && IsDriveOrNetworkPath(internal);
+    if (drive || internal.starts_with("\\\\")) return internal;
+    const std::u8string native(internal.begin(), internal.end());
+    std::error_code ec;
+    const fs::path made = fs::absolute(native.empty() ? fs::path(u8".") : fs::path(native), ec);
+    if (ec) RaiseError(err::BadFileNameOrNumber);
+    const std::u8string text = made.u8string();
+    std::string result(text.begin(), text.end());
+    if (internal.empty() && !result.ends_with('\\')) result += '\\';
+    return result;
+#else
+    if (internal.starts_with('\\') || IsDriveOrNetworkPath(internal)) return internal;
+    std::error_code ec;
+    const auto current = AbsoluteInternalPath(fs::current_path(ec).string());
+    if (ec || !current) RaiseError(err::BadFileNameOrNumber);
+    return current->ends_with('\\') ? *current + internal : *current + "\\" + internal;
+#endif
+}
+
+bool IsDriveOrNetworkPath(std::string_view internal) {
+    const bool drive = internal.size() >= 2 && internal[1] == ':' &&
+                       ((internal[0] >= 'A' && internal[0] <= 'Z') || (internal[0] >= 'a' && internal[0] <= 'z'));
+    return drive || internal.starts_with("\\\\");
+}
+
+bool IsAbsoluteEntry(std::string_view entry) {
+#ifdef _WIN32
+    return entry.find("\\\\") != std::string_view::npos || entry.find(':') != std::string_view::npos;
+#else
+    return IsDriveOrNetworkPath(entry);
+#endif
 }
 
 std::string FolderOf(const std::string& internal) {

@@ -16,6 +16,9 @@ namespace tulvex {
 
 enum class Compare { Exact, IgnoreCase };
 
+// What some editors put in front of a file they save as UTF-8.
+inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
 inline char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 std::string LowerCase(std::string_view text);
 

@@ -469,6 +469,27 @@ TEST_F(Form1Test, CancelInTheDialogLeavesEverything) {
     EXPECT_EQ(QApplication::focusWidget(), control<QLineEdit>("txtProject"));
 }
 
+// A backslash inside a chosen folder's name is part of that name on POSIX;
+// the wizard says it cannot take such a path and keeps what it showed,
+// rather than listing the project in a/b/ (the decoy).
+TEST_F(Form1Test, APathWithABackslashInANameIsRefused) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a backslash is a separator on Windows";
+#endif
+    const auto shown = project("Demo.vbp", "Form=shown.frm\r\n");
+    choose(shown);
+    project("a/b/Demo.vbp", "Form=decoy.frm\r\n");
+    const auto chosen = project("a\\b/Demo.vbp", "Form=chosen.frm\r\n");
+    m_boxes.clear();
+    choose(chosen);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].text, "Der Pfad der Projektdatei enthält \"\\\" in einem Datei- oder Ordnernamen; das wird "
+                               "nicht unterstützt:\r\n" +
+                                   chosen.string());
+    EXPECT_EQ(control<QLineEdit>("txtProject")->text().toStdString(), shown.string());
+    EXPECT_EQ(entries(), Entries({"shown.frm"}));
+}
+
 TEST_F(Form1Test, ProjectThatCannotBeReadIsReportedAndShownEmpty) {
     const struct {
         const char* name;

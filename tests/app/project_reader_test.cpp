@@ -61,6 +61,30 @@ TEST(ProjectReader, ReadsEntriesInFileOrderWithDuplicates) {
               (std::vector<std::string>{"Zeta.frm", "alpha.bas", "Beta.cls", "Zeta.frm", "", "last.frm"}));
 }
 
+// A byte order mark in front of the first line is not part of it; anywhere
+// else it is part of its line like any other bytes.
+TEST(ProjectReader, AByteOrderMarkInFrontIsNoPartOfTheFirstLine) {
+    const std::string bom = "\xEF\xBB\xBF";
+    const struct {
+        const char* what;
+        std::string text;
+        std::vector<std::string> entries;
+    } cases[] = {
+        {"member line first", bom + "Form=Main.frm\r\nModule=M; M.bas\r\n", {"Main.frm", "M.bas"}},
+        {"member line first and only, no line end", bom + "Class=C; C.cls", {"C.cls"}},
+        {"other line first", bom + "Type=Exe\r\nForm=Main.frm\r\n", {"Main.frm"}},
+        {"on a later line", "Form=Main.frm\r\n" + bom + "Form=B.frm\r\n", {"Main.frm"}},
+        {"twice in front", bom + bom + "Form=Main.frm\r\n", {}},
+        {"only the mark", bom, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        dir.write("Demo.vbp", c.text);
+        EXPECT_EQ(ReadProjectMembers(dir.internal("Demo.vbp")).entries, c.entries);
+    }
+}
+
 TEST(ProjectReader, EmptyProjectGivesNoEntriesButAFolder) {
     TempFolder dir;
     dir.write("Empty.vbp", "");

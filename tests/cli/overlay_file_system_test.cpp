@@ -137,6 +137,8 @@ TEST_F(OverlayTest, ErrorsMatchTheRealFileSystem) {
         {"a drive-letter path", [&] { ReadWholeFile("C:\\A.frm"); }},
         {"a network path", [&] { ReadWholeFile("\\\\server\\share\\A.frm"); }},
 #ifndef _WIN32
+        // The system would cut the name at the NUL and read A.frm.
+        {"a name with a NUL", [&] { ReadWholeFile(p("A.frm") + std::string(1, '\0') + "x.frm"); }},
         {"write over a link", [&] { LineWriter w(p("Link.tmp")); }},
         // Windows has no flush of a folder, so nothing to fail there.
         {"sync a missing folder", [&] { Files().syncFolder(p("Nowhere\\")); }},

@@ -12,6 +12,7 @@
 #include "cli/tool_process.h"
 #include "platform/list_order.h"
 #include "platform/paths.h"
+#include "support/platform_skips.h"
 #include "support/temp_folder.h"
 
 namespace tulvex::test {
@@ -334,6 +335,174 @@ TEST_F(UpgradeToolTest, RelativeAndCaseInsensitiveProjectPath) {
     const ToolRun r = RunTool({"--all", "--no-backup", "demo/DEMO.VBP"}, {m_dir.path(), std::nullopt});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(TreeDifference(m_demo.converted({}, false), tree()), "");
+}
+
+// Small projects of one or two members for the cases below.
+const std::string kOldRef = "Reference=*\\G{11111111-2222-3333-4444-555555555555}#1.0#0#C:\\x\\tulvex.dll#Tulvex 1.0";
+const std::string kNewRef =
+    "Reference=*\\G{5B8E1D27-3C94-4A6F-9D02-E7A15C68B3F0}#1.0#0#C:\\Windows\\System32\\Tulvex2.dll#Kornmark Tulvex 2.0";
+const std::string kOldCode = "Attribute VB_Name = \"V\"\r\nSub A(): Tulvex.PopUp: End Sub\r\n";
+const std::string kNewCode = "Attribute VB_Name = \"V\"\r\nSub A(): Tulvex2.PopUp: End Sub\r\n";
+
+std::string ProjectWith(const std::string& entry) { return "Type=Exe\r\n" + kOldRef + "\r\nForm=" + entry + "\r\n"; }
+
+// A root-relative entry lies below the project folder however the project
+// is named: "p.vbp" from its own folder must not reach the decoy that the
+// entry names when read from the root. What is printed stays as before.
+TEST(UpgradeToolPaths, ARootRelativeEntryMeansTheSameHoweverTheProjectIsNamed) {
+    TULVEX_POSIX_ONLY();
+    const auto arrange = [](const TempFolder& dir) {
+        const std::string entry = dir.internal("decoy\\v.frm");
+        const std::string below = "proj/" + dir.path().relative_path().string() + "/decoy/v.frm";
+        dir.write("proj/p.vbp", ProjectWith(entry));
+        dir.write(below, kOldCode);
+        dir.write("decoy/v.frm", kOldCode);
+        return std::pair{entry, below};
+    };
+    std::vector<std::string> namings = {"p.vbp", "./p.vbp"};
+    {
+        TempFolder dir;
+        const auto [entry, below] = arrange(dir);
+        namings.push_back((dir.path() / "proj" / "p.vbp").string());
+        const Tree before = Snapshot(dir.path());
+        std::optional<std::string> firstDiff;
+        for (const auto& naming : namings) {
+            SCOPED_TRACE(naming);
+            const ToolRun list = RunTool({"--list", naming}, {dir.path() / "proj", std::nullopt});
+            EXPECT_EQ(list.out, entry + "\n");
+            const ToolRun dry = RunTool({"--dry-run", "--all", naming}, {dir.path() / "proj", std::nullopt});
+            EXPECT_EQ(dry.status, 0) << dry.err;
+            EXPECT_NE(dry.out.find("--- a/p.vbp\n+++ b/p.vbp\n"), std::string::npos) << dry.out;
+            EXPECT_NE(dry.out.find("+++ b/" + below.substr(5) + "\n"), std::string::npos) << dry.out;
+            if (!firstDiff) firstDiff = dry.out;
+            EXPECT_EQ(dry.out, *firstDiff);
+        }
+        EXPECT_EQ(TreeDifference(before, Snapshot(dir.path())), "");
+    }
+    for (auto naming : namings) {
+        SCOPED_TRACE(naming);
+        TempFolder dir;
+        const auto [entry, below] = arrange(dir);
+        if (naming.starts_with('/')) naming = (dir.path() / "proj" / "p.vbp").string();
+        ExpectPredictionHolds(dir.path() / "proj", "", naming, {"--all"});
+        EXPECT_EQ(dir.read(below), kNewCode);
+        EXPECT_EQ(dir.read(below.substr(0, below.size() - 5) + "_Backup/v.frm"), kOldCode);
+        EXPECT_EQ(dir.read("proj/_Backup/p.vbp"), ProjectWith(entry));
+        EXPECT_EQ(dir.read("decoy/v.frm"), kOldCode);
+        EXPECT_FALSE(dir.exists("decoy/_Backup"));
+    }
+}
+
+// A ticked entry with a NUL ends the run with error 52 before anything on
+// disk changes; the file named by the part before the NUL stays as it is.
+TEST(UpgradeToolPaths, AnEntryWithANulChangesNothing) {
+    TempFolder dir;
+    dir.write("p.vbp", ProjectWith(std::string("a") + '\0' + "b.frm"));
+    dir.write("a", kOldCode);
+    const Tree before = Snapshot(dir.path());
+    for (const auto& args : {std::vector<std::string>{"--all"}, {"--all", "--no-backup"}, {"--dry-run", "--all"}}) {
+        std::vector<std::string> withProject = args;
+        withProject.push_back("p.vbp");
+        const ToolRun r = RunTool(withProject, {dir.path(), std::nullopt});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "Fehler: 52\nDateiname oder -nummer falsch\n");
+        EXPECT_EQ(TreeDifference(before, Snapshot(dir.path())), "");
+    }
+}
+
+// On POSIX a colon that is not a drive letter's is part of a relative name:
+// the member lies in the project folder, not in the current folder (the
+// decoy). Drive-letter paths still name nothing here.
+TEST(UpgradeToolPaths, AColonIsADriveLetterOnlyAtTheStart) {
+    TULVEX_POSIX_ONLY();
+    {
+        TempFolder dir;
+        dir.write("proj/p.vbp", ProjectWith("ab:c.frm"));
+        dir.write("proj/ab:c.frm", kOldCode);
+        dir.write("ab:c.frm", kOldCode);
+        ExpectPredictionHolds(dir.path(), "proj", "proj/p.vbp", {"--all"});
+        EXPECT_EQ(dir.read("proj/ab:c.frm"), kNewCode);
+        EXPECT_EQ(dir.read("proj/_Backup/ab:c.frm"), kOldCode);
+        EXPECT_EQ(dir.read("ab:c.frm"), kOldCode);
+        EXPECT_FALSE(dir.exists("_Backup"));
+    }
+    for (const char* entry : {"C:x.frm", "C:\\x.frm"}) {
+        SCOPED_TRACE(entry);
+        TempFolder dir;
+        dir.write("proj/p.vbp", ProjectWith(entry));
+        dir.write("proj/C:x.frm", kOldCode);
+        dir.write("C:x.frm", kOldCode);
+        const ToolRun r = RunTool({"--all", "proj/p.vbp"}, {dir.path(), std::nullopt});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "Fehler: 76\nPfad nicht gefunden\n");
+        EXPECT_EQ(dir.read("proj/C:x.frm"), kOldCode);
+        EXPECT_EQ(dir.read("C:x.frm"), kOldCode);
+    }
+}
+
+// A backslash in a folder name the user typed belongs to that name; the
+// tool cannot carry it and says so before anything changes, rather than
+// converting the project in a/b/ (the decoy).
+TEST(UpgradeToolPaths, ABackslashInAFolderNameIsRefused) {
+    TULVEX_POSIX_ONLY();
+    TempFolder dir;
+    for (const char* folder : {"a\\b", "a/b"}) {
+        dir.write(std::string(folder) + "/Kunden.vbp", ProjectWith("v.frm"));
+        dir.write(std::string(folder) + "/v.frm", kOldCode);
+    }
+    const Tree before = Snapshot(dir.path());
+    const std::string message = "tulvex-upgrade: Der Pfad der Projektdatei enthält \"\\\" in einem Datei- oder "
+                                "Ordnernamen; das wird nicht unterstützt: ";
+    const std::string full = (dir.path() / "a\\b" / "Kunden.vbp").string();
+    const struct {
+        std::vector<std::string> args;
+        std::filesystem::path cwd;
+    } cases[] = {
+        {{"--all", "a\\b/Kunden.vbp"}, dir.path()},
+        {{"--list", "a\\b/Kunden.vbp"}, dir.path()},
+        {{"--dry-run", "--all", "a\\b/Kunden.vbp"}, dir.path()},
+        {{"--all", full}, "/"},
+        // The current folder's own backslash counts as well.
+        {{"--all", "Kunden.vbp"}, dir.path() / "a\\b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back() + " in " + c.cwd.string());
+        const ToolRun r = RunTool(c.args, {c.cwd, std::nullopt});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, message + full + "\n");
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(TreeDifference(before, Snapshot(dir.path())), "");
+    }
+}
+
+// A byte order mark in front of the project file hides no member, and stays
+// in front when the reference is updated.
+TEST(UpgradeToolPaths, AByteOrderMarkKeepsTheFirstMemberAndStays) {
+    const std::string bom = "\xEF\xBB\xBF";
+    const struct {
+        const char* what;
+        std::string project;
+        std::string updated;
+    } cases[] = {
+        {"member line first", bom + "Form=v.frm\r\n" + kOldRef + "\r\nForm=w.frm\r\n",
+         bom + "Form=v.frm\r\n" + kNewRef + "\r\nForm=w.frm\r\n\r\n"},
+        {"reference line first", bom + kOldRef + "\r\nForm=v.frm\r\nForm=w.frm\r\n",
+         bom + kNewRef + "\r\nForm=v.frm\r\nForm=w.frm\r\n\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        dir.write("p.vbp", c.project);
+        dir.write("v.frm", kOldCode);
+        dir.write("w.frm", kOldCode);
+        EXPECT_EQ(RunTool({"--list", "p.vbp"}, {dir.path(), std::nullopt}).out, "v.frm\nw.frm\n");
+        const ToolRun r = RunTool({"--all", "--no-backup", "p.vbp"}, {dir.path(), std::nullopt});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(r.out.starts_with("2 Datei(en) wurde(n) aktualisiert.\n")) << r.out;
+        EXPECT_EQ(dir.read("p.vbp"), c.updated);
+        EXPECT_EQ(dir.read("v.frm"), kNewCode);
+        EXPECT_EQ(dir.read("w.frm"), kNewCode);
+    }
 }
 
 }  // namespace

@@ -300,6 +300,7 @@ private:
     fs::path m_previous;
 };
 
+#ifdef _WIN32
 TEST_F(ConversionRunTest, AColonWithoutBackslashIsTakenFromTheCurrentFolder) {
     writeProject({"Form=my:odd.frm"});
     TempFolder current;
@@ -310,6 +311,109 @@ TEST_F(ConversionRunTest, AColonWithoutBackslashIsTakenFromTheCurrentFolder) {
     EXPECT_EQ(RunConversion(windows).ending, RunEnding::Completed);
     EXPECT_EQ(current.read("my:odd.frm"), kNewMember);
     EXPECT_EQ(current.read("_Backup/my:odd.frm"), kOldMember);
+}
+#else
+// On POSIX a colon that is no drive letter's, and a doubled backslash inside
+// an entry, are parts of a relative path: the member lies below the project
+// folder, never in the current folder, whose file of that name stays as it is.
+TEST_F(ConversionRunTest, AColonOrDoubledBackslashInsideAnEntryIsRelative) {
+    const struct {
+        const char* entry;
+        const char* file;        // below the project folder
+        const char* backup;      // below the project folder
+        const char* decoy;       // below the current folder
+    } cases[] = {
+        {"my:odd.frm", "my:odd.frm", "_Backup/my:odd.frm", "my:odd.frm"},
+        {"Sub\\my:odd.frm", "Sub/my:odd.frm", "Sub/_Backup/my:odd.frm", "Sub/my:odd.frm"},
+        {"Sub\\\\odd.frm", "Sub/odd.frm", "Sub/_Backup/odd.frm", "Sub/odd.frm"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        TempFolder dir;
+        TempFolder current;
+        dir.write("Demo.vbp", std::string("Type=Exe\r\nForm=") + c.entry + "\r\n");
+        dir.write(c.file, kOldMember);
+        current.write(c.decoy, kOldMember);
+        CurrentFolder inside(current.path());
+        FakeWindows w;
+        PointAt(w, dir);
+        w.addEntry(c.entry, true);
+        w.expectMessage(FinalReport(1), MsgAnswer::Ok);
+        EXPECT_EQ(RunConversion(w).ending, RunEnding::Completed);
+        EXPECT_EQ(dir.read(c.file), kNewMember);
+        EXPECT_EQ(dir.read(c.backup), kOldMember);
+        EXPECT_EQ(current.read(c.decoy), kOldMember);
+        EXPECT_EQ(std::distance(fs::recursive_directory_iterator(current.path()), {}),
+                  std::string(c.decoy).find('/') == std::string::npos ? 1 : 2);
+    }
+}
+
+// A project named relative to the current folder ("Demo.vbp", ".\Demo.vbp")
+// is the same project as when named in full: a root-relative entry lies below
+// its folder, not at the root of the file system.
+TEST_F(ConversionRunTest, ARootRelativeEntryMeansTheSameHoweverTheProjectIsNamed) {
+    const struct {
+        const char* path;
+        const char* folder;
+    } namings[] = {{"Demo.vbp", ""}, {".\\Demo.vbp", ".\\"}, {nullptr, nullptr}};
+    for (const auto& naming : namings) {
+        SCOPED_TRACE(naming.path ? naming.path : "absolute");
+        TempFolder dir;
+        // The entry names the decoy when read from the root.
+        const std::string entry = dir.internal("decoy\\v.frm");
+        const std::string below = "proj/" + dir.path().relative_path().string() + "/decoy/v.frm";
+        dir.write("proj/Demo.vbp", kOldReference + "\r\nForm=" + entry + "\r\n");
+        dir.write(below, kOldMember);
+        dir.write("decoy/v.frm", kOldMember);
+        CurrentFolder inside(dir.path() / "proj");
+        FakeWindows w;
+        w.setProjectPath(naming.path ? naming.path : dir.internal("proj\\Demo.vbp"));
+        w.setProjectFolder(naming.folder ? naming.folder : dir.internal("proj\\"));
+        w.addEntry(entry, true);
+        w.expectMessage(FinalReport(1), MsgAnswer::Ok);
+        EXPECT_EQ(RunConversion(w).ending, RunEnding::Completed);
+        EXPECT_EQ(dir.read(below), kNewMember);
+        EXPECT_EQ(dir.read("decoy/v.frm"), kOldMember);
+        EXPECT_FALSE(dir.exists("decoy/_Backup"));
+        EXPECT_EQ(dir.read("proj/Demo.vbp"), kNewReference + "\r\nForm=" + entry + "\r\n\r\n");
+        EXPECT_EQ(dir.read("proj/_Backup/Demo.vbp"), kOldReference + "\r\nForm=" + entry + "\r\n");
+    }
+}
+#endif
+
+// A ticked entry with a NUL would name the file before the NUL: the run
+// reports error 52 before anything on disk changes. An unticked one is no
+// matter.
+TEST_F(ConversionRunTest, ATickedEntryWithANulEndsTheRunBeforeAnyChange) {
+    const std::string nulEntry = std::string("a") + '\0' + "b.frm";
+    for (const bool ticked : {true, false}) {
+        SCOPED_TRACE(ticked);
+        TempFolder dir;
+        const std::string project = kOldReference + "\r\nForm=" + nulEntry + "\r\nForm=c.frm\r\n";
+        dir.write("Demo.vbp", project);
+        dir.write("a", kOldMember);
+        dir.write("c.frm", kOldMember);
+        FakeWindows w;
+        PointAt(w, dir);
+        w.addEntry(nulEntry, ticked);
+        w.addEntry("c.frm", true);
+        if (ticked) {
+            w.expectMessage("Fehler: 52\r\nDateiname oder -nummer falsch", MsgAnswer::Ok);
+            EXPECT_EQ(RunConversion(w).ending, RunEnding::ErrorReported);
+            EXPECT_EQ(dir.read("Demo.vbp"), project);
+            EXPECT_EQ(dir.read("c.frm"), kOldMember);
+            EXPECT_FALSE(dir.exists("_Backup"));
+            EXPECT_EQ(w.countCalls("loadProgress"), 0u);
+        } else {
+            w.expectMessage(FinalReport(1), MsgAnswer::Ok);
+            EXPECT_EQ(RunConversion(w).ending, RunEnding::Completed);
+            EXPECT_EQ(dir.read("c.frm"), kNewMember);
+        }
+        EXPECT_EQ(dir.read("a"), kOldMember);
+        EXPECT_TRUE(w.mainEnabled());
+        EXPECT_FALSE(w.progressLoaded());
+        EXPECT_EQ(w.pendingAnswers(), 0u);
+    }
 }
 
 TEST_F(ConversionRunTest, AnEmptyEntryNamesTheProjectFolder) {

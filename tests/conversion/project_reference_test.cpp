@@ -20,6 +20,7 @@ using test::TempFolder;
 const std::string kNew =
     "Reference=*\\G{5B8E1D27-3C94-4A6F-9D02-E7A15C68B3F0}#1.0#0#C:\\Windows\\System32\\Tulvex2.dll#Kornmark Tulvex 2.0";
 const std::string kOld = "Reference=*\\G{11111111-2222-3333-4444-555555555555}#1.0#0#C:\\WINDOWS\\system32\\tulvex.dll#Tulvex 1.0";
+const std::string kBom = "\xEF\xBB\xBF";
 const std::string kStdole =
     "Reference=*\\G{00020430-0000-0000-C000-000000000046}#2.0#0#C:\\Windows\\SysWOW64\\stdole2.tlb#OLE Automation";
 
@@ -49,7 +50,23 @@ TEST(UpdatedProjectText, FollowsTheRules) {
         {"references without the old library, no line end at the end", head + "Form=F.frm", true,
          head + "Form=F.frm"},
         {"old library not followed by the separator", head + "Object=tulvex.dll; x\r\n" + tail, true,
-         head + "Object=tulvex.dll; x\r\n" + tail + "\r\n"},
+         head + "Object=tulvex.dll; x\r\n" + tail},
+        {"old library not followed by the separator, no line end at the end", head + "Object=tulvex.dll", false,
+         head + "Object=tulvex.dll\r\n"},
+        {"old library not followed by the separator, LF line ends", "Reference=x\nObject=tulvex.dll\n", true,
+         "Reference=x\nObject=tulvex.dll\n"},
+        {"old library not followed by the separator, CR line ends", "Reference=x\rObject=tulvex.dll\r", true,
+         "Reference=x\rObject=tulvex.dll\r"},
+        {"byte order mark, the old line first", kBom + kOld + "\r\n" + tail, true,
+         kBom + kNew + "\r\n" + tail + "\r\n"},
+        {"byte order mark, the old line first, some ticked", kBom + kOld + "\r\n" + tail, false,
+         kBom + kNew + "\r\n" + kOld + "\r\n" + tail + "\r\n"},
+        {"byte order mark before other lines", kBom + head + kOld + "\r\n" + tail, true,
+         kBom + head + kNew + "\r\n" + tail + "\r\n"},
+        {"byte order mark, no old line", kBom + head + tail, true, kBom + head + tail},
+        {"byte order mark, old library without the separator", kBom + head + "X=tulvex.dll", true,
+         kBom + head + "X=tulvex.dll\r\n"},
+        {"byte order mark, version 2 named already", kBom + kNew + "\r\n", true, std::nullopt},
         {"no line end at the end", kStdole + "\r\n" + kOld, true, kStdole + "\r\n" + kNew + "\r\n"},
         {"LF line ends", "Type=Exe\n" + kOld + "\nForm=F.frm\n", true, "Type=Exe\r\n" + kNew + "\r\nForm=F.frm\r\n\r\n"},
         {"CR line ends, every member ticked", "Type=Exe\r" + kOld + "\rForm=F.frm\r", true,
@@ -71,6 +88,32 @@ TEST(UpdatedProjectText, ASecondRunChangesNothing) {
         ASSERT_TRUE(once.has_value());
         EXPECT_EQ(UpdatedProjectText(*once, true), std::nullopt);
         EXPECT_EQ(UpdatedProjectText(*once, false), std::nullopt);
+    }
+}
+
+// Updating the file again and again: after the first update the size stays.
+TEST(UpdateProjectReference, RepeatedUpdatesLeaveTheFileAsTheFirstLeftIt) {
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"old library not followed by the separator", "Type=Exe\r\n" + kStdole + "\r\nObject=tulvex.dll; x\r\n"},
+        {"the same without a final line end", "Type=Exe\r\n" + kStdole + "\r\nObject=tulvex.dll; x"},
+        {"an old reference", "Type=Exe\r\n" + kOld + "\r\nForm=F.frm\r\n"},
+        {"an old reference after a byte order mark", kBom + kOld + "\r\nForm=F.frm\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        dir.write("P.vbp", c.text);
+        std::string first;
+        for (int run = 1; run <= 3; ++run) {
+            SCOPED_TRACE(run);
+            UpdateProjectReference(dir.internal("P.vbp"), ReadWholeFile(dir.internal("P.vbp")), run != 2);
+            if (run == 1) first = dir.read("P.vbp");
+            EXPECT_EQ(dir.read("P.vbp"), first);
+        }
+        EXPECT_TRUE(first.starts_with(c.text.substr(0, 3) == kBom ? kBom : "Type=Exe\r\n")) << first;
     }
 }
 

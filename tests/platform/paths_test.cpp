@@ -6,6 +6,9 @@
 #include "platform/run_error.h"
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include "support/platform_skips.h"
 #include "support/temp_folder.h"
 
@@ -49,6 +52,114 @@ TEST(Paths, TheExactNameWinsThenTheFirstInByteOrder) {
     EXPECT_EQ(ReadWholeFile(dir.internal("a.bas")), "lower");
     EXPECT_EQ(ReadWholeFile(dir.internal("A.BAS")), "both");
     EXPECT_EQ(ReadWholeFile(dir.internal("a.BAS")), "both");  // "A.BAS" < "A.bas" < "a.bas"
+}
+
+// Which member entries name their file by themselves: on POSIX only drive
+// letters and network paths, since any other colon or doubled backslash is
+// part of a relative path there; on Windows every colon and doubled backslash.
+TEST(Paths, AbsoluteEntries) {
+    const struct {
+        const char* entry;
+        bool posix;
+        bool windows;
+    } cases[] = {
+        {"Main.frm", false, false},
+        {"Sub\\Main.frm", false, false},
+        {"..\\Shared\\Bar.ctl", false, false},
+        {"\\VB\\Main.frm", false, false},
+        {"C:\\VB\\Main.frm", true, true},
+        {"c:Main.frm", true, true},
+        {"\\\\server\\share\\Main.frm", true, true},
+        {"ab:c.frm", false, true},
+        {"1:Main.frm", false, true},
+        {"Sub\\C:\\Main.frm", false, true},
+        {"Sub\\\\Main.frm", false, true},
+        {":", false, true},
+        {"", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+#ifdef _WIN32
+        EXPECT_EQ(IsAbsoluteEntry(c.entry), c.windows);
+#else
+        EXPECT_EQ(IsAbsoluteEntry(c.entry), c.posix);
+#endif
+    }
+}
+
+// Runs a test body with the process's current folder in `folder`.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const std::filesystem::path& folder) : m_previous(std::filesystem::current_path()) {
+        std::filesystem::current_path(folder);
+    }
+    ~CurrentFolder() { std::filesystem::current_path(m_previous); }
+
+private:
+    std::filesystem::path m_previous;
+};
+
+// A project path is made absolute as written: the current folder in front,
+// nothing resolved or removed; a path the internal form cannot carry (a
+// backslash inside a name) is refused, also when it is the current folder's.
+TEST(Paths, ProjectPathsAreMadeAbsoluteAsWritten) {
+    TULVEX_POSIX_ONLY();
+    TempFolder dir;
+    std::filesystem::create_directories(dir.path() / "in");
+    const std::string here = InternalPath((dir.path() / "in").string());
+    {
+        CurrentFolder inside(dir.path() / "in");
+        EXPECT_EQ(AbsoluteInternalPath("p.vbp"), here + "\\p.vbp");
+        EXPECT_EQ(AbsoluteInternalPath("./p.vbp"), here + "\\.\\p.vbp");
+        EXPECT_EQ(AbsoluteInternalPath("../in/p.vbp"), here + "\\..\\in\\p.vbp");
+        EXPECT_EQ(AbsoluteInternalPath("/x/../p.vbp"), "\\x\\..\\p.vbp");
+        EXPECT_EQ(AbsoluteInternalPath("a\\b/p.vbp"), std::nullopt);
+        EXPECT_EQ(AbsoluteInternalPath("/x/a\\b/p.vbp"), std::nullopt);
+        EXPECT_EQ(AbsoluteInternal(""), here + "\\");
+        EXPECT_EQ(AbsoluteInternal("p.vbp"), here + "\\p.vbp");
+        EXPECT_EQ(AbsoluteInternal(".\\Sub\\"), here + "\\.\\Sub\\");
+        EXPECT_EQ(AbsoluteInternal("\\x\\p.vbp"), "\\x\\p.vbp");
+        EXPECT_EQ(AbsoluteInternal("C:\\x\\p.vbp"), "C:\\x\\p.vbp");
+    }
+    std::filesystem::create_directories(dir.path() / "a\\b");
+    CurrentFolder inside(dir.path() / "a\\b");
+    EXPECT_EQ(AbsoluteInternalPath("p.vbp"), std::nullopt);
+    EXPECT_EQ(AbsoluteInternalPath("/x/p.vbp"), "\\x\\p.vbp");
+    try {
+        AbsoluteInternal("p.vbp");
+        ADD_FAILURE() << "no error";
+    } catch (const RunError& e) {
+        EXPECT_EQ(e.number(), err::BadFileNameOrNumber);
+    }
+}
+
+// A NUL would end the name early at the system: the file before it must not
+// be the one read, written or removed.
+TEST(Paths, ANameWithANulIsRefused) {
+    TULVEX_POSIX_ONLY();
+    TempFolder dir;
+    dir.write("a", "decoy");
+    const std::string withNul = dir.internal("a") + std::string(1, '\0') + "b.frm";
+    const struct {
+        const char* what;
+        std::function<void()> operation;
+    } cases[] = {
+        {"read", [&] { ReadWholeFile(withNul); }},
+        {"replace", [&] { ReplaceFileContent(withNul, "new"); }},
+        {"delete", [&] { DeleteFile(withNul); }},
+        {"copy from", [&] { CopyFile(withNul, dir.internal("copy")); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            c.operation();
+            ADD_FAILURE() << "no error";
+        } catch (const RunError& e) {
+            EXPECT_EQ(e.number(), err::BadFileNameOrNumber);
+        }
+        EXPECT_EQ(dir.read("a"), "decoy");
+        EXPECT_FALSE(dir.exists("copy"));
+    }
 }
 
 // Lookups ignoring case remember a folder's names; what this program and
