@@ -90,12 +90,11 @@ MsgAnswer ConsoleWindows::messageBox(const MessageBoxRequest& request) {
     case MsgButtons::YesNo: return askYesNo(request);
     case MsgButtons::Ok: break;
     }
-    if (request.icon == MsgIcon::Information) {
-        // The final report: what scripts read, on standard output.
-        if (!m_settings.dryRun) Write(Stream::Out, WithLf(request.text) + "\n");
-    } else {
-        Write(Stream::Err, WithLf(request.text) + "\n");
-    }
+    // The final report is what scripts read, on standard output; errors may
+    // name a member's file as the project file gives it.
+    const Stream stream = request.icon == MsgIcon::Information ? Stream::Out : Stream::Err;
+    if (stream == Stream::Out && m_settings.dryRun) return MsgAnswer::Ok;
+    Write(stream, Shown(stream, WithLf(request.text), KeepControls::LineFeeds) + "\n");
     return MsgAnswer::Ok;
 }
 

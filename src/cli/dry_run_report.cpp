@@ -1,9 +1,10 @@
 #include "cli/dry_run_report.h"
 
+#include <set>
+
 #include "cli/unified_diff.h"
 #include "platform/codepage.h"
 #include "platform/numbers.h"
-#include "platform/text.h"
 
 namespace tulvex::cli {
 
@@ -16,22 +17,21 @@ std::string Utf8(const fs::path& path) {
     return std::string(text.begin(), text.end());
 }
 
-bool InBackupFolder(const fs::path& file) {
-    return LowerCase(Utf8(file.parent_path().filename())) == "_backup";
-}
-
 std::string Decode(std::string_view line) { return Cp1252ToUtf8(line); }
 
 }  // namespace
 
-std::string DryRunReport(OverlayFileSystem& overlay, const fs::path& projectFolder, std::int32_t changedCount) {
+std::string DryRunReport(OverlayFileSystem& overlay, const fs::path& projectFolder, const RunResult& result) {
     std::error_code ec;
     fs::path base = fs::absolute(projectFolder.empty() ? fs::path(".") : projectFolder, ec).lexically_normal();
     if (!base.has_filename()) base = base.parent_path();
 
+    std::set<fs::path> copies;
+    for (const auto& copy : result.backupCopies) copies.insert(overlay.changePath(copy));
+
     std::string out;
     for (const auto& change : overlay.changedFiles()) {
-        if (InBackupFolder(change.path)) continue;
+        if (copies.count(change.path)) continue;
         fs::path relative = change.path.lexically_relative(base);
         const std::string shown = Utf8(relative.empty() ? change.path : relative);
         const std::string_view before = change.before ? std::string_view(*change.before) : std::string_view();
@@ -50,7 +50,7 @@ std::string DryRunReport(OverlayFileSystem& overlay, const fs::path& projectFold
                    (change.after ? "b/" + shown : "/dev/null") + "\n";
         out += diff;
     }
-    out += Str(changedCount) + " Datei(en) würden aktualisiert.\n";
+    out += Str(result.changedCount) + " Datei(en) würden aktualisiert.\n";
     return out;
 }
 

@@ -1,5 +1,6 @@
 #include "cli/progress_line.h"
 
+#include "cli/shown_text.h"
 #include "cli/terminal.h"
 
 namespace tulvex::cli {
@@ -43,7 +44,8 @@ void ProgressLine::tick() {
 void ProgressLine::show(const std::string& count, const std::string& file, const std::string& percent) {
     if (!m_enabled) return;
     std::string line = count;
-    if (!file.empty()) line.append("  ").append(file);
+    // The member's name as the project file gives it: it is only ever shown on a terminal.
+    if (!file.empty()) line.append("  ").append(EscapeControls(file, KeepControls::None));
     if (!percent.empty()) line.append("  ").append(percent);
     // The last column stays free: writing into it wraps on some terminals.
     std::string shown = "\r";

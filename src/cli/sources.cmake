@@ -8,6 +8,7 @@ add_library(tulvex_cli STATIC
   cli/dry_run_report.cpp
   cli/options.cpp
   cli/progress_line.cpp
+  cli/shown_text.cpp
   cli/terminal.cpp
   cli/unified_diff.cpp
   cli/upgrade_tool.cpp

@@ -1,11 +1,14 @@
 #include "cli/terminal.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
 #include "conversion/abort_requested.h"
+#include "platform/numbers.h"
+#include "platform/run_error.h"
 
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -21,8 +24,6 @@
 #else
 #include <sys/ioctl.h>
 #include <unistd.h>
-
-#include <cerrno>
 #endif
 
 namespace tulvex::cli {
@@ -36,6 +37,25 @@ std::atomic<int> g_mode{static_cast<int>(InterruptMode::ExitAtOnce)};
 std::atomic<int> g_interrupted{0};
 
 int FileNumber(Stream stream) { return stream == Stream::Out ? 1 : 2; }
+
+// Only the main thread writes.
+bool g_outputLost = false;
+
+// 0 when all bytes were written, otherwise the errno of the failure.
+int WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+#ifdef _WIN32
+        const int n = _write(fd, bytes.data(), static_cast<unsigned>(bytes.size()));
+#else
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+#endif
+        if (n < 0) return errno != 0 ? errno : EIO;
+        if (n == 0) return EIO;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return 0;
+}
 
 extern "C" void OnInterrupt(int) {
     // A second Ctrl-C while the run is still stopping ends the tool at once,
@@ -114,18 +134,20 @@ int TerminalColumns() {
 }
 
 void Write(Stream stream, std::string_view bytes) {
-    const int fd = FileNumber(stream);
-    while (!bytes.empty()) {
-#ifdef _WIN32
-        const int n = _write(fd, bytes.data(), static_cast<unsigned>(bytes.size()));
-        if (n <= 0) return;
-#else
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-#endif
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
+    if (stream == Stream::Out && g_outputLost) return;
+    const int error = WriteAll(FileNumber(stream), bytes);
+    if (error == 0 || stream != Stream::Out) return;
+    g_outputLost = true;
+    if (error == EPIPE) return;
+    const int number = ErrorNumberFromErrno(error);
+    Write(Stream::Err, "tulvex-upgrade: Die Ausgabe konnte nicht geschrieben werden (Fehler " +
+                           Str(number) + ": " + ErrorDescription(number) + ")\n");
+}
+
+bool OutputLost() { return g_outputLost; }
+
+std::string Shown(Stream stream, std::string_view text, KeepControls keep) {
+    return IsTerminal(stream) ? EscapeControls(text, keep) : std::string(text);
 }
 
 ReadResult ReadLine(std::string& line) {

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/shown_text.h"
+
 // What the console tool needs from the operating system: its arguments as
 // UTF-8, the standard streams, whether they are terminals, a line typed by
 // the user, and Ctrl-C.
@@ -20,9 +22,20 @@ bool StdinIsTerminal();
 // The width of the terminal behind standard error, 80 when unknown.
 int TerminalColumns();
 
-// Writes the bytes whole (retrying short writes); errors are ignored, as
-// there is nowhere left to report them.
+// Writes the bytes whole (retrying short writes). Output that standard
+// output cannot take (a full disk, an I/O error) is lost for scripts that
+// read it, so the first failure there is reported on standard error and
+// everything later for standard output is dropped; a reader that has gone
+// away (a closed pipe, as behind "| head") is not worth a message. Errors on
+// standard error are ignored, as there is nowhere left to report them.
 void Write(Stream stream, std::string_view bytes);
+// True once output for standard output was lost: the tool then ends with 1.
+bool OutputLost();
+
+// The text as it is to be written to the stream: control characters escaped
+// when the stream is a terminal, the bytes unchanged otherwise (scripts read
+// them).
+std::string Shown(Stream stream, std::string_view text, KeepControls keep);
 
 enum class ReadResult { Line, EndOfInput };
 // One line from standard input, without its line end.

@@ -26,11 +26,14 @@ namespace fs = std::filesystem;
 namespace {
 
 int UsageFailure(const std::string& message) {
-    Write(Stream::Err, "tulvex-upgrade: " + message + "\n");
+    // The message may hold a path or an entry as given.
+    Write(Stream::Err, "tulvex-upgrade: " + Shown(Stream::Err, message, KeepControls::None) + "\n");
     return kExitUsage;
 }
 
 fs::path NativeArgument(const std::string& text) { return fs::path(std::u8string(text.begin(), text.end())); }
+
+int RunTool(const std::vector<std::string>& args);
 
 }  // namespace
 
@@ -48,6 +51,14 @@ int ExitStatusOf(RunEnding ending) {
 }
 
 int RunUpgradeTool(const std::vector<std::string>& args) {
+    const int status = RunTool(args);
+    // Files a real run converted stay converted; what scripts were to read is lost all the same.
+    return status == kExitCompleted && OutputLost() ? kExitErrorReported : status;
+}
+
+namespace {
+
+int RunTool(const std::vector<std::string>& args) {
     Options options;
     try {
         options = ParseOptions(args);
@@ -105,8 +116,10 @@ int RunUpgradeTool(const std::vector<std::string>& args) {
     const std::vector<std::string> entries = ListOrder(members.entries);
 
     if (options.list) {
+        const bool terminal = IsTerminal(Stream::Out);
         std::string listing;
-        for (const auto& entry : entries) listing += entry + "\n";
+        for (const auto& entry : entries)
+            listing.append(terminal ? EscapeControls(entry, KeepControls::None) : entry).append("\n");
         Write(Stream::Out, listing);
         return kExitCompleted;
     }
@@ -151,8 +164,9 @@ int RunUpgradeTool(const std::vector<std::string>& args) {
             // Nothing on disk changes from here on.
             SetInterruptMode(InterruptMode::ExitAtOnce);
             const std::string folder = ProjectFolderOf(projectPath);
-            Write(Stream::Out, DryRunReport(overlay, folder.empty() ? fs::path() : NativePath(folder),
-                                            result.changedCount));
+            const std::string report =
+                DryRunReport(overlay, folder.empty() ? fs::path() : NativePath(folder), result);
+            Write(Stream::Out, Shown(Stream::Out, report, KeepControls::LineFeedsAndTabs));
             break;
         }
         default: break;
@@ -163,5 +177,7 @@ int RunUpgradeTool(const std::vector<std::string>& args) {
         return kExitInterrupted;
     }
 }
+
+}  // namespace
 
 }  // namespace tulvex::cli

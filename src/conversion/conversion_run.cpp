@@ -112,10 +112,13 @@ private:
 // place only when this run really rewrote the member.
 class MemberBackup {
 public:
-    MemberBackup(const std::string& member, const std::string& backupFolder, const std::string& name)
+    MemberBackup(const std::string& member, const std::string& backupFolder, const std::string& name,
+                 std::vector<std::string>& copies)
         : m_member(member), m_copy(backupFolder + name) {
         m_hadEarlierCopy = FileExists(m_copy);
         m_staged = m_hadEarlierCopy ? TemporarySibling(m_copy) + ".new" : m_copy;
+        copies.push_back(m_copy);
+        if (m_staged != m_copy) copies.push_back(m_staged);
         CopyFile(m_member, m_staged);
     }
 
@@ -186,7 +189,8 @@ RunResult RunConversion(ConversionWindows& w) {
         changed.flushQuietly();
         w.setMainEnabled(true);
         if (progressLoaded) w.unloadProgress();
-        return RunResult{RunEnding::ErrorReported, result.changedCount};
+        result.ending = RunEnding::ErrorReported;
+        return result;
     };
 
     try {
@@ -195,7 +199,8 @@ RunResult RunConversion(ConversionWindows& w) {
 
         const std::string projectText = ReadWholeFile(projectPath);
         if (backupsOn) {
-            CopyFile(projectPath, backupRoot + NameOf(projectPath));
+            result.backupCopies.push_back(backupRoot + NameOf(projectPath));
+            CopyFile(projectPath, result.backupCopies.back());
             changed.add(backupRoot);
         }
         UpdateProjectReference(projectPath, projectText, w.tickedCount() == w.entryCount());
@@ -231,7 +236,7 @@ RunResult RunConversion(ConversionWindows& w) {
                         member.ownBackupFolder ? member.folder + kBackupFolder + "\\" : backupRoot;
                     if (member.ownBackupFolder) CreateFolder(backupFolder);
                     changed.add(backupFolder);
-                    backup.emplace(member.folder + member.name, backupFolder, member.name);
+                    backup.emplace(member.folder + member.name, backupFolder, member.name, result.backupCopies);
                 }
 
                 const std::int32_t converted = ConvertFile(w, member.folder, member.name);

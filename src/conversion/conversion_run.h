@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "conversion/conversion_windows.h"
 
@@ -21,6 +23,11 @@ enum class RunEnding {
 struct RunResult {
     RunEnding ending = RunEnding::Completed;
     std::int32_t changedCount = 0;
+    // Every backup copy the run wrote, and each copy it staged beside an
+    // earlier one (internal paths, in the order written): what a report of
+    // the run's changes to the project leaves out. (The initialiser lets
+    // brace lists that end before it stay free of warnings.)
+    std::vector<std::string> backupCopies = {};
 };
 
 // The conversion run behind "Starten": backups, the project reference, every

@@ -38,13 +38,6 @@ void AppendUtf8(std::string& out, char32_t cp) {
     }
 }
 
-char CodePointToByte(char32_t cp) {
-    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<char>(cp);
-    for (std::size_t i = 0; i < kHigh.size(); ++i)
-        if (kHigh[i] == cp) return static_cast<char>(0x80 + i);
-    return '?';
-}
-
 }  // namespace
 
 std::string Cp1252ToUtf8(std::string_view bytes) {
@@ -58,32 +51,39 @@ std::string Utf8ToCp1252(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const int extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : -1;
-        if (extra < 0 || i + extra >= text.size()) {
-            out += '?';
-            ++i;
-            continue;
-        }
-        char32_t cp = extra == 0 ? lead : (lead & (0x3F >> extra));
-        bool valid = true;
-        for (int k = 1; k <= extra; ++k) {
-            const auto cont = static_cast<unsigned char>(text[i + k]);
-            if ((cont & 0xC0) != 0x80) {
-                valid = false;
-                break;
-            }
-            cp = (cp << 6) | (cont & 0x3F);
-        }
-        if (!valid) {
-            out += '?';
-            ++i;
-            continue;
-        }
-        out += CodePointToByte(cp);
-        i += extra + 1;
+        char32_t cp = 0;
+        const int b = NextUtf8(text, i, cp) ? Cp1252ByteOf(cp) : -1;
+        out += b < 0 ? '?' : static_cast<char>(b);
     }
     return out;
+}
+
+bool NextUtf8(std::string_view text, std::size_t& i, char32_t& codePoint) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const int extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : -1;
+    if (extra < 0 || i + extra >= text.size()) {
+        ++i;
+        return false;
+    }
+    char32_t cp = extra == 0 ? lead : (lead & (0x3F >> extra));
+    for (int k = 1; k <= extra; ++k) {
+        const auto cont = static_cast<unsigned char>(text[i + k]);
+        if ((cont & 0xC0) != 0x80) {
+            ++i;
+            return false;
+        }
+        cp = (cp << 6) | (cont & 0x3F);
+    }
+    codePoint = cp;
+    i += extra + 1;
+    return true;
+}
+
+int Cp1252ByteOf(char32_t codePoint) {
+    if (codePoint < 0x80 || (codePoint >= 0xA0 && codePoint <= 0xFF)) return static_cast<int>(codePoint);
+    for (std::size_t i = 0; i < kHigh.size(); ++i)
+        if (kHigh[i] == codePoint) return static_cast<int>(0x80 + i);
+    return -1;
 }
 
 }  // namespace tulvex

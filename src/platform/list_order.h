@@ -3,9 +3,12 @@
 #include <string>
 #include <vector>
 
-// The order of the member list, shared by the wizard and the console tool:
-// texts compared with ASCII letters folded to lower case, byte by byte (for
-// other characters of UTF-8 texts that is code point order).
+// The order of the member list, shared by the wizard and the console tool.
+// Entries are UTF-8 texts decoded from Windows-1252, and the list sorts them
+// as their code-page bytes, with every upper-case letter of the code page
+// folded to its lower-case one (A-Z, À-Þ but ×, Š, Œ, Ž, Ÿ): so "Ä" and "ä"
+// sort alike, after "z". Characters the code page lacks come after all of its
+// characters, by code point; bytes that are no UTF-8 come last.
 namespace tulvex {
 
 bool ListLess(const std::string& a, const std::string& b);

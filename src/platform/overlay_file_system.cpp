@@ -390,6 +390,14 @@ std::vector<OverlayFileSystem::FileChange> OverlayFileSystem::changedFiles() {
     return changes;
 }
 
+fs::path OverlayFileSystem::changePath(const std::string& internal) const {
+    const fs::path native = resolve(internal);
+    if (const Node* node = find(native)) return node->path;
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(native, ec);
+    return (ec ? native : absolute).lexically_normal();
+}
+
 std::vector<fs::path> OverlayFileSystem::createdFolders() const {
     std::vector<fs::path> folders;
     for (const auto& [key, node] : m_nodes) {

@@ -45,6 +45,9 @@ public:
     };
     // Every changed file, in path order.
     std::vector<FileChange> changedFiles();
+    // The path under which changedFiles() names the file that an internal
+    // path names in the view (found ignoring case as the view finds it).
+    std::filesystem::path changePath(const std::string& internal) const;
     // Folders made in the view that do not exist below, in path order.
     std::vector<std::filesystem::path> createdFolders() const;
 

@@ -367,6 +367,15 @@ TEST_F(Form1Test, MembersAreListedSortedWithoutTicks) {
     EXPECT_EQ(Pointer(), std::nullopt);
 }
 
+// The list folds every letter of the code page, as the console tool's --list.
+TEST_F(Form1Test, MembersAreSortedRegardlessOfCaseForEveryLetter) {
+    choose(project("Demo.vbp", "Form=\xDC" "bersicht.frm\r\nForm=\xFC" "ber.frm\r\nForm=\xE4" "b.frm\r\n"
+                               "Form=Zoo.frm\r\nForm=\x8A" "b.frm\r\nForm=\x9A" "a.frm\r\n"));
+    const Entries expected = {"Zoo.frm", "ša.frm", "Šb.frm", "äb.frm", "über.frm", "Übersicht.frm"};
+    EXPECT_EQ(entries(), expected);
+    EXPECT_EQ(shownTexts(), expected);
+}
+
 TEST_F(Form1Test, DuplicateAndEmptyEntriesCount) {
     const struct {
         const char* name;

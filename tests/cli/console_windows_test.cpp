@@ -75,6 +75,19 @@ TEST(ConsoleWindows, ProgressLineShowsCountNameAndTheFilesPercentage) {
     EXPECT_EQ(capture.text(), "\rDatei 2 von 3\x1b[K\rDatei 2 von 3  Big.frm  42 %\x1b[K\r\x1b[K");
 }
 
+// The progress line is only ever on a terminal: a member's name from the
+// project file cannot move the cursor or retitle the window.
+TEST(ConsoleWindows, ProgressLineEscapesControlCharacters) {
+    StderrCapture capture;
+    ConsoleWindows windows(WithProgress());
+    windows.loadProgress();
+    windows.setCountCaption("Datei 1 von 1");
+    windows.setFileCaption("B\xC3\xB6se\x1b]0;x\x07\x1b[2J.frm");
+    windows.showProgress();
+    windows.unloadProgress();
+    EXPECT_EQ(capture.text(), "\rDatei 1 von 1  B\xC3\xB6se\\x1b]0;x\\x07\\x1b[2J.frm\x1b[K\r\x1b[K");
+}
+
 // However many lines a member has, the terminal is written at most once per
 // interval.
 TEST(ConsoleWindows, ProgressWritesAreRateLimited) {

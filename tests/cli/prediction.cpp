@@ -51,12 +51,12 @@ void ExpectPredictionHolds(const fs::path& root, const std::string& projectFolde
     // What the real run changed, backup copies aside.
     std::map<std::string, std::pair<std::string, std::string>> changed;  // path -> (before, after)
     for (const auto& [path, bytes] : after) {
-        if (bytes == kFolderMark || IsBackupCopy(path)) continue;
+        if (bytes == kFolderMark || IsBackupCopy(path, after)) continue;
         const auto old = before.find(path);
         if (old == before.end() || old->second != bytes) changed[path] = {old == before.end() ? "" : old->second, bytes};
     }
     for (const auto& [path, bytes] : before) {
-        if (bytes != kFolderMark && !IsBackupCopy(path) && !after.count(path)) changed[path] = {bytes, ""};
+        if (bytes != kFolderMark && !IsBackupCopy(path, before) && !after.count(path)) changed[path] = {bytes, ""};
     }
 
     std::vector<std::string> other;

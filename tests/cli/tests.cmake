@@ -7,6 +7,7 @@ tulvex_add_test(cli_tests SOURCES
   cli/overlay_file_system_test.cpp
   cli/options_test.cpp
   cli/console_windows_test.cpp
+  cli/shown_text_test.cpp
   LIBS tulvex_cli
 )
 

@@ -36,10 +36,13 @@ fs::path TemporaryFile(const char* stem) {
 }
 
 // In the child: never returns.
-[[noreturn]] void Exec(const std::string& program, std::vector<char*>& argv, const fs::path& cwd) {
+[[noreturn]] void Exec(const std::string& program, std::vector<char*>& argv, const fs::path& cwd,
+                       bool ignoreSigpipe = false) {
     if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(127);
     // The test runner may ignore Ctrl-C; the tool must see it as a user would.
     ::signal(SIGINT, SIG_DFL);
+    // As under a shell that ignores SIGPIPE: the tool then sees EPIPE.
+    if (ignoreSigpipe) ::signal(SIGPIPE, SIG_IGN);
     ::execv(program.c_str(), argv.data());
     ::_exit(127);
 }
@@ -70,7 +73,18 @@ StartedTool::StartedTool(const std::vector<std::string>& args, const ToolSetup& 
     const std::string program = ToolBinary().string();
     auto argv = Argv(program, args);
     const int in = ::open(inFile.c_str(), O_RDONLY | O_CLOEXEC);
-    const int out = ::open(m_outFile.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    int out = -1;
+    switch (setup.output) {
+    case ToolOutput::Captured: out = ::open(m_outFile.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC); break;
+    case ToolOutput::DevFull: out = ::open("/dev/full", O_WRONLY | O_CLOEXEC); break;
+    case ToolOutput::ClosedPipe: {
+        int ends[2] = {-1, -1};
+        if (::pipe2(ends, O_CLOEXEC) != 0) break;
+        ::close(ends[0]);
+        out = ends[1];
+        break;
+    }
+    }
     const int err = ::open(m_errFile.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (in < 0 || out < 0 || err < 0) throw std::runtime_error("cannot open the tool's streams");
     m_pid = ::fork();
@@ -78,7 +92,7 @@ StartedTool::StartedTool(const std::vector<std::string>& args, const ToolSetup& 
         ::dup2(in, 0);
         ::dup2(out, 1);
         ::dup2(err, 2);
-        Exec(program, argv, setup.cwd);
+        Exec(program, argv, setup.cwd, setup.output == ToolOutput::ClosedPipe);
     }
     ::close(in);
     ::close(out);

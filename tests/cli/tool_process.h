@@ -22,9 +22,17 @@ struct ToolRun {
     std::string err;         // standard error
 };
 
+// Where standard output goes.
+enum class ToolOutput {
+    Captured,    // a file, read back into ToolRun::out
+    DevFull,     // /dev/full: every write fails with "no space left"
+    ClosedPipe,  // a pipe nobody reads any more, SIGPIPE ignored: writes fail with EPIPE
+};
+
 struct ToolSetup {
     std::filesystem::path cwd;           // empty: the test's own
     std::optional<std::string> input;    // standard input's bytes; none: /dev/null
+    ToolOutput output = ToolOutput::Captured;
 };
 
 // Runs the tool to its end; standard input, output and error are not terminals.

@@ -32,8 +32,16 @@ std::string TreeDifference(const Tree& expected, const Tree& actual) {
     return report;
 }
 
-bool IsBackupCopy(const std::string& relative) {
-    return LowerCase(fs::path(relative).parent_path().filename().string()) == "_backup";
+bool IsBackupCopy(const std::string& relative, const Tree& tree) {
+    const fs::path path(relative);
+    if (LowerCase(path.parent_path().filename().string()) != "_backup") return false;
+    const std::string original = (path.parent_path().parent_path() / path.filename()).generic_string();
+    if (tree.count(original)) return tree.at(original) != kFolderMark;
+    const std::string wanted = LowerCase(original);
+    for (const auto& [other, bytes] : tree) {
+        if (bytes != kFolderMark && LowerCase(other) == wanted) return true;
+    }
+    return false;
 }
 
 }  // namespace tulvex::test

@@ -16,7 +16,10 @@ Tree Snapshot(const std::filesystem::path& root);
 // A readable account of how two trees differ ("" when they are equal).
 std::string TreeDifference(const Tree& expected, const Tree& actual);
 
-// True for a file directly inside a "_Backup" folder (any letter case).
-bool IsBackupCopy(const std::string& relative);
+// True for the copy a run makes of a file: a file directly inside a
+// "_Backup" folder (any letter case) whose name, ignoring case, the folder
+// holding that "_Backup" folder also has in the tree. Any other file in a
+// folder of that name is the project's own.
+bool IsBackupCopy(const std::string& relative, const Tree& tree);
 
 }  // namespace tulvex::test

@@ -151,8 +151,9 @@ TEST(UpgradeToolCorpus, ConsoleRunEqualsTheEngineRun) {
         }
         // The old names really were there to convert, and are gone.
         EXPECT_GT(converted, 3);
-        for (const auto& [path, bytes] : Snapshot(console.path())) {
-            if (bytes == kFolderMark || IsBackupCopy(path)) continue;
+        const Tree result = Snapshot(console.path());
+        for (const auto& [path, bytes] : result) {
+            if (bytes == kFolderMark || IsBackupCopy(path, result)) continue;
             const std::size_t code = bytes.find("Attribute VB_Name");
             if (code == std::string::npos) continue;
             EXPECT_EQ(bytes.find("Tulvex.PopUp", code), std::string::npos) << path;

@@ -98,6 +98,43 @@ TEST_F(TerminalTest, ProgressLineOnlyWhenWanted) {
                      "\"_BACKUP\"\r\n");
 }
 
+// A name with escape sequences in it (a colour, a window title) reaches a
+// terminal escaped in --list, the dry run's diff, error messages and usage
+// errors; on a pipe --list gives the bytes as they are, for scripts.
+TEST(TerminalEscapes, ControlCharactersInNames) {
+    TempFolder dir;
+    const std::string name = "B\x1b[31mse\x1b]0;x\x07.frm";
+    const std::string shown = "B\\x1b[31mse\\x1b]0;x\\x07.frm";
+    dir.write("P/P.vbp", "Type=Exe\r\nForm=" + name + "\r\nForm=Plain.frm\r\n");
+    dir.write("P/" + name, "Attribute VB_Name = \"B\"\r\nSub B(): Tulvex.PopUp: End Sub\r\n");
+    dir.write("P/Plain.frm", "Attribute VB_Name = \"Plain\"\r\n");
+    dir.write("Q/Q.vbp", "Type=Exe\r\nForm=Fehlt\x1b[1m.frm\r\n");
+    const std::string project = (dir.path() / "P" / "P.vbp").string();
+    const Tree before = Snapshot(dir.path());
+
+    EXPECT_EQ(TerminalTool({"--list", project}, dir.path()).wait().out, shown + "\r\nPlain.frm\r\n");
+    EXPECT_EQ(RunTool({"--list", project}).out, name + "\nPlain.frm\n");
+
+    const ToolRun dry = TerminalTool({"--dry-run", "--all", "--quiet", project}, dir.path()).wait();
+    EXPECT_EQ(dry.status, 0) << dry.out;
+    EXPECT_NE(dry.out.find("--- a/" + shown + "\r\n+++ b/" + shown + "\r\n"), std::string::npos) << dry.out;
+    EXPECT_EQ(dry.out.find('\x1b'), std::string::npos) << dry.out;
+
+    const ToolRun failed =
+        TerminalTool({"--all", "--no-backup", "--quiet", (dir.path() / "Q" / "Q.vbp").string()}, dir.path()).wait();
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.out, "Fehler: 53\r\nDatei nicht gefunden\r\n\r\nDatei: Fehlt\\x1b[1m.frm\r\n");
+
+    const ToolRun usage = TerminalTool({"--member", "X\x1b[2J", project}, dir.path()).wait();
+    EXPECT_EQ(usage.status, 2);
+    EXPECT_EQ(usage.out, "tulvex-upgrade: Kein Eintrag \"X\\x1b[2J\" in der Projektdatei (siehe --list).\r\n");
+
+    // Neither the dry run nor the failed runs changed P.
+    const Tree after = Snapshot(dir.path());
+    EXPECT_EQ(after.at("P/" + name), before.at("P/" + name));
+    EXPECT_EQ(after.at("P/P.vbp"), before.at("P/P.vbp"));
+}
+
 // A member of about 50 MB is being rewritten when Ctrl-C comes: the run stops
 // at its next line, the member keeps its old bytes, the members before it
 // stay converted, the ones after it are not touched, and no temporary file

@@ -321,6 +321,80 @@ TEST_F(UpgradeToolTest, DryRunOutput) {
     EXPECT_EQ(TreeDifference(m_demo.original(), tree()), "");
 }
 
+// A project kept in a folder that happens to be called "_Backup", with a
+// member in another such folder: their changes are shown; only the copies
+// the run makes are not.
+TEST_F(UpgradeToolTest, DryRunShowsFilesInFoldersCalledBackup) {
+    const std::string kOld = "Attribute VB_Name = \"X\"\r\nSub X(): Tulvex.PopUp: End Sub\r\n";
+    m_dir.write("_Backup/Projekt.vbp",
+                "Type=Exe\r\nReference=*\\G{1}#1.0#0#C:\\x\\tulvex.dll#Tulvex 1.0\r\nForm=Main.frm\r\n"
+                "Module=Alt; Archiv\\_Backup\\Alt.bas\r\n");
+    m_dir.write("_Backup/Main.frm", kOld);
+    m_dir.write("_Backup/Archiv/_Backup/Alt.bas", kOld);
+    const std::string project = (m_dir.path() / "_Backup" / "Projekt.vbp").string();
+    for (const auto& args : {std::vector<std::string>{"--all"}, {"--all", "--no-backup"}}) {
+        SCOPED_TRACE(args.size());
+        std::vector<std::string> dryArgs = {"--dry-run"};
+        dryArgs.insert(dryArgs.end(), args.begin(), args.end());
+        dryArgs.push_back(project);
+        const ToolRun dry = RunTool(dryArgs, {m_dir.path(), std::nullopt});
+        EXPECT_EQ(dry.status, 0) << dry.err;
+        std::vector<std::string> shown;
+        for (std::size_t at = dry.out.find("+++ "); at != std::string::npos; at = dry.out.find("+++ ", at + 1))
+            shown.push_back(dry.out.substr(at, dry.out.find('\n', at) - at));
+        EXPECT_EQ(shown, (std::vector<std::string>{"+++ b/Archiv/_Backup/Alt.bas", "+++ b/Main.frm",
+                                                   "+++ b/Projekt.vbp"}))
+            << dry.out;
+        EXPECT_TRUE(dry.out.ends_with("\n2 Datei(en) würden aktualisiert.\n")) << dry.out;
+    }
+    // And the real runs do what the dry runs say, copies aside.
+    TempFolder copy;
+    fs::copy(m_dir.path() / "_Backup", copy.path() / "_Backup", fs::copy_options::recursive);
+    ExpectPredictionHolds(m_dir.path(), "_Backup", project, {"--all"});
+    ExpectPredictionHolds(copy.path(), "_Backup", (copy.path() / "_Backup" / "Projekt.vbp").string(),
+                          {"--all", "--no-backup"});
+}
+
+// Output that cannot be written is lost for whoever was to read it: a full
+// disk is reported and ends the tool with 1; a reader that went away (as
+// behind "| head") ends it with 1 without a message. A real run's files stay
+// converted.
+TEST_F(UpgradeToolTest, LostOutputEndsWith1) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+    const std::string kFull =
+        "tulvex-upgrade: Die Ausgabe konnte nicht geschrieben werden (Fehler 61: Datenträger voll)\n";
+    const struct {
+        const char* name;
+        std::vector<std::string> args;  // the project is added
+        ToolOutput output;
+        std::string err;
+        bool converts;
+    } cases[] = {
+        {"--list", {"--list"}, ToolOutput::DevFull, kFull, false},
+        {"--dry-run", {"--dry-run", "--all"}, ToolOutput::DevFull, kFull, false},
+        {"--help", {"--help"}, ToolOutput::DevFull, kFull, false},
+        {"--version", {"--version"}, ToolOutput::DevFull, kFull, false},
+        {"the final report of a real run", {"--all"}, ToolOutput::DevFull, kFull, true},
+        {"--list to a closed pipe", {"--list"}, ToolOutput::ClosedPipe, "", false},
+        {"--dry-run to a closed pipe", {"--dry-run", "--all"}, ToolOutput::ClosedPipe, "", false},
+        {"a real run's report to a closed pipe", {"--all"}, ToolOutput::ClosedPipe, "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder dir;
+        DemoProject demo(dir.path());
+        std::vector<std::string> args = c.args;
+        args.push_back(demo.project());
+        ToolSetup setup{dir.path(), std::nullopt};
+        setup.output = c.output;
+        const ToolRun r = RunTool(args, setup);
+        EXPECT_EQ(r.signal, 0);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(TreeDifference(c.converts ? demo.converted({}, true) : demo.original(), Snapshot(dir.path())), "");
+    }
+}
+
 TEST_F(UpgradeToolTest, QuietAndNoTerminalShowNoProgress) {
     for (const auto& args : {std::vector<std::string>{"--all", "--no-backup"}, {"--all", "--quiet", "--overwrite-backups"}}) {
         const ToolRun r = run(args);

@@ -5,6 +5,8 @@
 namespace tulvex {
 namespace {
 
+using Entries = std::vector<std::string>;
+
 TEST(ListOrder, SortsIgnoringCase) {
     EXPECT_EQ(ListOrder({"Zeta.frm", "alpha.bas", "Beta.cls"}),
               (std::vector<std::string>{"alpha.bas", "Beta.cls", "Zeta.frm"}));
@@ -16,7 +18,7 @@ TEST(ListOrder, EqualTextsKeepTheirFileOrder) {
               (std::vector<std::string>{"", "b.bas", "main.frm", "MAIN.frm", "main.frm"}));
 }
 
-TEST(ListOrder, FoldsAsciiAndOrdersOtherCharactersByCodePoint) {
+TEST(ListOrder, FoldsAsciiAndSortsOtherCharactersAfterIt) {
     // "_" (0x5F) sorts after the folded letters' range start but before "a"+; "Ä" after all ASCII.
     EXPECT_EQ(ListOrder({"Äpfel.bas", "Zoo.bas", "_x.bas", "..\\b.frm"}),
               (std::vector<std::string>{"..\\b.frm", "_x.bas", "Zoo.bas", "Äpfel.bas"}));
@@ -26,6 +28,58 @@ TEST(ListOrder, InsertPositionMatchesTheSortedList) {
     std::vector<std::string> list;
     for (const std::string e : {"b", "A", "c", "a", "B"}) list.insert(list.begin() + ListInsertPosition(list, e), e);
     EXPECT_EQ(list, ListOrder({"b", "A", "c", "a", "B"}));
+}
+
+// Every letter of Windows-1252 is folded: the lists sort as the code page's
+// bytes with upper case made lower. Entries are given in file order.
+TEST(ListOrder, FoldsEveryLetterOfTheCodePage) {
+    const struct {
+        const char* name;
+        Entries fileOrder;
+        Entries listed;
+    } cases[] = {
+        {"umlauts after z, each beside its other case",
+         {"Übersicht.frm", "über.frm", "äb.frm", "Zoo.frm", "abc.frm"},
+         {"abc.frm", "Zoo.frm", "äb.frm", "über.frm", "Übersicht.frm"}},
+        {"upper and lower case compare equal and keep their file order",
+         {"ÄRGER.frm", "Ärger2.frm", "ärger.frm", "Öl.bas", "öl.bas", "OEL.bas"},
+         {"OEL.bas", "ÄRGER.frm", "ärger.frm", "Ärger2.frm", "Öl.bas", "öl.bas"}},
+        {"Ä ä", {"Äb", "äa"}, {"äa", "Äb"}},
+        {"ä Ä", {"äb", "Äa"}, {"Äa", "äb"}},
+        {"Ö ö", {"Öb", "öa"}, {"öa", "Öb"}},
+        {"ö Ö", {"öb", "Öa"}, {"Öa", "öb"}},
+        {"Ü ü", {"Üb", "üa"}, {"üa", "Üb"}},
+        {"ü Ü", {"üb", "Üa"}, {"Üa", "üb"}},
+        {"À à", {"Àb", "àa"}, {"àa", "Àb"}},
+        {"à À", {"àb", "Àa"}, {"Àa", "àb"}},
+        {"Þ þ", {"Þb", "þa"}, {"þa", "Þb"}},
+        {"þ Þ", {"þb", "Þa"}, {"Þa", "þb"}},
+        {"Š š", {"Šb", "ša"}, {"ša", "Šb"}},
+        {"š Š", {"šb", "Ša"}, {"Ša", "šb"}},
+        {"Œ œ", {"Œb", "œa"}, {"œa", "Œb"}},
+        {"œ Œ", {"œb", "Œa"}, {"Œa", "œb"}},
+        {"Ž ž", {"Žb", "ža"}, {"ža", "Žb"}},
+        {"ž Ž", {"žb", "Ža"}, {"Ža", "žb"}},
+        {"Ÿ ÿ", {"Ÿb", "ÿa"}, {"ÿa", "Ÿb"}},
+        {"ÿ Ÿ", {"ÿb", "Ÿa"}, {"Ÿa", "ÿb"}},
+        // × (0xD7) is no letter; ß (0xDF) has no upper case in the code page.
+        {"the Latin-1 half", {"ÿ", "Ø", "÷", "ß", "×", "À", "z", "Ÿ"}, {"z", "×", "ß", "À", "÷", "Ø", "ÿ", "Ÿ"}},
+        {"the 0x80-0x9F row before the Latin-1 half", {"é", "œ", "Š", "€", "~", "Œ"}, {"~", "€", "Š", "œ", "Œ", "é"}},
+        {"characters outside the code page last, by code point, not folded",
+         {"ω.frm", "Ω.frm", "ÿ.frm", "€.frm"}, {"€.frm", "ÿ.frm", "Ω.frm", "ω.frm"}},
+        {"bytes that are no UTF-8 after everything", {"\xFF", "Ω", "a\x80", "ab"}, {"ab", "a\x80", "Ω", "\xFF"}},
+        {"folder parts", {"Module\\modMenü.bas", "frmKunden.frm", "MODULE\\Alt.bas", "_x.bas", "Ärger\\a.bas"},
+         {"_x.bas", "frmKunden.frm", "MODULE\\Alt.bas", "Module\\modMenü.bas", "Ärger\\a.bas"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ListOrder(c.fileOrder), c.listed);
+        // The wizard's list adds the entries one by one.
+        Entries added;
+        for (const auto& e : c.fileOrder)
+            added.insert(added.begin() + static_cast<std::ptrdiff_t>(ListInsertPosition(added, e)), e);
+        EXPECT_EQ(added, c.listed);
+    }
 }
 
 }  // namespace
