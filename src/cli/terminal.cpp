@@ -37,7 +37,7 @@ std::atomic<int> g_interrupted{0};
 
 int FileNumber(Stream stream) { return stream == Stream::Out ? 1 : 2; }
 
-extern "C" void OnInterrupt(int) {
+extern "C" void OnInterrupt(int signal) {
     if (g_mode.load() == static_cast<int>(InterruptMode::ExitAtOnce)) {
         // Ends a line the user may have been typing on, then leaves.
 #ifdef _WIN32
@@ -51,7 +51,9 @@ extern "C" void OnInterrupt(int) {
     Module1::AbortRequested.store(-1);
 #ifdef _WIN32
     // The C runtime resets the handler before calling it.
-    std::signal(SIGINT, OnInterrupt);
+    std::signal(signal, OnInterrupt);
+#else
+    static_cast<void>(signal);
 #endif
 }
 
@@ -144,13 +146,16 @@ ReadResult ReadLine(std::string& line) {
 void InstallInterruptHandler() {
 #ifdef _WIN32
     std::signal(SIGINT, OnInterrupt);
+    std::signal(SIGTERM, OnInterrupt);
 #else
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
     // File operations that a signal interrupts carry on instead of failing.
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGINT, &action, nullptr);
+    // A closed terminal and a polite kill stop the run as Ctrl-C does, so
+    // that it removes its temporary files and lets go of the project.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
 #endif
 }
 

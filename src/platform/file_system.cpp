@@ -22,6 +22,15 @@ bool FileSystem::isFile(const std::string& path) {
     }
 }
 
+std::unique_ptr<OutputFile> FileSystem::createNew(const std::string& path) {
+    if (isFile(path)) RaiseError(err::FileAlreadyExists);
+    return openWrite(path);
+}
+
+std::string FileSystem::finalTarget(const std::string& path) { return path; }
+
+std::vector<std::string> FileSystem::namesStartingWith(const std::string&, std::string_view) { return {}; }
+
 FileSystem& Files() { return *Active(); }
 
 ScopedFileSystem::ScopedFileSystem(FileSystem& files) : m_previous(Active()) { Active() = &files; }

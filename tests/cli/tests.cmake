@@ -22,6 +22,7 @@ if(NOT WIN32)
     cli/upgrade_tool_test.cpp
     cli/upgrade_tool_terminal_test.cpp
     cli/upgrade_tool_corpus_test.cpp
+    cli/two_runs_test.cpp
     LIBS tulvex_cli util
   )
   target_compile_definitions(cli_tool_tests PRIVATE
