@@ -114,6 +114,14 @@ private:
     std::set<std::string> m_folders;
 };
 
+void DeleteQuietly(const std::string& path) {
+    try {
+        DeleteFile(path);
+    } catch (const RunError&) {
+        // Left for a later run, which removes it once this one has ended.
+    }
+}
+
 // A member's backup copy. An earlier run's copy under the same name is the
 // only copy of the original source, so it is never overwritten by a copy of an
 // already converted member: the new copy is staged beside it, in a temporary
@@ -124,10 +132,20 @@ public:
     MemberBackup(const std::string& member, const std::string& backupFolder, const std::string& name)
         : m_member(member), m_copy(backupFolder + name) {
         m_hadEarlierCopy = FileExists(m_copy);
-        if (m_hadEarlierCopy)
-            m_staged = CopyToTemporary(m_member, m_copy);
-        else
-            CopyFile(m_member, m_copy);
+        m_staged = CopyToTemporary(m_member, m_copy);
+        if (m_hadEarlierCopy) return;
+        // The copy takes the name only while it is free: another run on a
+        // project sharing this member may have put its copy of the original
+        // there since the look above, and may have converted the member.
+        try {
+            Files().moveToNewName(m_staged, m_copy);
+        } catch (const RunError& error) {
+            if (error.number() != err::FileAlreadyExists) {
+                DeleteQuietly(m_staged);
+                throw;
+            }
+            m_hadEarlierCopy = true;
+        }
     }
 
     void finish(std::int32_t result) {

@@ -27,6 +27,11 @@ std::unique_ptr<OutputFile> FileSystem::createNew(const std::string& path) {
     return openWrite(path);
 }
 
+void FileSystem::moveToNewName(const std::string& from, const std::string& to) {
+    if (isFile(to)) RaiseError(err::FileAlreadyExists);
+    replaceFile(from, to);
+}
+
 std::string FileSystem::finalTarget(const std::string& path) { return path; }
 
 std::vector<std::string> FileSystem::namesStartingWith(const std::string&, std::string_view) { return {}; }

@@ -66,6 +66,10 @@ public:
     // backslash) that begin with `prefix`, hidden ones included; links are
     // left out. The default lists nothing.
     virtual std::vector<std::string> namesStartingWith(const std::string& folder, std::string_view prefix);
+    // Gives `from` the name `to` (both in one folder) only while no file has
+    // that name, in one atomic step: error 58 when `to` exists. The default
+    // checks first.
+    virtual void moveToNewName(const std::string& from, const std::string& to);
     // Puts `from` in place of `to` in one atomic step (both in one folder).
     // An existing `to` that is read-only is refused with 75; otherwise the
     // file keeps the permission bits that `to` had.

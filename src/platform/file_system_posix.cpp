@@ -247,6 +247,25 @@ public:
         return names;
     }
 
+    void moveToNewName(const std::string& from, const std::string& to) override {
+        fault::Checkpoint();
+        const auto nativeFrom = NativePath(from);
+        const auto nativeTo = NativePath(to);
+        int rc = ::renameat2(AT_FDCWD, nativeFrom.c_str(), AT_FDCWD, nativeTo.c_str(), RENAME_NOREPLACE);
+        if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+            // A file system without that kind of rename: a second name, which
+            // is refused just as atomically when one exists, then the old goes.
+            rc = ::link(nativeFrom.c_str(), nativeTo.c_str());
+            if (rc == 0) ::unlink(nativeFrom.c_str());
+        }
+        if (rc != 0) {
+            if (errno == EEXIST) RaiseError(err::FileAlreadyExists);
+            if (errno == ENOENT) RaiseMissing(nativeFrom);
+            RaiseErrno(errno);
+        }
+        NoteNameMoved(nativeFrom, nativeTo);
+    }
+
     void replaceFile(const std::string& from, const std::string& to) override {
         fault::Checkpoint();
         const auto nativeFrom = NativePath(from);

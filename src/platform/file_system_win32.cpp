@@ -161,6 +161,12 @@ public:
         return std::make_unique<Win32OutputFile>(handle);
     }
 
+    void moveToNewName(const std::string& from, const std::string& to) override {
+        fault::Checkpoint();
+        // Without MOVEFILE_REPLACE_EXISTING the move is refused when the name exists.
+        if (!::MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_WRITE_THROUGH)) RaiseLastError();
+    }
+
     std::string finalTarget(const std::string& path) override {
         fault::Checkpoint();
         if (path.empty()) return path;

@@ -287,6 +287,11 @@ std::vector<std::string> OverlayFileSystem::namesStartingWith(const std::string&
     return names;
 }
 
+void OverlayFileSystem::moveToNewName(const std::string& from, const std::string& to) {
+    if (exists(resolve(to))) RaiseError(err::FileAlreadyExists);
+    replaceFile(from, to);
+}
+
 std::string OverlayFileSystem::finalTarget(const std::string& path) {
     // This layer makes no links: a name it holds is itself.
     if (path.empty() || find(resolve(path))) return path;

@@ -692,5 +692,68 @@ TEST_F(ConversionRunTest, LinkedProjectAndMemberStayLinks) {
 }
 #endif
 
+// Passes everything to the real file system; right after the run has looked
+// for the backup copy of "a.frm" and found none, another run on a project
+// sharing the member does its work: it puts its copy of the original there
+// and converts the member.
+class AnotherRunMeanwhile final : public FileSystem {
+public:
+    AnotherRunMeanwhile(const TempFolder& dir, std::string original, std::string converted)
+        : m_dir(dir), m_original(std::move(original)), m_converted(std::move(converted)) {}
+
+    bool isFile(const std::string& path) override {
+        const bool answer = RealFiles().isFile(path);
+        if (!m_done && path == m_dir.internal("_Backup\\a.frm")) {
+            m_done = true;
+            m_dir.write("_Backup/a.frm", m_original);
+            m_dir.write("a.frm", m_converted);
+        }
+        return answer;
+    }
+    std::unique_ptr<InputFile> openRead(const std::string& path) override { return RealFiles().openRead(path); }
+    std::unique_ptr<OutputFile> openWrite(const std::string& path) override { return RealFiles().openWrite(path); }
+    std::unique_ptr<OutputFile> createNew(const std::string& path) override { return RealFiles().createNew(path); }
+    std::string finalTarget(const std::string& path) override { return RealFiles().finalTarget(path); }
+    std::uint64_t fileLength(const std::string& path) override { return RealFiles().fileLength(path); }
+    void removeFile(const std::string& path) override { RealFiles().removeFile(path); }
+    void makeFolder(const std::string& path) override { RealFiles().makeFolder(path); }
+    std::string firstMatch(const std::string& pattern) override { return RealFiles().firstMatch(pattern); }
+    std::vector<std::string> namesStartingWith(const std::string& folder, std::string_view prefix) override {
+        return RealFiles().namesStartingWith(folder, prefix);
+    }
+    void moveToNewName(const std::string& from, const std::string& to) override { RealFiles().moveToNewName(from, to); }
+    void replaceFile(const std::string& from, const std::string& to) override { RealFiles().replaceFile(from, to); }
+    bool isReadOnly(const std::string& path) override { return RealFiles().isReadOnly(path); }
+    void syncFolder(const std::string& folder) override { RealFiles().syncFolder(folder); }
+
+    bool done() const { return m_done; }
+
+private:
+    const TempFolder& m_dir;
+    std::string m_original;
+    std::string m_converted;
+    bool m_done = false;
+};
+
+// The other run's copy is the only copy of the original: the run that comes
+// second neither puts its copy of the converted member in its place nor
+// deletes it.
+TEST_F(ConversionRunTest, ACopyAnotherRunMadeMeanwhileIsKept) {
+    writeProject({"Form=a.frm"});
+    m_dir.write("a.frm", kOldMember);
+    list("a.frm");
+    windows.expectMessage(FinalReport(0), MsgAnswer::Ok);
+    AnotherRunMeanwhile files(m_dir, kOldMember, kNewMember);
+    {
+        ScopedFileSystem scope(files);
+        EXPECT_EQ(RunConversion(windows).ending, RunEnding::Completed);
+    }
+    ASSERT_TRUE(files.done());
+    EXPECT_EQ(read("a.frm"), kNewMember);
+    EXPECT_EQ(read("_Backup/a.frm"), kOldMember);
+    for (const auto& entry : fs::directory_iterator(m_dir.path() / "_Backup"))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(kTemporaryPrefix)) << entry.path();
+}
+
 }  // namespace
 }  // namespace tulvex

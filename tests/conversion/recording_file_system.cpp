@@ -26,6 +26,11 @@ std::unique_ptr<OutputFile> RecordingFileSystem::createNew(const std::string& pa
     return RealFiles().createNew(path);
 }
 
+void RecordingFileSystem::moveToNewName(const std::string& from, const std::string& to) {
+    m_operations.push_back("moveToNewName:" + from + " -> " + to);
+    RealFiles().moveToNewName(from, to);
+}
+
 std::string RecordingFileSystem::finalTarget(const std::string& path) { return RealFiles().finalTarget(path); }
 
 std::vector<std::string> RecordingFileSystem::namesStartingWith(const std::string& folder, std::string_view prefix) {
