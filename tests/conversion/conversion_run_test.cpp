@@ -566,17 +566,20 @@ const std::string kProjectBusy =
 TEST_F(ConversionRunTest, AProjectBeingConvertedIsNotConvertedTwice) {
     writeProject({"Form=a.frm"});
     m_dir.write("a.frm", kOldMember);
-    fs::create_directory_symlink(m_dir.path(), m_dir.path() / "Link");
     fs::create_directory(m_dir.path() / "Sub");
-    const struct {
+    struct Case {
         const char* what;
         std::string heldAs;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {"the same path", m_dir.internal("Demo.vbp")},
-        {"through a linked folder", m_dir.internal("Link\\Demo.vbp")},
         {"with a detour", m_dir.internal("Sub\\..\\Demo.vbp")},
         {"in another letter case", m_dir.internal("DEMO.VBP")},
     };
+#ifndef _WIN32
+    fs::create_directory_symlink(m_dir.path(), m_dir.path() / "Link");
+    cases.push_back({"through a linked folder", m_dir.internal("Link\\Demo.vbp")});
+#endif
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         FakeWindows w;
