@@ -133,7 +133,8 @@ TEST(TwoRunsTest, RunsOnProjectsSharingMembersKeepTheirFilesApart) {
     const Tree before = Snapshot(runs.dir().path());
     for (const char* same : {"P1/P1.vbp", "Link/P1.vbp", "P2/../P1/P1.vbp"}) {
         SCOPED_TRACE(same);
-        const ToolRun again = RunTool({"--all", runs.project(same)});
+        // Told to overwrite backups, so that nothing but the lock can stop it.
+        const ToolRun again = RunTool({"--all", "--overwrite-backups", runs.project(same)});
         EXPECT_EQ(again.status, 1);
         EXPECT_EQ(again.out, "");
         EXPECT_EQ(again.err, kBusy);
