@@ -11,8 +11,8 @@
 #include "platform/files.h"
 #include "platform/numbers.h"
 #include "platform/paths.h"
-#include "platform/run_lock.h"
 #include "platform/run_error.h"
+#include "platform/run_lock.h"
 #include "platform/text.h"
 #include "progress/draw_progress.h"
 
