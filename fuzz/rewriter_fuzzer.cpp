@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <iterator>
 
 #include "conversion/abort_requested.h"
 #include "conversion/convert_file.h"
@@ -122,6 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string now = ReadFile(member);
     // An unchanged member is never written; a changed one ends every line in CR LF.
     FUZZ_CHECK(now == (changed ? expected : content), "rewritten member differs from the rule");
-    FUZZ_CHECK(!std::filesystem::exists(folder / "~form.tmp"), "~form.tmp left behind");
+    // Nothing but the member in its folder: no temporary file left behind.
+    FUZZ_CHECK(std::distance(std::filesystem::directory_iterator(folder), {}) == 1, "temporary file left behind");
     return 0;
 }

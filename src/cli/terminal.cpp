@@ -57,7 +57,7 @@ int WriteAll(int fd, std::string_view bytes) {
     return 0;
 }
 
-extern "C" void OnInterrupt(int) {
+extern "C" void OnInterrupt(int signal) {
     // A second Ctrl-C while the run is still stopping ends the tool at once,
     // so that the user never waits on something that does not notice the
     // first. That is safe: every file is replaced whole by a rename, so
@@ -76,7 +76,9 @@ extern "C" void OnInterrupt(int) {
     Module1::AbortRequested.store(-1);
 #ifdef _WIN32
     // The C runtime resets the handler before calling it.
-    std::signal(SIGINT, OnInterrupt);
+    std::signal(signal, OnInterrupt);
+#else
+    static_cast<void>(signal);
 #endif
 }
 
@@ -171,13 +173,16 @@ ReadResult ReadLine(std::string& line) {
 void InstallInterruptHandler() {
 #ifdef _WIN32
     std::signal(SIGINT, OnInterrupt);
+    std::signal(SIGTERM, OnInterrupt);
 #else
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
     // File operations that a signal interrupts carry on instead of failing.
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGINT, &action, nullptr);
+    // A closed terminal and a polite kill stop the run as Ctrl-C does, so
+    // that it removes its temporary files and lets go of the project.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
 #endif
 }
 

@@ -41,7 +41,8 @@ int ExitStatusOf(RunEnding ending) {
     switch (ending) {
     case RunEnding::Completed: return kExitCompleted;
     case RunEnding::MemberFailed:
-    case RunEnding::ErrorReported: return kExitErrorReported;
+    case RunEnding::ErrorReported:
+    case RunEnding::ProjectBusy: return kExitErrorReported;
     case RunEnding::Aborted: return kExitInterrupted;
     case RunEnding::BackupsKept: return kExitBackupsKept;
     case RunEnding::NothingTicked:

@@ -12,6 +12,7 @@
 #include "platform/numbers.h"
 #include "platform/paths.h"
 #include "platform/run_error.h"
+#include "platform/run_lock.h"
 #include "platform/text.h"
 #include "progress/draw_progress.h"
 
@@ -20,7 +21,7 @@
 //     temporary name, fsync, rename) before the project file is replaced.
 //  2. The project file is replaced by a flushed temporary file renamed over it.
 //  3. For each member, its backup copy is complete and flushed before the
-//     rewriter starts; the rewriter's "~form.tmp" is flushed before it is
+//     rewriter starts; the rewriter's temporary file is flushed before it is
 //     renamed over the member. So at every moment each file under its own name
 //     is either its old content or its whole new content, and a backup copy
 //     under a member's name is always a whole copy of the original.
@@ -50,6 +51,12 @@ MessageBoxRequest ExistingBackupsQuestion() {
     return {"Es existiert bereits ein Unterordner \"_BACKUP\".\r\n"
             "Sollen evtl. vorhandene Dateien überschrieben werden?",
             std::string("ACHTUNG!"), MsgButtons::YesNo, MsgIcon::Question};
+}
+
+MessageBoxRequest ProjectBusyMessage() {
+    return {"Das Projekt wird gerade von einem anderen Vorgang umgestellt.\r\n"
+            "Bitte warten Sie, bis dieser beendet ist.",
+            std::nullopt, MsgButtons::Ok, MsgIcon::Critical};
 }
 
 MessageBoxRequest FinalReport(std::int32_t changed) {
@@ -106,25 +113,49 @@ private:
     std::set<std::string> m_folders;
 };
 
+void DeleteQuietly(const std::string& path) {
+    try {
+        DeleteFile(path);
+    } catch (const RunError&) {
+        // Left for a later run, which removes it once this one has ended.
+    }
+}
+
 // A member's backup copy. An earlier run's copy under the same name is the
 // only copy of the original source, so it is never overwritten by a copy of an
-// already converted member: the new copy is staged beside it and takes its
-// place only when this run really rewrote the member.
+// already converted member: the new copy is staged beside it, in a temporary
+// file of this run, and takes its place only when this run really rewrote the
+// member.
 class MemberBackup {
 public:
     MemberBackup(const std::string& member, const std::string& backupFolder, const std::string& name,
                  std::vector<std::string>& copies)
         : m_member(member), m_copy(backupFolder + name) {
         m_hadEarlierCopy = FileExists(m_copy);
-        m_staged = m_hadEarlierCopy ? TemporarySibling(m_copy) + ".new" : m_copy;
+        m_staged = CopyToTemporary(m_member, m_copy);
         copies.push_back(m_copy);
-        if (m_staged != m_copy) copies.push_back(m_staged);
-        CopyFile(m_member, m_staged);
+        copies.push_back(m_staged);
+        if (m_hadEarlierCopy) return;
+        // The copy takes the name only while it is free: another run on a
+        // project sharing this member may have put its copy of the original
+        // there since the look above, and may have converted the member.
+        try {
+            Files().moveToNewName(m_staged, m_copy);
+        } catch (const RunError& error) {
+            if (error.number() != err::FileAlreadyExists) {
+                DeleteQuietly(m_staged);
+                throw;
+            }
+            m_hadEarlierCopy = true;
+        }
     }
 
     void finish(std::int32_t result) {
         if (!m_hadEarlierCopy) {
-            if (result == 0) DeleteFile(m_copy);
+            // Another run on a project sharing this member may have put its
+            // own copy of the original here since; only a copy that holds no
+            // more than the member itself is let go.
+            if (result == 0 && SameContent(m_member, m_copy)) DeleteFile(m_copy);
             return;
         }
         if (result == 1 || (result == 2 && !SameContent(m_member, m_staged)))
@@ -140,10 +171,42 @@ private:
     bool m_hadEarlierCopy = false;
 };
 
+// The folders whose leftovers (temporary files of runs that have ended) this
+// run has removed, each looked at once.
+class LeftoverSweep {
+public:
+    void sweep(const std::string& folder) {
+        if (m_swept.insert(folder).second) RemoveLeftovers(folder);
+    }
+    // The folder of the file itself and, when it is a link, of the file it
+    // names, where its temporary files are made. Never raises: a path that
+    // names nothing here is reported by the operation that needs it.
+    void sweepAround(const std::string& file) {
+        sweep(FolderOf(file));
+        try {
+            sweep(FolderOf(Files().finalTarget(file)));
+        } catch (const RunError&) {
+            // Its own folder was swept; that is all that can be known here.
+        }
+    }
+
+private:
+    std::set<std::string> m_swept;
+};
+
 }  // namespace
 
 RunResult RunConversion(ConversionWindows& w) {
     RunResult result;
+
+    // Two runs on one project would interleave their writes; the second one
+    // stops before it asks anything. The lock goes with this run.
+    const auto projectLock = ProjectLock::tryTake(w.projectPath());
+    if (!projectLock) {
+        w.messageBox(ProjectBusyMessage());
+        return {RunEnding::ProjectBusy, 0};
+    }
+    HoldRunLock();
 
     // Preparation: only questions, nothing on disk changes before step 4.
     if (!w.backupChecked()) {
@@ -183,6 +246,7 @@ RunResult RunConversion(ConversionWindows& w) {
         return {RunEnding::BackupsKept, 0};
 
     ChangedFolders changed;
+    LeftoverSweep leftovers;
     bool progressLoaded = false;
     auto endWithError = [&](const RunError& error) {
         w.messageBox(ErrorReport(error));
@@ -197,8 +261,10 @@ RunResult RunConversion(ConversionWindows& w) {
         CreateFolder(backupRoot);
         changed.add(projectFolder);
 
+        leftovers.sweepAround(projectPath);
         const std::string projectText = ReadWholeFile(projectPath);
         if (backupsOn) {
+            leftovers.sweep(backupRoot);
             result.backupCopies.push_back(backupRoot + NameOf(projectPath));
             CopyFile(projectPath, result.backupCopies.back());
             changed.add(backupRoot);
@@ -230,12 +296,14 @@ RunResult RunConversion(ConversionWindows& w) {
 
                 const MemberPath member = MemberPathOf(w.entryText(i), projectFolder);
                 changed.add(member.folder);
+                leftovers.sweepAround(member.folder + member.name);
                 std::optional<MemberBackup> backup;
                 if (backupsOn) {
                     const std::string backupFolder =
                         member.ownBackupFolder ? member.folder + kBackupFolder + "\\" : backupRoot;
                     if (member.ownBackupFolder) CreateFolder(backupFolder);
                     changed.add(backupFolder);
+                    leftovers.sweep(backupFolder);
                     backup.emplace(member.folder + member.name, backupFolder, member.name, result.backupCopies);
                 }
 

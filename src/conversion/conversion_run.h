@@ -18,6 +18,7 @@ enum class RunEnding {
     Aborted,         // the user stopped the run
     MemberFailed,    // a member's conversion failed and was reported
     ErrorReported,   // a run-time error was reported
+    ProjectBusy,     // another run was converting the same project; nothing was done
 };
 
 struct RunResult {

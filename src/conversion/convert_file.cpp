@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "conversion/abort_requested.h"
-#include "conversion/file_helpers.h"
 #include "conversion/old_name_renamer.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
@@ -123,23 +122,25 @@ std::uint64_t FileBarValues::nextChange(std::uint64_t from) const {
 
 std::int32_t ConvertFile(ConversionWindows& windows, std::string folder, std::string name) {
     const std::string member = folder + name;
-    const std::string temporary = folder + std::string(kTemporaryFileName);
+    std::string temporary;
     std::optional<LineReader> reader;
     std::optional<LineWriter> writer;
     bool changed = false;
     bool codePart = false;
     try {
-        if (FileExists(temporary)) DeleteFile(temporary);
-
         windows.setFileCaption(name);
         DrawProgress(windows.fileBar(), 0, 0, CLng(Val(windows.progressTag())), true);
         windows.pumpEvents(PumpPoint::Other);
 
-        reader.emplace(member);
-        writer.emplace(temporary);
+        // A member shared through a link is replaced where it really lies.
+        const std::string target = Files().finalTarget(member);
+        reader.emplace(target);
+        TemporaryFile created = CreateTemporarySibling(target);
+        temporary = created.path;
+        writer.emplace(std::move(created.file));
         // The rewritten text is no more readable than the member's, also
-        // while it is being written and when it stays behind after a refusal.
-        Files().matchAccess(temporary, member);
+        // while it is being written.
+        Files().matchAccess(temporary, target);
         FileBar bar(windows, reader->length());
 
         OldNameRenamer renamer;
@@ -168,12 +169,14 @@ std::int32_t ConvertFile(ConversionWindows& windows, std::string folder, std::st
         if (replace) {
             // One atomic step: the member is at every moment either its old or
             // its whole new text, and keeps its permission bits. A read-only
-            // member is refused (75) and the rewritten text stays behind in
-            // the temporary file. The rename consumes the temporary file.
-            Files().replaceFile(temporary, member);
+            // member is refused (75). The rename consumes the temporary file.
+            Files().replaceFile(temporary, target);
+            temporary.clear();
             windows.pumpEvents(PumpPoint::Other);
         } else {
-            DeleteFile(temporary);
+            const std::string unused = std::move(temporary);
+            temporary.clear();
+            DeleteFile(unused);
         }
 
         if (Module1::IsAbortRequested()) return kConversionStopped;
@@ -184,9 +187,18 @@ std::int32_t ConvertFile(ConversionWindows& windows, std::string folder, std::st
         windows.messageBox({ErrorMessage(RunError(err::OutOfMemory), name), std::nullopt, MsgButtons::Ok,
                             MsgIcon::None});
     }
-    // Closes whatever is still open; the temporary file stays as it is.
+    // Closes whatever is still open. The member is as it was (it is only
+    // ever replaced whole), so this run's temporary file goes: nothing of
+    // the run is left in the user's folder.
     reader.reset();
     writer.reset();
+    if (!temporary.empty()) {
+        try {
+            DeleteFile(temporary);
+        } catch (const RunError&) {
+            // Left for the next run, which removes it once this one has ended.
+        }
+    }
     return kConversionStopped;
 }
 

@@ -22,9 +22,6 @@ inline constexpr std::array<std::string_view, 4> NewNames{
 // in exactly this letter case; the lines before it are the designer part.
 inline constexpr std::string_view kCodePartMarker = "Attribute VB_Name";
 
-// The file a member is rewritten into, in the member's own folder.
-inline constexpr std::string_view kTemporaryFileName = "~form.tmp";
-
 // Results of ConvertFile.
 inline constexpr std::int32_t kMemberUnchanged = 0;
 inline constexpr std::int32_t kMemberChanged = 1;
@@ -61,9 +58,13 @@ private:
 };
 
 // Rewrites the old names in the code part of the member `folder` + `name`
-// (folder empty or ending with a backslash) through "~form.tmp" in the same
-// folder, drawing the file bar and pumping events after every line. The
-// member is replaced only when a line changed and no abort was requested.
+// (folder empty or ending with a backslash) through a new temporary file of
+// this run in the same folder (CreateTemporarySibling), drawing the file bar
+// and pumping events after every line. The member is replaced only when a
+// line changed and no abort was requested; a member that is a symbolic link
+// stays one, and the file it names is replaced in that file's folder. No
+// temporary file is left behind, whatever happens, and no file of another
+// name is touched.
 // Returns kMemberUnchanged, kMemberChanged or kConversionStopped; a failure is
 // shown in a message box with the file's name before 2 is returned.
 std::int32_t ConvertFile(ConversionWindows& windows, std::string folder, std::string name);

@@ -9,6 +9,9 @@
 //
 // Setting the environment variable TULVEX_KILL_AT_OPERATION=N ends the
 // process with SIGKILL at operation N, for kill tests of the executables.
+// TULVEX_HOLD_AT_OPERATION=N with TULVEX_HOLD_FILE=<path> stops the process
+// before operation N: it creates that file and waits until the file is gone,
+// so that a test can act while the run stands at a chosen point.
 namespace tulvex::fault {
 
 // Fails operation `operation` (1-based, counted from now) with `errorNumber`;

@@ -25,6 +25,19 @@ bool FileSystem::isFile(const std::string& path) {
 void FileSystem::moveOver(const std::string& from, const std::string& to) { replaceFile(from, to); }
 
 void FileSystem::matchAccess(const std::string&, const std::string&) {}
+std::unique_ptr<OutputFile> FileSystem::createNew(const std::string& path) {
+    if (isFile(path)) RaiseError(err::FileAlreadyExists);
+    return openWrite(path);
+}
+
+void FileSystem::moveToNewName(const std::string& from, const std::string& to) {
+    if (isFile(to)) RaiseError(err::FileAlreadyExists);
+    replaceFile(from, to);
+}
+
+std::string FileSystem::finalTarget(const std::string& path) { return path; }
+
+std::vector<std::string> FileSystem::namesStartingWith(const std::string&, std::string_view) { return {}; }
 
 FileSystem& Files() { return *Active(); }
 

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 // The file operations everything else is built on. Paths are internal path
 // texts (UTF-8, backslash separators); the implementation turns them into
@@ -44,6 +46,14 @@ public:
     // with error 75.
     virtual std::unique_ptr<OutputFile> openWrite(const std::string& path) = 0;
     // A folder has no length (53); a pipe or a device is refused with 75.
+    // Creates a new file and never opens an existing name, whatever it is:
+    // error 58 when the name exists. So a file made here is this run's own.
+    // The default, for layers that pass operations on, checks first.
+    virtual std::unique_ptr<OutputFile> createNew(const std::string& path);
+    // The file a symbolic link (or a chain of them) finally names, as a path
+    // in its own folder; the path itself when it names no link. A file is
+    // replaced there, so that the link stays a link. The default knows no links.
+    virtual std::string finalTarget(const std::string& path);
     virtual std::uint64_t fileLength(const std::string& path) = 0;
     // Whether the path names an ordinary file. The default asks fileLength;
     // an implementation may answer without raising for a missing name.
@@ -57,6 +67,14 @@ public:
     // Name of the first ordinary, visible file matching the pattern's last
     // component ("*" and "?"; "*.*" matches every name); "" when none.
     virtual std::string firstMatch(const std::string& pattern) = 0;
+    // The names of the ordinary files in `folder` (empty or ending with a
+    // backslash) that begin with `prefix`, hidden ones included; links are
+    // left out. The default lists nothing.
+    virtual std::vector<std::string> namesStartingWith(const std::string& folder, std::string_view prefix);
+    // Gives `from` the name `to` (both in one folder) only while no file has
+    // that name, in one atomic step: error 58 when `to` exists. The default
+    // checks first.
+    virtual void moveToNewName(const std::string& from, const std::string& to);
     // Puts `from` in place of `to` in one atomic step (both in one folder).
     // An existing `to` that is read-only is refused with 75; otherwise the
     // file keeps the owner, group and permission bits that `to` had (owner

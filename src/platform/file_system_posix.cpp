@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/fault_injection.h"
@@ -162,6 +163,34 @@ public:
         return std::make_unique<PosixOutputFile>(fd);
     }
 
+    std::unique_ptr<OutputFile> createNew(const std::string& path) override {
+        fault::Checkpoint();
+        const auto native = NativePath(path);
+        if (path.empty()) RaiseError(err::BadFileNameOrNumber);
+        const int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) RaiseError(err::FileAlreadyExists);
+            if (errno == ENOENT) RaiseError(err::PathNotFound);
+            RaiseErrno(errno);
+        }
+        NoteNameAdded(native);
+        return std::make_unique<PosixOutputFile>(fd);
+    }
+
+    std::string finalTarget(const std::string& path) override {
+        fault::Checkpoint();
+        if (path.empty()) return path;
+        const auto native = NativePath(path);
+        struct stat st {};
+        if (::lstat(native.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        // A dangling link stays as it is, for the caller's own error.
+        char* real = ::realpath(native.c_str(), nullptr);
+        if (!real) return path;
+        const std::string target = InternalPath(real);
+        std::free(real);
+        return target;
+    }
+
     std::uint64_t fileLength(const std::string& path) override {
         fault::Checkpoint();
         const auto native = NativePath(path);
@@ -237,6 +266,41 @@ public:
             if (::stat((nativeFolder / name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) return name;
         }
         return {};
+    }
+
+    std::vector<std::string> namesStartingWith(const std::string& folder, std::string_view prefix) override {
+        fault::Checkpoint();
+        const auto nativeFolder = folder.empty() ? std::filesystem::path(".") : NativePath(folder);
+        std::vector<std::string> names;
+        DIR* dir = ::opendir(nativeFolder.c_str());
+        if (!dir) return names;
+        while (const dirent* entry = ::readdir(dir)) {
+            if (!std::string_view(entry->d_name).starts_with(prefix)) continue;
+            struct stat st {};
+            if (::lstat((nativeFolder / entry->d_name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+                names.emplace_back(entry->d_name);
+        }
+        ::closedir(dir);
+        return names;
+    }
+
+    void moveToNewName(const std::string& from, const std::string& to) override {
+        fault::Checkpoint();
+        const auto nativeFrom = NativePath(from);
+        const auto nativeTo = NativePath(to);
+        int rc = ::renameat2(AT_FDCWD, nativeFrom.c_str(), AT_FDCWD, nativeTo.c_str(), RENAME_NOREPLACE);
+        if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+            // A file system without that kind of rename: a second name, which
+            // is refused just as atomically when one exists, then the old goes.
+            rc = ::link(nativeFrom.c_str(), nativeTo.c_str());
+            if (rc == 0) ::unlink(nativeFrom.c_str());
+        }
+        if (rc != 0) {
+            if (errno == EEXIST) RaiseError(err::FileAlreadyExists);
+            if (errno == ENOENT) RaiseMissing(nativeFrom);
+            RaiseErrno(errno);
+        }
+        NoteNameMoved(nativeFrom, nativeTo);
     }
 
     void replaceFile(const std::string& from, const std::string& to) override { renameOver(from, to, true); }

@@ -146,6 +146,65 @@ public:
         return std::make_unique<Win32OutputFile>(handle);
     }
 
+    std::unique_ptr<OutputFile> createNew(const std::string& path) override {
+        fault::Checkpoint();
+        if (path.empty()) RaiseError(err::BadFileNameOrNumber);
+        const std::wstring name = Utf8ToWide(path);
+        const HANDLE handle =
+            ::CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            // An existing folder of that name answers "access denied".
+            if (::GetLastError() == ERROR_ACCESS_DENIED && AttributesOf(name) != INVALID_FILE_ATTRIBUTES)
+                RaiseError(err::FileAlreadyExists);
+            RaiseLastError();
+        }
+        return std::make_unique<Win32OutputFile>(handle);
+    }
+
+    void moveToNewName(const std::string& from, const std::string& to) override {
+        fault::Checkpoint();
+        // Without MOVEFILE_REPLACE_EXISTING the move is refused when the name exists.
+        if (!::MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_WRITE_THROUGH)) RaiseLastError();
+    }
+
+    std::string finalTarget(const std::string& path) override {
+        fault::Checkpoint();
+        if (path.empty()) return path;
+        const std::wstring name = Utf8ToWide(path);
+        const DWORD attributes = AttributesOf(name);
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return path;
+        const HANDLE handle = ::CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) return path;
+        std::wstring target(32768, L'\0');
+        const DWORD n = ::GetFinalPathNameByHandleW(handle, target.data(), 32768, FILE_NAME_NORMALIZED);
+        ::CloseHandle(handle);
+        if (n == 0 || n >= 32768) return path;
+        target.resize(n);
+        if (target.starts_with(L"\\\\?\\UNC\\"))
+            target = L"\\" + target.substr(7);
+        else if (target.starts_with(L"\\\\?\\"))
+            target = target.substr(4);
+        return WideToUtf8(target);
+    }
+
+    std::vector<std::string> namesStartingWith(const std::string& folder, std::string_view prefix) override {
+        fault::Checkpoint();
+        std::vector<std::string> names;
+        const std::wstring pattern = Utf8ToWide(folder + std::string(prefix) + "*");
+        WIN32_FIND_DATAW data{};
+        const HANDLE find = ::FindFirstFileW(pattern.c_str(), &data);
+        if (find == INVALID_HANDLE_VALUE) return names;
+        do {
+            if (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
+            std::string name = WideToUtf8(data.cFileName);
+            // The short (8.3) name may match where the long one does not.
+            if (std::string_view(name).starts_with(prefix)) names.push_back(std::move(name));
+        } while (::FindNextFileW(find, &data));
+        ::FindClose(find);
+        return names;
+    }
+
     std::uint64_t fileLength(const std::string& path) override {
         fault::Checkpoint();
         WIN32_FILE_ATTRIBUTE_DATA data{};

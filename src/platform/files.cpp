@@ -7,6 +7,7 @@
 #include "platform/byte_scan.h"
 #include "platform/paths.h"
 #include "platform/run_error.h"
+#include "platform/run_lock.h"
 
 namespace tulvex {
 
@@ -20,6 +21,12 @@ std::vector<std::unique_ptr<char[]>>& SpareBlocks() {
     return spare;
 }
 constexpr std::size_t kMaxSpareBlocks = 4;
+
+// Hexadecimal digits of a run token.
+constexpr std::size_t kTokenLength = 32;
+// A clash means a file of this very run (the token is ours alone); a few
+// numbers more settle it, and more than that is a fault worth reporting.
+constexpr int kMaxTemporaryAttempts = 100;
 
 void RemoveQuietly(const std::string& path) {
     try {
@@ -67,37 +74,82 @@ bool SameContent(const std::string& a, const std::string& b) {
     }
 }
 
-std::string TemporarySibling(const std::string& path) {
-    return FolderOf(path) + ".~tvx-" + NameOf(path);
+TemporaryFile CreateTemporarySibling(const std::string& path) {
+    // Alive before its first file exists, so that no later run ever takes
+    // one of this run's files for a leftover.
+    HoldRunLock();
+    const std::string stem = FolderOf(path) + std::string(kTemporaryPrefix) + RunToken() + "-";
+    for (int attempt = 1;; ++attempt) {
+        const std::string name = stem + (attempt == 1 ? std::string() : std::to_string(attempt) + "-") + NameOf(path);
+        try {
+            return {name, Files().createNew(name)};
+        } catch (const RunError& error) {
+            if (error.number() != err::FileAlreadyExists || attempt == kMaxTemporaryAttempts) throw;
+        }
+    }
+}
+
+std::string TokenOfTemporary(std::string_view name) {
+    if (!name.starts_with(kTemporaryPrefix)) return {};
+    name.remove_prefix(kTemporaryPrefix.size());
+    if (name.size() < kTokenLength + 1 || name[kTokenLength] != '-') return {};
+    for (std::size_t i = 0; i < kTokenLength; ++i) {
+        const char c = name[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return {};
+    }
+    return std::string(name.substr(0, kTokenLength));
+}
+
+void RemoveLeftovers(const std::string& folder) {
+    try {
+        for (const auto& name : Files().namesStartingWith(folder, kTemporaryPrefix)) {
+            const std::string token = TokenOfTemporary(name);
+            if (token.empty() || (token != RunToken() && !RunHasEnded(token))) continue;
+            RemoveQuietly(folder + name);
+        }
+    } catch (const RunError&) {
+        // A folder that cannot be listed keeps what it holds.
+    }
 }
 
 void ReplaceFileContent(const std::string& path, std::string_view content) {
-    const std::string temporary = TemporarySibling(path);
+    const std::string target = Files().finalTarget(path);
+    TemporaryFile temporary = CreateTemporarySibling(target);
     try {
-        LineWriter writer(temporary);
+        LineWriter writer(std::move(temporary.file));
         // Before the new text is in it: the file is never more readable than the one it replaces.
-        if (Files().isFile(path)) Files().matchAccess(temporary, path);
+        if (Files().isFile(target)) Files().matchAccess(temporary.path, target);
         writer.write(content);
         writer.commit();
-        Files().replaceFile(temporary, path);
+        Files().replaceFile(temporary.path, target);
     } catch (const RunError&) {
-        RemoveQuietly(temporary);
+        RemoveQuietly(temporary.path);
         throw;
     }
 }
 
-void CopyFile(const std::string& source, const std::string& target) {
+std::string CopyToTemporary(const std::string& source, const std::string& beside) {
     auto input = Files().openRead(source);
-    const std::string temporary = TemporarySibling(target);
+    TemporaryFile temporary = CreateTemporarySibling(beside);
     try {
-        LineWriter writer(temporary);
+        LineWriter writer(std::move(temporary.file));
         // A copy belongs to whoever owns the source, and no one may read it
         // who may not read the source, from its first byte on; an earlier
         // copy it replaces has no say.
-        Files().matchAccess(temporary, source);
+        Files().matchAccess(temporary.path, source);
         char block[kBlockSize];
         while (const std::size_t n = input->read(block, sizeof block)) writer.write({block, n});
         writer.commit();
+    } catch (const RunError&) {
+        RemoveQuietly(temporary.path);
+        throw;
+    }
+    return temporary.path;
+}
+
+void CopyFile(const std::string& source, const std::string& target) {
+    const std::string temporary = CopyToTemporary(source, target);
+    try {
         Files().moveOver(temporary, target);
     } catch (const RunError&) {
         RemoveQuietly(temporary);
@@ -158,6 +210,9 @@ const std::string& LineReader::readLine() {
 
 LineWriter::LineWriter(const std::string& path)
     : m_file(Files().openWrite(path)) {}
+
+LineWriter::LineWriter(std::unique_ptr<OutputFile> file)
+    : m_file(std::move(file)) {}
 
 LineWriter::~LineWriter() {
     if (!m_file) return;

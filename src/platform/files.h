@@ -24,17 +24,45 @@ std::string ReadWholeFile(const std::string& path);
 // Whether two files hold the same bytes, read block by block.
 bool SameContent(const std::string& a, const std::string& b);
 
-// The name used for the temporary file beside `path` while it is replaced.
-std::string TemporarySibling(const std::string& path);
+// A temporary file of this run, made new (never over an existing name) in the
+// folder of `path`: ".~tvx-", this run's token, "-" and the name of `path`
+// (with a number before the name on the rare clash with a file of this run).
+// No other run and no user's file holds such a name, so renaming it later
+// puts exactly what this run wrote in place.
+struct TemporaryFile {
+    std::string path;
+    std::unique_ptr<OutputFile> file;
+};
+TemporaryFile CreateTemporarySibling(const std::string& path);
+
+// The beginning of every temporary file's name.
+inline constexpr std::string_view kTemporaryPrefix = ".~tvx-";
+
+// The run token in a temporary file's name; empty when the name is none of
+// ours (no prefix, or no whole token after it).
+std::string TokenOfTemporary(std::string_view name);
+
+// Removes the temporary files in `folder` that runs which have provably ended
+// left behind (a killed run, say). A live run's files and every name that is
+// not of our making stay. Called only between the steps of a run, where this
+// process has no temporary file in use, so files with its own token are an
+// earlier run's that failed to remove them. Never raises.
+void RemoveLeftovers(const std::string& folder);
 
 // Replaces the file's content atomically: the bytes go to a temporary file in
 // the same folder, which is flushed and then renamed over the name, so the file
-// is at every moment either its old or its whole new content.
+// is at every moment either its old or its whole new content. A symbolic link
+// stays a link: the file it names is replaced, in that file's own folder.
 void ReplaceFileContent(const std::string& path, std::string_view content);
 
 // Copies `source` to `target`, overwriting it, by the same temporary-file route:
 // a copy that fails half-way leaves no partial file under the target's name.
 void CopyFile(const std::string& source, const std::string& target);
+
+// Copies `source` into a new, flushed temporary file of this run beside
+// `beside` (CreateTemporarySibling) and returns its path; nothing is left when
+// the copy fails.
+std::string CopyToTemporary(const std::string& source, const std::string& beside);
 
 // A block of memory to read a file into or to gather its bytes in before
 // they are written. A released block goes back to a small store of its
@@ -108,6 +136,8 @@ class LineWriter {
 public:
     // Creates the file or empties it.
     explicit LineWriter(const std::string& path);
+    // Writes into a file already open (a new temporary file).
+    explicit LineWriter(std::unique_ptr<OutputFile> file);
     ~LineWriter();
     LineWriter(const LineWriter&) = delete;
     LineWriter& operator=(const LineWriter&) = delete;

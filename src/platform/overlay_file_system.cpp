@@ -254,6 +254,50 @@ std::unique_ptr<OutputFile> OverlayFileSystem::openWrite(const std::string& path
     return std::make_unique<MemoryOutputFile>(std::move(content));
 }
 
+std::unique_ptr<OutputFile> OverlayFileSystem::createNew(const std::string& path) {
+    const fs::path native = resolve(path);
+    if (path.empty()) RaiseError(err::BadFileNameOrNumber);
+    std::error_code ec;
+    const Node* node = find(native);
+    // A dangling link below is a name too, as the disk sees it.
+    if (node ? node->kind != Node::Kind::Deleted : fs::symlink_status(native, ec).type() != fs::file_type::not_found)
+        RaiseError(err::FileAlreadyExists);
+    if (!isFolder(native.parent_path())) RaiseError(err::PathNotFound);
+    Node fresh;
+    fresh.kind = Node::Kind::File;
+    fresh.content = std::make_shared<std::string>();
+    auto content = fresh.content;
+    store(native, std::move(fresh));
+    return std::make_unique<MemoryOutputFile>(std::move(content));
+}
+
+std::vector<std::string> OverlayFileSystem::namesStartingWith(const std::string& folder, std::string_view prefix) {
+    const fs::path listed = folder.empty() ? fs::path(".") : resolve(folder);
+    std::vector<std::string> names;
+    // Names below that this layer has not touched, then its own files.
+    for (auto& name : m_below.namesStartingWith(folder, prefix))
+        if (!find(listed / fs::path(std::u8string(name.begin(), name.end())))) names.push_back(std::move(name));
+    const Key inside = KeyOf(listed) + (KeyOf(listed).ends_with('/') ? "" : "/");
+    for (auto it = m_nodes.lower_bound(inside); it != m_nodes.end() && it->first.starts_with(inside); ++it) {
+        const std::string rest = it->first.substr(inside.size());
+        if (rest.empty() || rest.find('/') != std::string::npos || it->second.kind != Node::Kind::File) continue;
+        std::string name = NameText(it->second.path.filename());
+        if (std::string_view(name).starts_with(prefix)) names.push_back(std::move(name));
+    }
+    return names;
+}
+
+void OverlayFileSystem::moveToNewName(const std::string& from, const std::string& to) {
+    if (exists(resolve(to))) RaiseError(err::FileAlreadyExists);
+    replaceFile(from, to);
+}
+
+std::string OverlayFileSystem::finalTarget(const std::string& path) {
+    // This layer makes no links: a name it holds is itself.
+    if (path.empty() || find(resolve(path))) return path;
+    return m_below.finalTarget(path);
+}
+
 std::uint64_t OverlayFileSystem::fileLength(const std::string& path) {
     const fs::path native = resolve(path);
     if (path.empty()) RaiseError(err::FileNotFound);

@@ -29,6 +29,10 @@ public:
 
     std::unique_ptr<InputFile> openRead(const std::string& path) override;
     std::unique_ptr<OutputFile> openWrite(const std::string& path) override;
+    std::unique_ptr<OutputFile> createNew(const std::string& path) override;
+    std::string finalTarget(const std::string& path) override;
+    void moveToNewName(const std::string& from, const std::string& to) override;
+    std::vector<std::string> namesStartingWith(const std::string& folder, std::string_view prefix) override;
     std::uint64_t fileLength(const std::string& path) override;
     void removeFile(const std::string& path) override;
     void makeFolder(const std::string& path) override;

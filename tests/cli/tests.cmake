@@ -25,6 +25,7 @@ if(NOT WIN32)
     cli/upgrade_tool_corpus_test.cpp
     cli/upgrade_tool_files_test.cpp
     cli/second_interrupt_test.cpp
+    cli/two_runs_test.cpp
     LIBS tulvex_cli util
   )
   target_compile_definitions(cli_tool_tests PRIVATE

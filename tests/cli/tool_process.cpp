@@ -36,13 +36,16 @@ fs::path TemporaryFile(const char* stem) {
 }
 
 // In the child: never returns.
-[[noreturn]] void Exec(const std::string& program, std::vector<char*>& argv, const fs::path& cwd,
-                       bool ignoreSigpipe = false) {
-    if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(127);
+[[noreturn]] void Exec(const std::string& program, std::vector<char*>& argv, const ToolSetup& setup) {
+    if (!setup.cwd.empty() && ::chdir(setup.cwd.c_str()) != 0) ::_exit(127);
+    for (const auto& entry : setup.environment) {
+        const std::size_t equals = entry.find('=');
+        ::setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+    }
     // The test runner may ignore Ctrl-C; the tool must see it as a user would.
     ::signal(SIGINT, SIG_DFL);
     // As under a shell that ignores SIGPIPE: the tool then sees EPIPE.
-    if (ignoreSigpipe) ::signal(SIGPIPE, SIG_IGN);
+    if (setup.output == ToolOutput::ClosedPipe) ::signal(SIGPIPE, SIG_IGN);
     ::execv(program.c_str(), argv.data());
     ::_exit(127);
 }
@@ -92,7 +95,7 @@ StartedTool::StartedTool(const std::vector<std::string>& args, const ToolSetup& 
         ::dup2(in, 0);
         ::dup2(out, 1);
         ::dup2(err, 2);
-        Exec(program, argv, setup.cwd, setup.output == ToolOutput::ClosedPipe);
+        Exec(program, argv, setup);
     }
     ::close(in);
     ::close(out);
@@ -141,7 +144,7 @@ TerminalTool::TerminalTool(const std::vector<std::string>& args, const fs::path&
     size.ws_row = 24;
     size.ws_col = 120;
     m_pid = ::forkpty(&m_master, nullptr, nullptr, &size);
-    if (m_pid == 0) Exec(program, argv, cwd);
+    if (m_pid == 0) Exec(program, argv, ToolSetup{cwd, std::nullopt, ToolOutput::Captured, {}});
     if (m_pid < 0) throw std::runtime_error("forkpty failed");
 }
 

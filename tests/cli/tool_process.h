@@ -33,6 +33,7 @@ struct ToolSetup {
     std::filesystem::path cwd;           // empty: the test's own
     std::optional<std::string> input;    // standard input's bytes; none: /dev/null
     ToolOutput output = ToolOutput::Captured;
+    std::vector<std::string> environment = {};  // "NAME=value" entries added to the test's own
 };
 
 // Runs the tool to its end; standard input, output and error are not terminals.

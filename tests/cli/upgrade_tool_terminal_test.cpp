@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <thread>
 
 #include "cli/demo_project.h"
@@ -135,43 +136,54 @@ TEST(TerminalEscapes, ControlCharactersInNames) {
     EXPECT_EQ(after.at("P/P.vbp"), before.at("P/P.vbp"));
 }
 
-// A member of about 50 MB is being rewritten when Ctrl-C comes: the run stops
-// at its next line, the member keeps its old bytes, the members before it
-// stay converted, the ones after it are not touched, and no temporary file
-// is left behind.
-TEST(InterruptTest, CtrlCInTheMiddleOfALargeMember) {
-    TempFolder dir;
+// A member of about 50 MB is being rewritten when Ctrl-C comes (or the
+// terminal closes, or the process is asked to end): the run stops at its next
+// line, the member keeps its old bytes, the members before it stay converted,
+// the ones after it are not touched, and no temporary file is left behind.
+TEST(InterruptTest, ASignalInTheMiddleOfALargeMember) {
     const std::string small = "Attribute VB_Name = \"S\"\r\nSub S(): TULVEX.init: End Sub\r\n";
     const std::string smallConverted = "Attribute VB_Name = \"S\"\r\nSub S(): Tulvex2.Init: End Sub\r\n";
     std::string big = "VERSION 5.00\r\nAttribute VB_Name = \"Big\"\r\n";
     big.reserve(52 * 1024 * 1024);
     const std::string filler = "    Text1.Text = Text1.Text & \"" + std::string(60, '.') + "\"";
     for (int i = 0; big.size() < 50 * 1024 * 1024; ++i) big += filler + (i % 20 == 0 ? " ' Tulvex.PopUp\r\n" : "\r\n");
-    dir.write("P/P.vbp", "Form=A.frm\r\nForm=Big\\Big.frm\r\nForm=C.frm\r\n"
-                         "Reference=*\\G{1}#1.0#0#C:\\x\\tulvex.dll#Tulvex 1.0\r\n");
-    dir.write("P/A.frm", small);
-    dir.write("P/Big/Big.frm", big);
-    dir.write("P/C.frm", small);
 
-    StartedTool tool({"--all", "--no-backup", (dir.path() / "P" / "P.vbp").string()}, {dir.path(), std::nullopt});
-    const fs::path temporary = dir.path() / "P" / "Big" / "~form.tmp";
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!fs::exists(temporary) && tool.running() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    ASSERT_TRUE(tool.running()) << "the run ended before the large member was reached";
-    tool.sendSignal(SIGINT);
-    const ToolRun r = tool.wait();
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        TempFolder dir;
+        dir.write("P/P.vbp", "Form=A.frm\r\nForm=Big\\Big.frm\r\nForm=C.frm\r\n"
+                             "Reference=*\\G{1}#1.0#0#C:\\x\\tulvex.dll#Tulvex 1.0\r\n");
+        dir.write("P/A.frm", small);
+        dir.write("P/Big/Big.frm", big);
+        dir.write("P/C.frm", small);
 
-    EXPECT_EQ(r.status, 3) << r.err;
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(dir.read("P/A.frm"), smallConverted);
-    EXPECT_TRUE(dir.read("P/Big/Big.frm") == big) << "the interrupted member changed";
-    EXPECT_EQ(dir.read("P/C.frm"), small);
-    EXPECT_NE(dir.read("P/P.vbp").find("Tulvex2.dll"), std::string::npos);
-    for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
-        const std::string name = entry.path().filename().string();
-        EXPECT_FALSE(name == "~form.tmp" || name.starts_with(".~tvx-")) << entry.path();
+        StartedTool tool({"--all", "--no-backup", (dir.path() / "P" / "P.vbp").string()}, {dir.path(), std::nullopt});
+        // The run is inside the large member once its temporary file is there.
+        auto rewriting = [&] {
+            std::error_code ec;
+            for (const auto& entry : fs::directory_iterator(dir.path() / "P" / "Big", ec))
+                if (entry.path().filename().string().starts_with(".~tvx-")) return true;
+            return false;
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!rewriting() && tool.running() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        ASSERT_TRUE(tool.running()) << "the run ended before the large member was reached";
+        tool.sendSignal(signal);
+        const ToolRun r = tool.wait();
+
+        EXPECT_EQ(r.signal, 0);
+        EXPECT_EQ(r.status, 3) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(dir.read("P/A.frm"), smallConverted);
+        EXPECT_TRUE(dir.read("P/Big/Big.frm") == big) << "the interrupted member changed";
+        EXPECT_EQ(dir.read("P/C.frm"), small);
+        EXPECT_NE(dir.read("P/P.vbp").find("Tulvex2.dll"), std::string::npos);
+        for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_FALSE(name == "~form.tmp" || name.starts_with(".~tvx-")) << entry.path();
+        }
     }
 }
 

@@ -269,8 +269,13 @@ TEST_F(UpgradeToolTest, DryRunPredictsTheRealRun) {
          [](const TempFolder& d) { MakeReadOnly(d.path() / "Demo" / "Main.frm"); }},
         {"a missing member stops the run", {"--all"},
          [](const TempFolder& d) { fs::remove(d.path() / "Demo" / "Plain.frm"); }},
-        {"a stale temporary file is removed", {"--all"},
+        {"a user's file named like the old temporary file stays", {"--all"},
          [](const TempFolder& d) { d.write("Demo/~form.tmp", "left over\r\n"); }},
+        {"a temporary file of an ended run is removed", {"--all"},
+         [](const TempFolder& d) {
+             d.write("Demo/.~tvx-" + std::string(32, '0') + "-Main.frm", "left over\r\n");
+             d.write("Demo/_Backup/.~tvx-" + std::string(32, '0') + "-Main.frm", "left over\r\n");
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -6,7 +6,9 @@
 #include <filesystem>
 
 #include "conversion/abort_requested.h"
+#include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/run_lock.h"
 #include "support/fake_windows.h"
 #include "support/temp_folder.h"
 
@@ -530,7 +532,9 @@ TEST_F(ConversionRunTest, AFailedMemberStopsTheRunAfterItsOwnReport) {
     windows.expectMessage("Fehler: 75\r\nFehler beim Zugriff auf Pfad/Datei\r\n\r\nDatei: a.frm", MsgAnswer::Ok);
     EXPECT_EQ(RunConversion(windows).ending, RunEnding::MemberFailed);
     EXPECT_EQ(read("a.frm"), kOldMember);
-    EXPECT_EQ(read("~form.tmp"), kNewMember);  // the rewritten text stays beside it
+    // The member is as it was, so no temporary file of the run stays beside it.
+    for (const auto& entry : fs::directory_iterator(m_dir.path()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(kTemporaryPrefix)) << entry.path();
     EXPECT_EQ(read("b.frm"), kOldMember);
     expectIdle();
 }
@@ -656,6 +660,206 @@ TEST_F(ConversionRunTest, AnEarlierCopyGivesWayWhenTheMemberIsRewrittenAgain) {
     windows.expectMessage(FinalReport(1), MsgAnswer::Ok);
     RunConversion(windows);
     EXPECT_EQ(read("_Backup/a.frm"), kOldMember + "' again\r\n");
+}
+
+const std::string kProjectBusy =
+    "Das Projekt wird gerade von einem anderen Vorgang umgestellt.\r\nBitte warten Sie, bis dieser beendet ist.";
+
+// While another run holds the project, a run stops before its first question
+// with one message and changes nothing, whichever way the project is named.
+TEST_F(ConversionRunTest, AProjectBeingConvertedIsNotConvertedTwice) {
+    writeProject({"Form=a.frm"});
+    m_dir.write("a.frm", kOldMember);
+    fs::create_directory(m_dir.path() / "Sub");
+    struct Case {
+        const char* what;
+        std::string heldAs;
+    };
+    std::vector<Case> cases = {
+        {"the same path", m_dir.internal("Demo.vbp")},
+        {"with a detour", m_dir.internal("Sub\\..\\Demo.vbp")},
+        {"in another letter case", m_dir.internal("DEMO.VBP")},
+    };
+#ifndef _WIN32
+    fs::create_directory_symlink(m_dir.path(), m_dir.path() / "Link");
+    cases.push_back({"through a linked folder", m_dir.internal("Link\\Demo.vbp")});
+#endif
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeWindows w;
+        PointAt(w, m_dir);
+        w.addEntry("a.frm", true);
+        w.setBackupChecked(false);
+        {
+            const auto held = ProjectLock::tryTake(c.heldAs);
+            ASSERT_NE(held, nullptr);
+            w.expectMessage(kProjectBusy, MsgAnswer::Ok);
+            const RunResult result = RunConversion(w);
+            EXPECT_EQ(result.ending, RunEnding::ProjectBusy);
+            EXPECT_EQ(w.calls(), (std::vector<std::string>{"setBackupChecked:0", "messageBox:" + kProjectBusy}));
+            EXPECT_EQ(read("Demo.vbp"), projectText());
+            EXPECT_EQ(read("a.frm"), kOldMember);
+        }
+        // Let go, the project is free again; the run's own lock went with the run.
+        EXPECT_NE(ProjectLock::tryTake(m_dir.internal("Demo.vbp")), nullptr);
+    }
+    // A project of another name in the same folder has a lock of its own.
+    const auto held = ProjectLock::tryTake(m_dir.internal("Other.vbp"));
+    ASSERT_NE(held, nullptr);
+    windows.setBackupChecked(false);
+    list("a.frm");
+    windows.expectMessage(kMessage1, MsgAnswer::No);
+    windows.expectMessage(FinalReport(1), MsgAnswer::Ok);
+    EXPECT_EQ(RunConversion(windows).ending, RunEnding::Completed);
+    EXPECT_EQ(read("a.frm"), kNewMember);
+}
+
+// Temporary files that a run which has ended left behind (a killed run) are
+// removed from the folders a later run works in; everything else stays.
+TEST_F(ConversionRunTest, LeftoversOfEndedRunsAreRemoved) {
+    writeProject({"Form=a.frm", "Module=Sub\\b.bas"});
+    m_dir.write("a.frm", kOldMember);
+    m_dir.write("Sub/b.bas", kOldMember);
+    const std::string ended = std::string(kTemporaryPrefix) + std::string(24, '0') + "0badf00d-";
+    ASSERT_TRUE(RunHasEnded(std::string(24, '0') + "0badf00d"));
+    // Another run, alive while this one works.
+    const std::string liveToken = std::string(24, '1') + "cafe0001";
+    const auto live = RunLock::take(liveToken);
+    ASSERT_NE(live, nullptr);
+    ASSERT_FALSE(RunHasEnded(liveToken));
+    const struct {
+        std::string name;
+        bool removed;
+    } files[] = {
+        {ended + "a.frm", true},
+        {ended + "Demo.vbp", true},
+        {"_Backup/" + ended + "a.frm", true},
+        {"Sub/" + ended + "b.bas", true},
+        {"Sub/_Backup/" + ended + "2-b.bas", true},
+        // An earlier run of this very process that could not remove its file.
+        {std::string(kTemporaryPrefix) + RunToken() + "-x.frm", true},
+        // A live run's files.
+        {std::string(kTemporaryPrefix) + liveToken + "-a.frm", false},
+        {"_Backup/" + std::string(kTemporaryPrefix) + liveToken + "-a.frm", false},
+        // Names a user's file could have, or of an older make.
+        {"~form.tmp", false},
+        {".~tvx-a.frm", false},
+        {std::string(kTemporaryPrefix) + std::string(31, '0') + "g-a.frm", false},
+        {std::string(kTemporaryPrefix) + std::string(32, '0') + "a.frm", false},
+        {std::string(kTemporaryPrefix) + std::string(32, 'A') + "-a.frm", false},
+    };
+    for (const auto& f : files) m_dir.write(f.name, "left\r\n");
+    list("Sub\\b.bas");
+    list("a.frm");
+    // Hidden files only: the backup folder counts as empty, no question.
+    windows.expectMessage(FinalReport(2), MsgAnswer::Ok);
+    EXPECT_EQ(RunConversion(windows).ending, RunEnding::Completed);
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        EXPECT_EQ(exists(f.name), !f.removed);
+        if (!f.removed) {
+            EXPECT_EQ(read(f.name), "left\r\n");
+        }
+    }
+    EXPECT_EQ(read("a.frm"), kNewMember);
+    EXPECT_EQ(read("Sub/b.bas"), kNewMember);
+}
+
+#ifndef _WIN32
+// A project file and a member shared with other projects through links: both
+// links stay links, the files they name are converted where they lie, and the
+// backup copies are ordinary files with the original content.
+TEST_F(ConversionRunTest, LinkedProjectAndMemberStayLinks) {
+    const std::string project = "Type=Exe\r\n" + kOldReference + "\r\nForm=a.frm\r\n";
+    m_dir.write("Shared/Real.vbp", project);
+    m_dir.write("Shared/a.frm", kOldMember);
+    fs::create_directory(m_dir.path() / "P");
+    fs::create_symlink("../Shared/Real.vbp", m_dir.path() / "P" / "Demo.vbp");
+    fs::create_symlink(m_dir.path() / "Shared" / "a.frm", m_dir.path() / "P" / "a.frm");
+    windows.setProjectPath(m_dir.internal("P\\Demo.vbp"));
+    windows.setProjectFolder(m_dir.internal("P\\"));
+    list("a.frm");
+    windows.expectMessage(FinalReport(1), MsgAnswer::Ok);
+    EXPECT_EQ(RunConversion(windows).ending, RunEnding::Completed);
+
+    EXPECT_TRUE(fs::is_symlink(m_dir.path() / "P" / "Demo.vbp"));
+    EXPECT_TRUE(fs::is_symlink(m_dir.path() / "P" / "a.frm"));
+    EXPECT_NE(read("Shared/Real.vbp").find("Tulvex2.dll"), std::string::npos);
+    EXPECT_EQ(read("Shared/a.frm"), kNewMember);
+    for (const char* copy : {"P/_Backup/Demo.vbp", "P/_Backup/a.frm"}) {
+        SCOPED_TRACE(copy);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(m_dir.path() / copy)));
+    }
+    EXPECT_EQ(read("P/_Backup/Demo.vbp"), project);
+    EXPECT_EQ(read("P/_Backup/a.frm"), kOldMember);
+    for (const char* folder : {"P", "Shared", "P/_Backup"}) {
+        for (const auto& entry : fs::directory_iterator(m_dir.path() / folder))
+            EXPECT_FALSE(entry.path().filename().string().starts_with(kTemporaryPrefix)) << entry.path();
+    }
+}
+#endif
+
+// Passes everything to the real file system; right after the run has looked
+// for the backup copy of "a.frm" and found none, another run on a project
+// sharing the member does its work: it puts its copy of the original there
+// and converts the member.
+class AnotherRunMeanwhile final : public FileSystem {
+public:
+    AnotherRunMeanwhile(const TempFolder& dir, std::string original, std::string converted)
+        : m_dir(dir), m_original(std::move(original)), m_converted(std::move(converted)) {}
+
+    bool isFile(const std::string& path) override {
+        const bool answer = RealFiles().isFile(path);
+        if (!m_done && path == m_dir.internal("_Backup\\a.frm")) {
+            m_done = true;
+            m_dir.write("_Backup/a.frm", m_original);
+            m_dir.write("a.frm", m_converted);
+        }
+        return answer;
+    }
+    std::unique_ptr<InputFile> openRead(const std::string& path) override { return RealFiles().openRead(path); }
+    std::unique_ptr<OutputFile> openWrite(const std::string& path) override { return RealFiles().openWrite(path); }
+    std::unique_ptr<OutputFile> createNew(const std::string& path) override { return RealFiles().createNew(path); }
+    std::string finalTarget(const std::string& path) override { return RealFiles().finalTarget(path); }
+    std::uint64_t fileLength(const std::string& path) override { return RealFiles().fileLength(path); }
+    void removeFile(const std::string& path) override { RealFiles().removeFile(path); }
+    void makeFolder(const std::string& path) override { RealFiles().makeFolder(path); }
+    std::string firstMatch(const std::string& pattern) override { return RealFiles().firstMatch(pattern); }
+    std::vector<std::string> namesStartingWith(const std::string& folder, std::string_view prefix) override {
+        return RealFiles().namesStartingWith(folder, prefix);
+    }
+    void moveToNewName(const std::string& from, const std::string& to) override { RealFiles().moveToNewName(from, to); }
+    void replaceFile(const std::string& from, const std::string& to) override { RealFiles().replaceFile(from, to); }
+    bool isReadOnly(const std::string& path) override { return RealFiles().isReadOnly(path); }
+    void syncFolder(const std::string& folder) override { RealFiles().syncFolder(folder); }
+
+    bool done() const { return m_done; }
+
+private:
+    const TempFolder& m_dir;
+    std::string m_original;
+    std::string m_converted;
+    bool m_done = false;
+};
+
+// The other run's copy is the only copy of the original: the run that comes
+// second neither puts its copy of the converted member in its place nor
+// deletes it.
+TEST_F(ConversionRunTest, ACopyAnotherRunMadeMeanwhileIsKept) {
+    writeProject({"Form=a.frm"});
+    m_dir.write("a.frm", kOldMember);
+    list("a.frm");
+    windows.expectMessage(FinalReport(0), MsgAnswer::Ok);
+    AnotherRunMeanwhile files(m_dir, kOldMember, kNewMember);
+    {
+        ScopedFileSystem scope(files);
+        EXPECT_EQ(RunConversion(windows).ending, RunEnding::Completed);
+    }
+    ASSERT_TRUE(files.done());
+    EXPECT_EQ(read("a.frm"), kNewMember);
+    EXPECT_EQ(read("_Backup/a.frm"), kOldMember);
+    for (const auto& entry : fs::directory_iterator(m_dir.path() / "_Backup"))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(kTemporaryPrefix)) << entry.path();
 }
 
 }  // namespace

@@ -12,7 +12,9 @@
 #include "conversion/convert_file.h"
 #include "member_text.h"
 #include "platform/fault_injection.h"
+#include "platform/files.h"
 #include "platform/run_error.h"
+#include "platform/run_lock.h"
 #include "recording_file_system.h"
 #include "support/fake_windows.h"
 #include "support/platform_skips.h"
@@ -28,6 +30,17 @@ using test::TempFolder;
 std::size_t EntriesIn(const fs::path& folder) {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), {}));
 }
+
+// The temporary files of this run in the folder.
+std::vector<fs::path> TemporariesIn(const fs::path& folder) {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().starts_with(kTemporaryPrefix)) found.push_back(entry.path());
+    return found;
+}
+
+// The name of this run's first choice of temporary file for `name`.
+std::string OwnTemporaryName(const std::string& name) { return std::string(kTemporaryPrefix) + RunToken() + "-" + name; }
 
 const std::string kMember = "Attribute VB_Name = \"Form1\"\r\nSet m = New tulvex.popup\r\n";
 const std::string kRewritten = "Attribute VB_Name = \"Form1\"\r\nSet m = New Tulvex2.PopUp\r\n";
@@ -64,54 +77,59 @@ TEST(ConvertFileBadInput, AMemberThatCannotBeOpenedIsReported) {
         windows.expectMessage(c.message, MsgAnswer::Ok);
         EXPECT_EQ(ConvertFile(windows, dir.internal(c.folder), "Form1.frm"), 2);
         ExpectErrorBox(windows, c.message);
-        EXPECT_FALSE(dir.exists("~form.tmp")) << "the member is opened before the temporary file";
+        EXPECT_TRUE(TemporariesIn(dir.path()).empty()) << "the member is opened before the temporary file";
         EXPECT_EQ(windows.calls().back().rfind("messageBox:", 0), 0u) << "no pump after the error";
     }
 }
 
-TEST(ConvertFileBadInput, ATemporaryFileThatIsAFolderIsReported) {
-    TempFolder dir;
-    dir.write("Form1.frm", kMember);
-    fs::create_directory(dir.path() / "~form.tmp");
-    FakeWindows windows;
-    const std::string message = "Fehler: 75\r\nFehler beim Zugriff auf Pfad/Datei\r\n\r\nDatei: Form1.frm";
-    windows.expectMessage(message, MsgAnswer::Ok);
-    EXPECT_EQ(ConvertFile(windows, dir.internal(), "Form1.frm"), 2);
-    EXPECT_EQ(dir.read("Form1.frm"), kMember);
-}
-
-// The rewritten text is renamed over the member, so it must go into an
-// ordinary file of its own: through a link it would be written elsewhere and
-// the link would take the member's place; into a pipe it would wait forever.
-TEST(ConvertFileBadInput, ATemporaryNameThatIsNoOrdinaryFileIsReported) {
-    TULVEX_POSIX_ONLY();
-#ifndef _WIN32
+// Whatever holds a name the rewriter would choose for its temporary file (a
+// folder, a link, a pipe) stays as it is: the temporary file is only ever
+// made new, never opened over an existing name, so nothing is written through
+// a link or into a pipe, and the rewriter takes another name.
+TEST(ConvertFileBadInput, ANameThatIsTakenIsLeftAsItIs) {
+    const std::string own = OwnTemporaryName("Form1.frm");
     const struct {
         const char* what;
-        std::function<void(const TempFolder&)> make;
+        std::function<void(const TempFolder&, const fs::path&)> make;
+        fs::file_type type;
     } cases[] = {
-        {"a link to a missing file", [](const TempFolder& d) { fs::create_symlink(d.path() / "elsewhere.txt", d.path() / "~form.tmp"); }},
-        {"a pipe", [](const TempFolder& d) { ASSERT_EQ(::mkfifo((d.path() / "~form.tmp").c_str(), 0644), 0); }},
+        {"a folder", [](const TempFolder&, const fs::path& p) { fs::create_directory(p); }, fs::file_type::directory},
+        {"a read-only file", [](const TempFolder& d, const fs::path& p) { test::MakeReadOnly(d.write(p.filename().string(), "earlier")); },
+         fs::file_type::regular},
+#ifndef _WIN32
+        {"a link to a missing file",
+         [](const TempFolder& d, const fs::path& p) { fs::create_symlink(d.path() / "elsewhere.txt", p); },
+         fs::file_type::symlink},
+        {"a pipe", [](const TempFolder&, const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
+         fs::file_type::fifo},
         {"a link to a pipe",
-         [](const TempFolder& d) {
+         [](const TempFolder& d, const fs::path& p) {
              ASSERT_EQ(::mkfifo((d.path() / "pipe").c_str(), 0644), 0);
-             fs::create_symlink(d.path() / "pipe", d.path() / "~form.tmp");
-         }},
+             fs::create_symlink(d.path() / "pipe", p);
+         },
+         fs::file_type::symlink},
+#endif
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        TempFolder dir;
-        dir.write("Form1.frm", kMember);
-        c.make(dir);
-        FakeWindows windows;
-        const std::string message = "Fehler: 75\r\nFehler beim Zugriff auf Pfad/Datei\r\n\r\nDatei: Form1.frm";
-        windows.expectMessage(message, MsgAnswer::Ok);
-        EXPECT_EQ(ConvertFile(windows, dir.internal(), "Form1.frm"), 2);
-        EXPECT_EQ(dir.read("Form1.frm"), kMember);
-        EXPECT_FALSE(fs::is_symlink(dir.path() / "Form1.frm"));
-        EXPECT_FALSE(dir.exists("elsewhere.txt"));
+        for (const std::string& name : {std::string("~form.tmp"), own}) {
+            SCOPED_TRACE(std::string(c.what) + " named " + name);
+            TempFolder dir;
+            dir.write("Form1.frm", kMember);
+            const fs::path taken = dir.path() / name;
+            c.make(dir, taken);
+            const std::size_t entries = EntriesIn(dir.path());
+            FakeWindows windows;
+            EXPECT_EQ(ConvertFile(windows, dir.internal(), "Form1.frm"), 1);
+            EXPECT_EQ(dir.read("Form1.frm"), kRewritten);
+            EXPECT_FALSE(fs::is_symlink(dir.path() / "Form1.frm"));
+            EXPECT_EQ(fs::symlink_status(taken).type(), c.type);
+            if (c.type == fs::file_type::regular) {
+                EXPECT_EQ(dir.read(name), "earlier");
+            }
+            EXPECT_FALSE(dir.exists("elsewhere.txt"));
+            EXPECT_EQ(EntriesIn(dir.path()), entries);
+        }
     }
-#endif
 }
 
 TEST(ConvertFileBadInput, BinaryDataPassesByteForByte) {
@@ -188,30 +206,11 @@ TEST(ConvertFileBadInput, AReadOnlyMemberKeepsItsBytes) {
         if (names) windows.expectMessage(message, MsgAnswer::Ok);
         EXPECT_EQ(ConvertFile(windows, dir.internal(), "Form1.frm"), names ? 2 : 0);
         EXPECT_EQ(dir.read("Form1.frm"), member);
-        if (names) {
-            ExpectErrorBox(windows, message);
-            // The rewritten text stays in the temporary file, whole.
-            ASSERT_TRUE(dir.exists("~form.tmp"));
-            EXPECT_EQ(dir.read("~form.tmp"), kRewritten);
-        } else {
-            EXPECT_FALSE(dir.exists("~form.tmp"));
-        }
+        if (names) ExpectErrorBox(windows, message);
+        // The member is as it was, so the run's temporary file goes with the error.
+        EXPECT_TRUE(TemporariesIn(dir.path()).empty());
+        EXPECT_EQ(EntriesIn(dir.path()), 1u);
     }
-}
-
-TEST(ConvertFileBadInput, ATemporaryFileThatCannotBeDeletedStopsBeforeTheMemberIsOpened) {
-    TempFolder dir;
-    dir.write("Form1.frm", kMember);
-    test::MakeReadOnly(dir.write("~form.tmp", "earlier"));
-    FakeWindows windows;
-    const std::string message = "Fehler: 75\r\nFehler beim Zugriff auf Pfad/Datei\r\n\r\nDatei: Form1.frm";
-    windows.expectMessage(message, MsgAnswer::Ok);
-    test::RecordingFileSystem files;
-    EXPECT_EQ(ConvertFile(windows, dir.internal(), "Form1.frm"), 2);
-    EXPECT_FALSE(files.saw("openRead:" + dir.internal("Form1.frm")));
-    EXPECT_EQ(windows.calls(), std::vector<std::string>{"messageBox:" + message});
-    EXPECT_EQ(dir.read("Form1.frm"), kMember);
-    EXPECT_EQ(dir.read("~form.tmp"), "earlier");
 }
 
 struct DisarmAfter {
@@ -242,30 +241,29 @@ TEST(ConvertFileBadInput, AFailureAtAnyFileOperationLeavesTheMemberWhole) {
         int partialTemporary = 0;
         for (std::uint64_t n = 1; n <= operations; ++n) {
             SCOPED_TRACE(std::to_string(n) + (persistent ? " and on" : ""));
-            fs::remove(dir.path() / "~form.tmp");
+            for (const auto& left : TemporariesIn(dir.path())) fs::remove(left);
             dir.write("Big.bas", member);
             FakeWindows windows;
-            // The first operation asks whether "~form.tmp" exists: a failure
-            // there only answers no.
-            if (n > 1 || persistent) windows.expectMessage(message, MsgAnswer::Ok);
+            windows.expectMessage(message, MsgAnswer::Ok);
             fault::Arm(n, err::DiskFull, persistent);
             const std::int32_t result = ConvertFile(windows, dir.internal(), "Big.bas");
             fault::Disarm();
-            const std::string now = dir.read("Big.bas");
-            if (n == 1 && !persistent) {
-                EXPECT_EQ(result, 1);
-                EXPECT_TRUE(now == rewritten);
-                continue;
-            }
             EXPECT_EQ(result, 2);
-            EXPECT_TRUE(now == member) << "the member changed after a failure";
-            if (dir.exists("~form.tmp")) {
-                const std::string left = dir.read("~form.tmp");
-                EXPECT_EQ(rewritten.compare(0, left.size(), left), 0) << "~form.tmp holds more than the new text";
+            EXPECT_TRUE(dir.read("Big.bas") == member) << "the member changed after a failure";
+            const auto temporaries = TemporariesIn(dir.path());
+            // A single failure leaves the removal of the temporary file free to work.
+            if (!persistent) {
+                EXPECT_TRUE(temporaries.empty()) << "temporary file left behind";
+            }
+            for (const auto& file : temporaries) {
+                const std::string left = test::ReadBytes(file);
+                EXPECT_EQ(rewritten.compare(0, left.size(), left), 0) << "the temporary file holds more than the new text";
                 if (!left.empty() && left.size() < rewritten.size()) ++partialTemporary;
             }
         }
-        EXPECT_GT(partialTemporary, 0) << "no failure came while ~form.tmp was being written";
+        if (persistent) {
+            EXPECT_GT(partialTemporary, 0) << "no failure came while the temporary file was being written";
+        }
     }
 }
 

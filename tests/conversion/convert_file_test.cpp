@@ -5,7 +5,9 @@
 #include <filesystem>
 
 #include "member_text.h"
+#include "platform/files.h"
 #include "platform/run_error.h"
+#include "platform/run_lock.h"
 #include "recording_file_system.h"
 #include "support/fake_windows.h"
 #include "support/temp_folder.h"
@@ -25,6 +27,11 @@ const std::string kDesigner =
 
 std::size_t EntriesIn(const fs::path& folder) {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), {}));
+}
+
+// The name of this test run's temporary file for `name` in `dir`.
+std::string OwnTemporary(const TempFolder& dir, const std::string& name) {
+    return dir.internal(std::string(kTemporaryPrefix) + RunToken() + "-" + name);
 }
 
 TEST(FileBarValue, IsThePercentageOfTheBytesRead) {
@@ -161,7 +168,7 @@ TEST(ConvertFile, RewritesTheCodePartOnly) {
         FakeWindows windows;
         EXPECT_EQ(ConvertFile(windows, dir.internal(), "Form1.frm"), c.result);
         EXPECT_EQ(dir.read("Form1.frm"), c.expected);
-        EXPECT_EQ(EntriesIn(dir.path()), 1u) << "~form.tmp left behind";
+        EXPECT_EQ(EntriesIn(dir.path()), 1u) << "temporary file left behind";
         EXPECT_EQ(windows.fileCaption(), "Form1.frm");
     }
 }
@@ -266,12 +273,12 @@ TEST(ConvertFile, AbortStopsAtThePumpWhereItCame) {
         test::RecordingFileSystem files;
         EXPECT_EQ(ConvertFile(windows, dir.internal(), "M.bas"), 2);
         EXPECT_EQ(dir.read("M.bas"), c.rewrittenAfter ? rewritten : member);
-        EXPECT_EQ(EntriesIn(dir.path()), 1u) << "~form.tmp left behind";
+        EXPECT_EQ(EntriesIn(dir.path()), 1u) << "temporary file left behind";
         // The line read before the abort's pump is the last: nothing is drawn
         // or pumped after it.
         EXPECT_EQ(windows.pumpCount(), std::max(c.abortAt, 2));
         EXPECT_EQ(windows.calls().back().rfind("pump:", 0), 0u);
-        EXPECT_EQ(files.saw("replaceFile:" + dir.internal("~form.tmp") + " -> " + dir.internal("M.bas")),
+        EXPECT_EQ(files.saw("replaceFile:" + OwnTemporary(dir, "M.bas") + " -> " + dir.internal("M.bas")),
                   c.rewrittenAfter);
     }
 }
@@ -287,26 +294,45 @@ TEST(ConvertFile, EmptyMemberReadsNoLine) {
         EXPECT_EQ(ConvertFile(windows, dir.internal(), "Empty.bas"), abort ? 2 : 0);
         EXPECT_EQ(dir.read("Empty.bas"), "");
         EXPECT_EQ(windows.pumpCount(), 1);
-        EXPECT_TRUE(files.saw("openWrite:" + dir.internal("~form.tmp")));
-        EXPECT_TRUE(files.saw("removeFile:" + dir.internal("~form.tmp")));
+        EXPECT_TRUE(files.saw("createNew:" + OwnTemporary(dir, "Empty.bas")));
+        EXPECT_TRUE(files.saw("removeFile:" + OwnTemporary(dir, "Empty.bas")));
         EXPECT_EQ(EntriesIn(dir.path()), 1u);
     }
 }
 
-TEST(ConvertFile, DeletesATemporaryFileLeftFromBeforeAndItsOwn) {
-    for (const std::string& member : {std::string("Attribute VB_Name = \"M\"\r\nx = tulvex.init\r\n"),
-                                      std::string("Attribute VB_Name = \"M\"\r\nx = 1\r\n")}) {
-        SCOPED_TRACE(member);
-        TempFolder dir;
-        dir.write("M.bas", member);
-        dir.write("~form.tmp", "left from an earlier run");
-        FakeWindows windows;
-        test::RecordingFileSystem files;
-        ConvertFile(windows, dir.internal(), "M.bas");
-        const int removed = files.indexOf("removeFile:" + dir.internal("~form.tmp"));
-        ASSERT_GE(removed, 0);
-        EXPECT_LT(removed, files.indexOf("openRead:" + dir.internal("M.bas")));
-        EXPECT_EQ(EntriesIn(dir.path()), 1u);
+// The temporary file is made new under a name of this run; a file that
+// already has a name the rewriter might use is neither opened, deleted nor
+// renamed, and no other run's file can become the member.
+TEST(ConvertFile, NeverTouchesAFileItDidNotCreate) {
+    const struct {
+        const char* what;
+        std::string name;  // of the file that is there before
+    } cases[] = {
+        {"a user's file named like the old temporary file", "~form.tmp"},
+        {"a file under this run's own temporary name", std::string(kTemporaryPrefix) + RunToken() + "-M.bas"},
+        {"another run's temporary file", std::string(kTemporaryPrefix) + std::string(32, 'a') + "-M.bas"},
+    };
+    const std::string converted = "Attribute VB_Name = \"M\"\r\nx = Tulvex2.Init\r\n";
+    for (const auto& c : cases) {
+        for (const std::string& member : {std::string("Attribute VB_Name = \"M\"\r\nx = tulvex.init\r\n"),
+                                          std::string("Attribute VB_Name = \"M\"\r\nx = 1\r\n")}) {
+            SCOPED_TRACE(std::string(c.what) + " / " + member);
+            TempFolder dir;
+            dir.write("M.bas", member);
+            dir.write(c.name, "Attribute VB_Name = \"Other\"\r\n");
+            FakeWindows windows;
+            test::RecordingFileSystem files;
+            const bool changes = member.find("tulvex.init") != std::string::npos;
+            EXPECT_EQ(ConvertFile(windows, dir.internal(), "M.bas"), changes ? 1 : 0);
+            EXPECT_EQ(dir.read("M.bas"), changes ? converted : member);
+            EXPECT_EQ(dir.read(c.name), "Attribute VB_Name = \"Other\"\r\n");
+            EXPECT_EQ(EntriesIn(dir.path()), 2u);
+            // Only an attempt to make it new, which fails, may name it.
+            for (const auto& operation : files.operations()) {
+                if (operation.starts_with("createNew:")) continue;
+                EXPECT_EQ(operation.find(dir.internal(c.name)), std::string::npos) << operation;
+            }
+        }
     }
 }
 
@@ -326,8 +352,42 @@ TEST(ConvertFile, ReplacesTheMemberByOneRenameKeepingItsPermissions) {
     // Never deleted, never written into: at every moment the member is whole.
     EXPECT_FALSE(files.saw("removeFile:" + dir.internal("Form1.frm")));
     EXPECT_FALSE(files.saw("openWrite:" + dir.internal("Form1.frm")));
-    EXPECT_TRUE(files.saw("replaceFile:" + dir.internal("~form.tmp") + " -> " + dir.internal("Form1.frm")));
+    EXPECT_TRUE(files.saw("replaceFile:" + OwnTemporary(dir, "Form1.frm") + " -> " + dir.internal("Form1.frm")));
 }
+
+#ifndef _WIN32
+// A module shared between projects through a link: the link stays a link and
+// the shared file is rewritten in its own folder, so every project sees it.
+TEST(ConvertFile, AMemberThatIsALinkStaysALink) {
+    const struct {
+        const char* what;
+        std::string linkText;  // as the link holds it; empty: the absolute path
+    } cases[] = {
+        {"relative link", "../Shared/M.bas"},
+        {"absolute link", ""},
+        {"link to a link", "../Shared/Chain.bas"},
+    };
+    const std::string member = "Attribute VB_Name = \"M\"\r\nx = tulvex.init\r\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        dir.write("Shared/M.bas", member);
+        fs::create_directories(dir.path() / "P");
+        fs::create_symlink("M.bas", dir.path() / "Shared" / "Chain.bas");
+        const fs::path link = dir.path() / "P" / "M.bas";
+        fs::create_symlink(c.linkText.empty() ? fs::path(dir.path() / "Shared" / "M.bas") : fs::path(c.linkText), link);
+        FakeWindows windows;
+        EXPECT_EQ(ConvertFile(windows, dir.internal("P/"), "M.bas"), 1);
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(fs::read_symlink(link), c.linkText.empty() ? dir.path() / "Shared" / "M.bas" : fs::path(c.linkText));
+        EXPECT_TRUE(fs::is_symlink(dir.path() / "Shared" / "Chain.bas"));
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir.path() / "Shared" / "M.bas")));
+        EXPECT_EQ(dir.read("Shared/M.bas"), "Attribute VB_Name = \"M\"\r\nx = Tulvex2.Init\r\n");
+        EXPECT_EQ(EntriesIn(dir.path() / "P"), 1u);
+        EXPECT_EQ(EntriesIn(dir.path() / "Shared"), 2u);
+    }
+}
+#endif
 
 TEST(ConvertFile, UnchangedMemberIsNotTouched) {
     TempFolder dir;

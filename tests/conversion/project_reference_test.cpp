@@ -7,6 +7,7 @@
 #include "platform/fault_injection.h"
 #include "platform/files.h"
 #include "platform/run_error.h"
+#include "platform/run_lock.h"
 #include "recording_file_system.h"
 #include "support/temp_folder.h"
 
@@ -151,7 +152,9 @@ TEST(UpdateProjectReference, RewritesAFileWithReferencesButNoOldLibrary) {
     test::RecordingFileSystem files;
     UpdateProjectReference(dir.internal("P.vbp"), project, true);
     EXPECT_EQ(dir.read("P.vbp"), project);
-    EXPECT_TRUE(files.saw("replaceFile:" + TemporarySibling(dir.internal("P.vbp")) + " -> " + dir.internal("P.vbp")));
+    const std::string temporary = dir.internal(std::string(kTemporaryPrefix) + RunToken() + "-P.vbp");
+    EXPECT_TRUE(files.saw("createNew:" + temporary));
+    EXPECT_TRUE(files.saw("replaceFile:" + temporary + " -> " + dir.internal("P.vbp")));
 }
 
 struct DisarmAfter {

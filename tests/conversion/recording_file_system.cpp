@@ -21,6 +21,22 @@ std::unique_ptr<OutputFile> RecordingFileSystem::openWrite(const std::string& pa
     return RealFiles().openWrite(path);
 }
 
+std::unique_ptr<OutputFile> RecordingFileSystem::createNew(const std::string& path) {
+    m_operations.push_back("createNew:" + path);
+    return RealFiles().createNew(path);
+}
+
+void RecordingFileSystem::moveToNewName(const std::string& from, const std::string& to) {
+    m_operations.push_back("moveToNewName:" + from + " -> " + to);
+    RealFiles().moveToNewName(from, to);
+}
+
+std::string RecordingFileSystem::finalTarget(const std::string& path) { return RealFiles().finalTarget(path); }
+
+std::vector<std::string> RecordingFileSystem::namesStartingWith(const std::string& folder, std::string_view prefix) {
+    return RealFiles().namesStartingWith(folder, prefix);
+}
+
 std::uint64_t RecordingFileSystem::fileLength(const std::string& path) {
     m_operations.push_back("fileLength:" + path);
     return RealFiles().fileLength(path);

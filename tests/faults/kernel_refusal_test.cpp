@@ -153,7 +153,7 @@ TEST(KernelRefusal, FullDiskIsReportedAndNothingLost) {
         EXPECT_EQ(full.status, 1) << full.err;
         EXPECT_TRUE(full.err.starts_with("Fehler: 61\nDatenträger voll\n")) << full.err;
         // A copy or a rewrite that failed half-way left no partial file under
-        // any name but the rewriter's own "~form.tmp".
+        // any name.
         EXPECT_EQ(TemporaryFilesBelow(dir.path()), std::vector<fs::path>{});
         EXPECT_EQ(full.out, "") << "no final report after a failure";
         ExpectNothingLost(dir, members, *project);

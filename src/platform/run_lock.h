@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// Locks that keep runs of this program (in any of its processes) apart. They
+// are kernel objects, not files: they vanish with the process that holds
+// them, so a killed run leaves none behind, and none of them puts a file into
+// the user's folders.
+namespace tulvex {
+
+// This process's run token: 32 hexadecimal digits from the system's random
+// source, drawn once. Every temporary file of the run carries it in its name.
+const std::string& RunToken();
+
+// Marks this run as alive under its token, for the life of the process. A
+// later run finding a temporary file with this token in its name leaves it
+// alone until then.
+void HoldRunLock();
+
+// True only when the run that carried `token` has provably ended (nothing
+// holds its run lock). This process's own token counts as alive.
+bool RunHasEnded(const std::string& token);
+
+// The run lock of a token, as HoldRunLock takes it for this process's own.
+// Null when it is held already.
+class RunLock {
+public:
+    static std::unique_ptr<RunLock> take(const std::string& token);
+    ~RunLock();
+    RunLock(const RunLock&) = delete;
+    RunLock& operator=(const RunLock&) = delete;
+
+private:
+    explicit RunLock(std::intptr_t handle) : m_handle(handle) {}
+    std::intptr_t m_handle;
+};
+
+// The lock of one project. It is keyed by the identity of the folder that
+// really holds the project file (after links) and the file's name in lower
+// case, so every spelling, letter case or link of the same project meets the
+// same lock. It is not taken on the project file itself, which a run replaces.
+class ProjectLock {
+public:
+    // Null when another run holds the project's lock.
+    static std::unique_ptr<ProjectLock> tryTake(const std::string& projectPath);
+    ~ProjectLock();
+    ProjectLock(const ProjectLock&) = delete;
+    ProjectLock& operator=(const ProjectLock&) = delete;
+
+private:
+    explicit ProjectLock(std::intptr_t handle) : m_handle(handle) {}
+    std::intptr_t m_handle;
+};
+
+}  // namespace tulvex

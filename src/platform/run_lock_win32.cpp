@@ -1,0 +1,153 @@
+// rand_s, the C runtime's front to the system's random source, needs this
+// before the first include of <stdlib.h>.
+#define _CRT_RAND_S
+#include <stdlib.h>
+
+#include "platform/run_lock.h"
+
+#include "platform/windows_api.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+#include "platform/wide_text.h"
+
+namespace tulvex {
+
+namespace {
+
+std::string Hex(std::uint64_t value) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+    return text;
+}
+
+std::string DrawToken() {
+    std::uint64_t parts[2] = {};
+    for (auto& part : parts) {
+        for (int half = 0; half < 2; ++half) {
+            unsigned int value = 0;
+            if (rand_s(&value) != 0) {
+                // No random source: the process id and the clock still tell
+                // this run from every other one that runs at the same time.
+                return Hex(::GetCurrentProcessId()) + Hex(static_cast<std::uint64_t>(std::time(nullptr)) ^
+                                                          ::GetTickCount64());
+            }
+            part = (part << 32) | value;
+        }
+    }
+    return Hex(parts[0]) + Hex(parts[1]);
+}
+
+// A named mutex lives as long as any handle to it; the system closes the
+// handles of a process when it ends. Null when the name exists already.
+HANDLE CreateNew(const std::string& name, bool& failed) {
+    failed = false;
+    const std::wstring wide = L"Local\\" + Utf8ToWide(name);
+    const HANDLE handle = ::CreateMutexW(nullptr, FALSE, wide.c_str());
+    if (!handle) {
+        failed = ::GetLastError() != ERROR_ACCESS_DENIED;
+        return nullptr;
+    }
+    if (::GetLastError() == ERROR_ALREADY_EXISTS) {
+        ::CloseHandle(handle);
+        return nullptr;
+    }
+    return handle;
+}
+
+std::uint64_t Fnv1a(const std::wstring& text, std::uint64_t seed) {
+    std::uint64_t hash = seed;
+    for (const wchar_t c : text) {
+        hash ^= static_cast<std::uint16_t>(c);
+        hash *= 0x100000001b3ULL;
+    }
+    return hash;
+}
+
+std::wstring Lower(std::wstring text) {
+    if (!text.empty()) ::CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
+    return text;
+}
+
+std::string HashOf(const std::wstring& text) {
+    return Hex(Fnv1a(text, 0xcbf29ce484222325ULL)) + Hex(Fnv1a(text, 0x84222325cbf29ce4ULL));
+}
+
+// Volume serial number and file index of the folder that really holds the
+// project file, and the file's own name in lower case; the lower-cased full
+// path when the folder cannot be opened.
+std::string ProjectKey(const std::string& projectPath) {
+    std::wstring path = Utf8ToWide(projectPath);
+    const HANDLE file = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        wchar_t buffer[32768];
+        const DWORD n = ::GetFinalPathNameByHandleW(file, buffer, 32768, FILE_NAME_NORMALIZED);
+        if (n > 0 && n < 32768) path.assign(buffer, n);
+        ::CloseHandle(file);
+    } else {
+        wchar_t buffer[32768];
+        const DWORD n = ::GetFullPathNameW(path.c_str(), 32768, buffer, nullptr);
+        if (n > 0 && n < 32768) path.assign(buffer, n);
+    }
+    const std::size_t slash = path.find_last_of(L"\\/");
+    const std::wstring folder = slash == std::wstring::npos ? L"." : path.substr(0, slash + 1);
+    const std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+    const HANDLE handle = ::CreateFileW(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = handle != INVALID_HANDLE_VALUE && ::GetFileInformationByHandle(handle, &info);
+    if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
+    if (!known) return HashOf(Lower(path));
+    return Hex(info.dwVolumeSerialNumber) +
+           Hex((static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow) + HashOf(Lower(name));
+}
+
+}  // namespace
+
+const std::string& RunToken() {
+    static const std::string token = DrawToken();
+    return token;
+}
+
+void HoldRunLock() {
+    static const std::unique_ptr<RunLock> own = RunLock::take(RunToken());
+}
+
+std::unique_ptr<RunLock> RunLock::take(const std::string& token) {
+    bool failed = false;
+    const HANDLE handle = CreateNew("tulvex-run-" + token, failed);
+    if (!handle) return nullptr;
+    return std::unique_ptr<RunLock>(new RunLock(reinterpret_cast<std::intptr_t>(handle)));
+}
+
+RunLock::~RunLock() { ::CloseHandle(reinterpret_cast<HANDLE>(m_handle)); }
+
+bool RunHasEnded(const std::string& token) {
+    if (token == RunToken()) return false;
+    const std::wstring name = L"Local\\" + Utf8ToWide("tulvex-run-" + token);
+    const HANDLE handle = ::OpenMutexW(SYNCHRONIZE, FALSE, name.c_str());
+    if (handle) {
+        ::CloseHandle(handle);
+        return false;
+    }
+    return ::GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
+std::unique_ptr<ProjectLock> ProjectLock::tryTake(const std::string& projectPath) {
+    bool failed = false;
+    const HANDLE handle = CreateNew("tulvex-project-" + ProjectKey(projectPath), failed);
+    // A failure other than a held lock must not stop the user's work: the
+    // run goes on without the lock.
+    if (!handle && !failed) return nullptr;
+    return std::unique_ptr<ProjectLock>(new ProjectLock(reinterpret_cast<std::intptr_t>(handle)));
+}
+
+ProjectLock::~ProjectLock() {
+    if (m_handle) ::CloseHandle(reinterpret_cast<HANDLE>(m_handle));
+}
+
+}  // namespace tulvex

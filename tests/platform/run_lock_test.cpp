@@ -1,0 +1,87 @@
+#include "platform/run_lock.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/temp_folder.h"
+
+namespace tulvex {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempFolder;
+
+TEST(RunLock, TheTokenIs128RandomBitsInHex) {
+    const std::string& token = RunToken();
+    ASSERT_EQ(token.size(), 32u);
+    for (const char c : token) EXPECT_TRUE((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')) << token;
+    EXPECT_EQ(&RunToken(), &token);
+    EXPECT_NE(token, std::string(32, '0'));
+}
+
+TEST(RunLock, ARunHasEndedOnlyWhenNothingHoldsItsLock) {
+    HoldRunLock();
+    EXPECT_FALSE(RunHasEnded(RunToken()));
+    const std::string other = std::string(24, '7') + "feedbeef";
+    EXPECT_TRUE(RunHasEnded(other));
+    {
+        const auto held = RunLock::take(other);
+        ASSERT_NE(held, nullptr);
+        EXPECT_EQ(RunLock::take(other), nullptr);
+        EXPECT_FALSE(RunHasEnded(other));
+    }
+    // Asking takes the lock for a moment and lets it go again.
+    EXPECT_TRUE(RunHasEnded(other));
+    EXPECT_TRUE(RunHasEnded(other));
+}
+
+// One project meets one lock whatever its name; another project, even in the
+// same folder, has its own.
+TEST(ProjectLock, OneLockPerProjectWhateverItsName) {
+    TempFolder dir;
+    dir.write("Demo.vbp", "Type=Exe\r\n");
+    dir.write("Other.vbp", "Type=Exe\r\n");
+    fs::create_directory(dir.path() / "Sub");
+    const auto held = ProjectLock::tryTake(dir.internal("Demo.vbp"));
+    ASSERT_NE(held, nullptr);
+    const struct {
+        const char* what;
+        std::string path;
+        bool same;
+    } cases[] = {
+        {"the same text", dir.internal("Demo.vbp"), true},
+        {"another letter case", dir.internal("demo.VBP"), true},
+        {"a detour through a sub-folder", dir.internal("Sub\\..\\Demo.vbp"), true},
+        {"another project in the folder", dir.internal("Other.vbp"), false},
+        {"a project that does not exist yet", dir.internal("New.vbp"), false},
+        {"a path that names nothing here", "Q:\\Nowhere\\Demo.vbp", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto again = ProjectLock::tryTake(c.path);
+        EXPECT_EQ(again == nullptr, c.same);
+    }
+#ifndef _WIN32
+    fs::create_directory_symlink(dir.path(), dir.path() / "Link");
+    fs::create_symlink("Demo.vbp", dir.path() / "Alias.vbp");
+    EXPECT_EQ(ProjectLock::tryTake(dir.internal("Link\\Demo.vbp")), nullptr);
+    EXPECT_EQ(ProjectLock::tryTake(dir.internal("Alias.vbp")), nullptr);
+#endif
+}
+
+TEST(ProjectLock, ALockGoesWithItsHolder) {
+    TempFolder dir;
+    dir.write("Demo.vbp", "Type=Exe\r\n");
+    {
+        const auto held = ProjectLock::tryTake(dir.internal("Demo.vbp"));
+        ASSERT_NE(held, nullptr);
+    }
+    EXPECT_NE(ProjectLock::tryTake(dir.internal("Demo.vbp")), nullptr);
+    // Nothing of the lock is in the folder.
+    const auto held = ProjectLock::tryTake(dir.internal("Demo.vbp"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 1);
+}
+
+}  // namespace
+}  // namespace tulvex
