@@ -1,5 +1,6 @@
 #include "cli/tree_snapshot.h"
 
+#include "platform/files.h"
 #include "platform/text.h"
 #include "support/temp_folder.h"
 
@@ -35,6 +36,8 @@ std::string TreeDifference(const Tree& expected, const Tree& actual) {
 bool IsBackupCopy(const std::string& relative, const Tree& tree) {
     const fs::path path(relative);
     if (LowerCase(path.parent_path().filename().string()) != "_backup") return false;
+    // A run's temporary file is no copy, whatever stands beside the folder.
+    if (path.filename().string().starts_with(kTemporaryPrefix)) return false;
     const std::string original = (path.parent_path().parent_path() / path.filename()).generic_string();
     if (tree.count(original)) return tree.at(original) != kFolderMark;
     const std::string wanted = LowerCase(original);

@@ -111,7 +111,7 @@ std::uint64_t OperationInsideTheSharedMember() {
     for (std::uint64_t n = 1; n < 500; ++n) {
         TwoRuns runs;
         StartedTool tool({"--all", runs.project("P1/P1.vbp")},
-                         {{}, std::nullopt,
+                         {{}, std::nullopt, ToolOutput::Captured,
                           {"TULVEX_HOLD_AT_OPERATION=" + std::to_string(n), "TULVEX_HOLD_FILE=" + runs.holdFile().string()}});
         if (!WaitUntilHeld(tool, runs.holdFile())) return 0;  // ran to its end without ever getting there
         if (HoldsATemporaryOf(runs, "A.bas") && runs.dir().read("Common/A.bas") == SharedMembers()[0].before) return n;
@@ -125,7 +125,7 @@ TEST(TwoRunsTest, RunsOnProjectsSharingMembersKeepTheirFilesApart) {
 
     TwoRuns runs;
     StartedTool first({"--all", runs.project("P1/P1.vbp")},
-                      {{}, std::nullopt,
+                      {{}, std::nullopt, ToolOutput::Captured,
                        {"TULVEX_HOLD_AT_OPERATION=" + std::to_string(n), "TULVEX_HOLD_FILE=" + runs.holdFile().string()}});
     ASSERT_TRUE(WaitUntilHeld(first, runs.holdFile()));
 
@@ -160,7 +160,7 @@ TEST(TwoRunsTest, AKilledRunLeavesNoLockAndItsLeftoversGo) {
 
     TwoRuns runs;
     const ToolRun killed =
-        RunTool({"--all", runs.project("P1/P1.vbp")}, {{}, std::nullopt, {"TULVEX_KILL_AT_OPERATION=" + std::to_string(n)}});
+        RunTool({"--all", runs.project("P1/P1.vbp")}, {{}, std::nullopt, ToolOutput::Captured, {"TULVEX_KILL_AT_OPERATION=" + std::to_string(n)}});
     ASSERT_EQ(killed.signal, SIGKILL);
     ASSERT_TRUE(HoldsATemporaryOf(runs, "A.bas"));
     EXPECT_EQ(runs.dir().read("Common/A.bas"), SharedMembers()[0].before);
