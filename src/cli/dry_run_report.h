@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/overlay_file_system.h"
+#include "cli/overlay_file_system.h"
 
 namespace tulvex::cli {
 

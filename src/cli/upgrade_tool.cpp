@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "app/project_reader.h"
+#include "project/project_reader.h"
 #include "cli/console_windows.h"
 #include "cli/dry_run_report.h"
 #include "cli/options.h"
@@ -10,7 +10,7 @@
 #include "platform/file_system.h"
 #include "platform/list_order.h"
 #include "platform/numbers.h"
-#include "platform/overlay_file_system.h"
+#include "cli/overlay_file_system.h"
 #include "platform/paths.h"
 #include "platform/run_error.h"
 

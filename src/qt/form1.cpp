@@ -1,4 +1,4 @@
-#include "app/form1.h"
+#include "qt/form1.h"
 
 #include <cstdint>
 #include <optional>
@@ -16,12 +16,12 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "app/open_dialog.h"
-#include "app/project_reader.h"
+#include "qt/open_dialog.h"
+#include "project/project_reader.h"
 #include "platform/list_order.h"
 #include "platform/paths.h"
-#include "platform/qt/message_box_qt.h"
-#include "platform/qt/twips.h"
+#include "qt/message_box_qt.h"
+#include "qt/twips.h"
 #include "platform/run_error.h"
 
 // The pictures live in a static library, whose resource initializer the

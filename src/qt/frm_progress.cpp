@@ -1,4 +1,4 @@
-#include "progress/frm_progress.h"
+#include "qt/frm_progress.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -7,9 +7,9 @@
 #include <QWindow>
 
 #include "conversion/abort_requested.h"
-#include "platform/qt/message_box_qt.h"
-#include "platform/qt/picture_box_qt.h"
-#include "platform/qt/twips.h"
+#include "qt/message_box_qt.h"
+#include "qt/picture_box_qt.h"
+#include "qt/twips.h"
 
 namespace tulvex {
 namespace {

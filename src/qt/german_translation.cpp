@@ -1,4 +1,4 @@
-#include "platform/qt/german_translation.h"
+#include "qt/german_translation.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
 #include <QApplication>
 
-#include "app/form1.h"
-#include "app/wizard_windows.h"
-#include "platform/qt/german_translation.h"
+#include "qt/form1.h"
+#include "qt/wizard_windows.h"
+#include "qt/german_translation.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

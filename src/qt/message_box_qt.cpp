@@ -1,4 +1,4 @@
-#include "platform/qt/message_box_qt.h"
+#include "qt/message_box_qt.h"
 
 #include <utility>
 #include <vector>

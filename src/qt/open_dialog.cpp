@@ -1,7 +1,7 @@
-#include "app/open_dialog.h"
+#include "qt/open_dialog.h"
 
 #ifdef _WIN32
-#include "app/open_dialog_win32.h"
+#include "win32/open_dialog_win32.h"
 #endif
 
 #include <algorithm>
@@ -11,7 +11,7 @@
 #include <QDir>
 #include <QFileDialog>
 
-#include "app/open_dialog_filter.h"
+#include "wizard/open_dialog_filter.h"
 
 namespace tulvex {
 

@@ -1,4 +1,4 @@
-#include "platform/qt/picture_box_qt.h"
+#include "qt/picture_box_qt.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "platform/qt/pump_events.h"
+#include "qt/pump_events.h"
 
 #include <QCoreApplication>
 

@@ -1,14 +1,14 @@
-#include "app/wizard_windows.h"
+#include "qt/wizard_windows.h"
 
 #include <QLabel>
 
-#include "app/form1.h"
+#include "qt/form1.h"
 #include "conversion/conversion_run.h"
-#include "platform/qt/message_box_qt.h"
-#include "platform/qt/picture_box_qt.h"
-#include "platform/qt/pump_events.h"
+#include "qt/message_box_qt.h"
+#include "qt/picture_box_qt.h"
+#include "qt/pump_events.h"
 #include "platform/run_error.h"
-#include "progress/frm_progress.h"
+#include "qt/frm_progress.h"
 
 namespace tulvex {
 

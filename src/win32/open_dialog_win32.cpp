@@ -1,8 +1,8 @@
-#include "app/open_dialog_win32.h"
+#include "win32/open_dialog_win32.h"
 
 #ifdef _WIN32
 
-#include "app/open_dialog_filter.h"
+#include "wizard/open_dialog_filter.h"
 #include "platform/text.h"
 #include "platform/wide_text.h"
 

@@ -1,4 +1,4 @@
-#include "app/form1.h"
+#include "qt/form1.h"
 
 #include <gtest/gtest.h>
 
@@ -19,16 +19,16 @@
 #include <QScreen>
 #include <QTest>
 
-#include "app/open_dialog.h"
-#include "app/project_reader.h"
+#include "qt/open_dialog.h"
+#include "project/project_reader.h"
 #include "platform/fault_injection.h"
 #include "platform/file_system.h"
 #include "platform/list_order.h"
 #include "platform/paths.h"
-#include "platform/qt/message_box_qt.h"
-#include "platform/qt/twips.h"
+#include "qt/message_box_qt.h"
+#include "qt/twips.h"
 #include "platform/run_error.h"
-#include "qt_test_app.h"
+#include "support/qt_test_app.h"
 #include "support/corpus.h"
 #include "support/temp_folder.h"
 

@@ -1,4 +1,4 @@
-#include "progress/frm_progress.h"
+#include "qt/frm_progress.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "conversion/abort_requested.h"
-#include "platform/qt/message_box_qt.h"
-#include "platform/qt/picture_box_qt.h"
-#include "platform/qt/twips.h"
-#include "qt_test_app.h"
+#include "qt/message_box_qt.h"
+#include "qt/picture_box_qt.h"
+#include "qt/twips.h"
+#include "support/qt_test_app.h"
 
 namespace tulvex {
 namespace {

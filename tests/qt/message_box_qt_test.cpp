@@ -1,4 +1,4 @@
-#include "platform/qt/message_box_qt.h"
+#include "qt/message_box_qt.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +16,8 @@
 #include <QTest>
 #include <QTranslator>
 
-#include "platform/qt/german_translation.h"
-#include "qt_test_app.h"
+#include "qt/german_translation.h"
+#include "support/qt_test_app.h"
 
 namespace tulvex {
 namespace {

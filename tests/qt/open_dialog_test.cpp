@@ -1,4 +1,4 @@
-#include "app/open_dialog.h"
+#include "qt/open_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <QDir>
 #include <QFileDialog>
 
-#include "app/open_dialog_filter.h"
-#include "qt_test_app.h"
+#include "wizard/open_dialog_filter.h"
+#include "support/qt_test_app.h"
 #include "support/temp_folder.h"
 
 namespace tulvex {

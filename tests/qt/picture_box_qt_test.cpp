@@ -1,4 +1,4 @@
-#include "platform/qt/picture_box_qt.h"
+#include "qt/picture_box_qt.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <QWindow>
 
 #include "progress/draw_progress.h"
-#include "qt_test_app.h"
+#include "support/qt_test_app.h"
 
 namespace tulvex::qt {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/qt/pump_events.h"
+#include "qt/pump_events.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include <thread>
 
-#include "qt_test_app.h"
+#include "support/qt_test_app.h"
 
 namespace tulvex::qt {
 namespace {

@@ -13,11 +13,11 @@
 
 #include <filesystem>
 
-#include "app/form1.h"
-#include "app/wizard_windows.h"
+#include "qt/form1.h"
+#include "qt/wizard_windows.h"
 #include "conversion/abort_requested.h"
-#include "progress/frm_progress.h"
-#include "qt_test_app.h"
+#include "qt/frm_progress.h"
+#include "support/qt_test_app.h"
 #include "support/corpus.h"
 #include "support/temp_folder.h"
 

@@ -11,8 +11,8 @@
 #include <QScreen>
 #include <QTimer>
 
-#include "app/form1.h"
-#include "platform/qt/german_translation.h"
+#include "qt/form1.h"
+#include "qt/german_translation.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
@@ -15,23 +16,18 @@ namespace tulvex::test {
 namespace {
 
 // The one QApplication of the test program, with the wizard's display name
-// (the title of message boxes without their own).
+// (the title of message boxes without their own). It ends with the tests,
+// not at exit: by then Qt's own globals are gone before a static application
+// object would be, and its destructor would crash.
 class QtEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        static int argc = 1;
-        static char name[] = "app_gui_tests";
-        static char* argv[] = {name, nullptr};
-        m_app = new QApplication(argc, argv);
+        EnsureQtApp();
         QApplication::setApplicationDisplayName(QStringLiteral("Tulvex 2.0 - Upgrade-Wizard"));
     }
     void TearDown() override {
-        delete m_app;
-        m_app = nullptr;
+        delete QApplication::instance();
     }
-
-private:
-    QApplication* m_app = nullptr;
 };
 
 [[maybe_unused]] ::testing::Environment* const g_environment =
@@ -39,14 +35,32 @@ private:
 
 }  // namespace
 
+void EnsureQtApp() {
+    if (QApplication::instance() != nullptr) return;
+    static int argc = 1;
+    static char name[] = "qt_tests";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+}
+
 bool ProcessEventsUntil(const std::function<bool()>& condition, int timeoutMs) {
     QElapsedTimer timer;
     timer.start();
     while (!condition()) {
         if (timer.elapsed() > timeoutMs) return condition();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
     }
     return true;
+}
+
+void ProcessEventsFor(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
 }
 
 void WhenModalShows(const std::function<void(QWidget*)>& answer, int timeoutMs) {

@@ -6,9 +6,17 @@ class QWidget;
 
 namespace tulvex::test {
 
-// Handles events until the condition holds or `timeoutMs` passes; returns the
-// condition's last value.
+// The one QApplication of a GUI test program exists before the first test
+// starts; this makes sure of it for code that runs earlier.
+void EnsureQtApp();
+
+// Handles events until the condition holds or `timeoutMs` passes; returns
+// whether the condition became true (its last value), for the caller to
+// assert on.
 bool ProcessEventsUntil(const std::function<bool()>& condition, int timeoutMs = 3000);
+
+// Handles events for the given time (ms).
+void ProcessEventsFor(int ms);
 
 // Runs `answer` on the next modal window that the code under test opens, from
 // inside that window's own event loop. A window that never comes, or one that

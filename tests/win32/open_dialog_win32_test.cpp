@@ -1,5 +1,5 @@
 // The record handed to Windows' open-file dialog (the dialog itself is not opened).
-#include "app/open_dialog_win32.h"
+#include "win32/open_dialog_win32.h"
 
 #include <gtest/gtest.h>
 

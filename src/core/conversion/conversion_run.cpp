@@ -7,7 +7,7 @@
 #include "conversion/abort_requested.h"
 #include "conversion/convert_file.h"
 #include "conversion/file_helpers.h"
-#include "conversion/project_reference.h"
+#include "project/project_reference.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
 #include "platform/paths.h"

@@ -1,4 +1,4 @@
-#include "conversion/project_reference.h"
+#include "project/project_reference.h"
 
 #include "platform/files.h"
 #include "platform/text.h"

@@ -13,7 +13,7 @@
 #include "member_text.h"
 #include "platform/fault_injection.h"
 #include "platform/run_error.h"
-#include "recording_file_system.h"
+#include "support/recording_file_system.h"
 #include "support/fake_windows.h"
 #include "support/platform_skips.h"
 #include "support/temp_folder.h"

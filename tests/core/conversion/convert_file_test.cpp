@@ -6,7 +6,7 @@
 
 #include "member_text.h"
 #include "platform/run_error.h"
-#include "recording_file_system.h"
+#include "support/recording_file_system.h"
 #include "support/fake_windows.h"
 #include "support/temp_folder.h"
 

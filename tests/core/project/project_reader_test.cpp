@@ -1,4 +1,4 @@
-#include "app/project_reader.h"
+#include "project/project_reader.h"
 
 #include <gtest/gtest.h>
 

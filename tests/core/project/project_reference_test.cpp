@@ -1,4 +1,4 @@
-#include "conversion/project_reference.h"
+#include "project/project_reference.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include "platform/fault_injection.h"
 #include "platform/files.h"
 #include "platform/run_error.h"
-#include "recording_file_system.h"
+#include "support/recording_file_system.h"
 #include "support/temp_folder.h"
 
 namespace tulvex {
