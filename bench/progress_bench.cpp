@@ -9,10 +9,10 @@
 #include <cstdint>
 
 #include "conversion/conversion_windows.h"
-#include "platform/qt/picture_box_qt.h"
-#include "platform/qt/pump_events.h"
+#include "qt/picture_box_qt.h"
+#include "qt/pump_events.h"
 #include "progress/draw_progress.h"
-#include "progress/frm_progress.h"
+#include "qt/frm_progress.h"
 
 namespace {
 

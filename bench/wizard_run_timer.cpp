@@ -14,9 +14,9 @@
 #include <cstdio>
 #include <string>
 
-#include "app/form1.h"
-#include "app/wizard_windows.h"
-#include "platform/qt/message_box_qt.h"
+#include "qt/form1.h"
+#include "qt/wizard_windows.h"
+#include "qt/message_box_qt.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

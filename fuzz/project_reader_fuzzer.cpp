@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/project_reader.h"
+#include "project/project_reader.h"
 #include "fuzz_support.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "conversion/project_reference.h"
+#include "project/project_reference.h"
 #include "fuzz_support.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "conversion/conversion_run.h"
-#include "platform/overlay_file_system.h"
+#include "cli/overlay_file_system.h"
 
 namespace tulvex::cli {
 

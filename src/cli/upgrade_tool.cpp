@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "app/project_reader.h"
+#include "project/project_reader.h"
 #include "cli/console_windows.h"
 #include "cli/dry_run_report.h"
 #include "cli/options.h"
@@ -11,7 +11,7 @@
 #include "platform/file_system.h"
 #include "platform/list_order.h"
 #include "platform/numbers.h"
-#include "platform/overlay_file_system.h"
+#include "cli/overlay_file_system.h"
 #include "platform/paths.h"
 #include "platform/run_error.h"
 

@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "app/project_reader.h"
+#include "project/project_reader.h"
 #include "cli/prediction.h"
 #include "cli/tool_process.h"
 #include "conversion/abort_requested.h"

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "app/project_reader.h"
+#include "project/project_reader.h"
 #include "cli/demo_project.h"
 #include "cli/prediction.h"
 #include "cli/tool_process.h"

@@ -8,7 +8,7 @@
 #include <csignal>
 #include <iostream>
 
-#include "app/project_reader.h"
+#include "project/project_reader.h"
 #include "conversion/conversion_run.h"
 #include "faults/sweep_checks.h"
 #include "faults/tool_runner.h"

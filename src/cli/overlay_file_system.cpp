@@ -1,0 +1,453 @@
+#include "cli/overlay_file_system.h"
+
+#include <algorithm>
+
+#include "platform/paths.h"
+#include "platform/run_error.h"
+#include "platform/text.h"
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
+namespace tulvex {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The internal path text of a native path, for handing it to the layer below.
+std::string InternalOf(const fs::path& native) {
+    const std::u8string text = native.u8string();
+    return InternalPath(std::string(text.begin(), text.end()));
+}
+
+std::string NameText(const fs::path& name) {
+    const std::u8string text = name.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+bool ExistsBelow(const fs::path& native) {
+    std::error_code ec;
+    return fs::symlink_status(native, ec).type() != fs::file_type::not_found && !ec;
+}
+
+bool IsFolderBelow(const fs::path& native) {
+    std::error_code ec;
+    return fs::is_directory(native, ec);
+}
+
+bool IsRegularBelow(const fs::path& native) {
+    std::error_code ec;
+    return fs::is_regular_file(native, ec);
+}
+
+// Names the first-match query leaves out, as the real file systems do.
+bool IsHiddenName(const std::string& name) { return name.empty() || name[0] == '.'; }
+
+bool IsHiddenBelow([[maybe_unused]] const fs::path& native, [[maybe_unused]] const std::string& name) {
+#ifdef _WIN32
+    const DWORD attributes = ::GetFileAttributesW(native.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
+#else
+    return IsHiddenName(name);
+#endif
+}
+
+class MemoryInputFile final : public InputFile {
+public:
+    explicit MemoryInputFile(std::shared_ptr<const std::string> content) : m_content(std::move(content)) {}
+
+    std::size_t read(char* buffer, std::size_t size) override {
+        const std::size_t n = std::min(size, m_content->size() - m_offset);
+        std::copy_n(m_content->data() + m_offset, n, buffer);
+        m_offset += n;
+        return n;
+    }
+    std::uint64_t length() const override { return m_content->size(); }
+
+private:
+    std::shared_ptr<const std::string> m_content;
+    std::size_t m_offset = 0;
+};
+
+class MemoryOutputFile final : public OutputFile {
+public:
+    explicit MemoryOutputFile(std::shared_ptr<std::string> content) : m_content(std::move(content)) {}
+
+    void write(const char* data, std::size_t size) override { m_content->append(data, size); }
+    void sync() override {}
+    void close() override {}
+
+private:
+    std::shared_ptr<std::string> m_content;
+};
+
+}  // namespace
+
+OverlayFileSystem::OverlayFileSystem(FileSystem& below) : m_below(below) {}
+
+OverlayFileSystem::~OverlayFileSystem() = default;
+
+OverlayFileSystem::Key OverlayFileSystem::KeyOf(const fs::path& native) {
+    std::error_code ec;
+    fs::path absolute = fs::absolute(native, ec);
+    if (ec) absolute = native;
+    std::string key = NameText(absolute.lexically_normal().generic_u8string());
+    while (key.size() > 1 && key.back() == '/' && key[key.size() - 2] != ':') key.pop_back();
+#ifdef _WIN32
+    // Names differ only in letter case there, as the real file system sees them.
+    key = LowerCase(key);
+#endif
+    return key;
+}
+
+OverlayFileSystem::Node* OverlayFileSystem::find(const fs::path& native) {
+    const auto it = m_nodes.find(KeyOf(native));
+    return it == m_nodes.end() ? nullptr : &it->second;
+}
+
+const OverlayFileSystem::Node* OverlayFileSystem::find(const fs::path& native) const {
+    const auto it = m_nodes.find(KeyOf(native));
+    return it == m_nodes.end() ? nullptr : &it->second;
+}
+
+bool OverlayFileSystem::exists(const fs::path& native) const {
+    if (const Node* node = find(native)) return node->kind != Node::Kind::Deleted;
+    return ExistsBelow(native);
+}
+
+bool OverlayFileSystem::isFolder(const fs::path& native) const {
+    if (native.empty()) return true;  // the current folder
+    if (const Node* node = find(native)) return node->kind == Node::Kind::Folder;
+    return IsFolderBelow(native);
+}
+
+std::vector<std::string> OverlayFileSystem::visibleNames(const fs::path& folder) const {
+    const fs::path listed = folder.empty() ? fs::path(".") : folder;
+    std::vector<std::string> names;
+    std::error_code ec;
+    if (IsFolderBelow(listed)) {
+        for (fs::directory_iterator it(listed, ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string name = NameText(it->path().filename());
+            if (IsHiddenBelow(it->path(), name)) continue;
+            const Node* node = find(it->path());
+            if (node && node->kind == Node::Kind::Deleted) continue;
+            names.push_back(name);
+        }
+    }
+    // Names this layer added: its entries directly inside the folder.
+    const Key prefix = KeyOf(listed) + (KeyOf(listed).ends_with('/') ? "" : "/");
+    for (auto it = m_nodes.lower_bound(prefix); it != m_nodes.end() && it->first.starts_with(prefix); ++it) {
+        const std::string rest = it->first.substr(prefix.size());
+        if (rest.empty() || rest.find('/') != std::string::npos || it->second.kind == Node::Kind::Deleted) continue;
+        const std::string name = NameText(it->second.path.filename());
+        if (ExistsBelow(it->second.path) || IsHiddenName(name)) continue;
+        names.push_back(name);
+    }
+    return names;
+}
+
+std::string OverlayFileSystem::findIgnoringCase(const fs::path& folder, const std::string& name) const {
+    const std::string wanted = LowerCase(name);
+    std::vector<std::string> matches;
+    const fs::path listed = folder.empty() ? fs::path(".") : folder;
+    std::error_code ec;
+    if (IsFolderBelow(listed)) {
+        for (fs::directory_iterator it(listed, ec), end; !ec && it != end; it.increment(ec)) {
+            std::string candidate = NameText(it->path().filename());
+            if (LowerCase(candidate) != wanted) continue;
+            const Node* node = find(it->path());
+            if (node && node->kind == Node::Kind::Deleted) continue;
+            matches.push_back(std::move(candidate));
+        }
+    }
+    const Key prefix = KeyOf(listed) + (KeyOf(listed).ends_with('/') ? "" : "/");
+    for (auto it = m_nodes.lower_bound(prefix); it != m_nodes.end() && it->first.starts_with(prefix); ++it) {
+        const std::string rest = it->first.substr(prefix.size());
+        if (rest.find('/') != std::string::npos || it->second.kind == Node::Kind::Deleted) continue;
+        std::string candidate = NameText(it->second.path.filename());
+        if (LowerCase(candidate) == wanted && !ExistsBelow(it->second.path)) matches.push_back(std::move(candidate));
+    }
+    if (matches.empty()) return {};
+    return *std::min_element(matches.begin(), matches.end());
+}
+
+fs::path OverlayFileSystem::resolve(const std::string& internal) const {
+#ifdef _WIN32
+    return NativePath(internal);
+#else
+    return ResolveIgnoringCase(
+        internal, [this](const fs::path& p) { return exists(p); },
+        [this](const fs::path& folder, const std::string& name) { return findIgnoringCase(folder, name); });
+#endif
+}
+
+void OverlayFileSystem::raiseMissing(const fs::path& native) const {
+    const fs::path parent = native.parent_path();
+    if (parent.empty() || isFolder(parent)) RaiseError(err::FileNotFound);
+    RaiseError(err::PathNotFound);
+}
+
+void OverlayFileSystem::store(const fs::path& native, Node node) {
+    const Key key = KeyOf(native);
+    const auto it = m_nodes.find(key);
+    // The first name a file was met under stays its name, as a rename over an
+    // existing file keeps the directory entry's spelling on a folding system.
+    node.path = it != m_nodes.end() ? it->second.path : fs::path(std::u8string(key.begin(), key.end()));
+#ifdef _WIN32
+    if (it == m_nodes.end()) {
+        std::error_code ec;
+        const fs::path absolute = fs::absolute(native, ec);
+        node.path = (ec ? native : absolute).lexically_normal();
+    }
+#endif
+    m_nodes[key] = std::move(node);
+}
+
+std::shared_ptr<std::string> OverlayFileSystem::readBelow(const fs::path& native) {
+    auto file = m_below.openRead(InternalOf(native));
+    auto content = std::make_shared<std::string>();
+    content->reserve(static_cast<std::size_t>(file->length()));
+    char block[64 * 1024];
+    while (const std::size_t n = file->read(block, sizeof block)) content->append(block, n);
+    return content;
+}
+
+std::unique_ptr<InputFile> OverlayFileSystem::openRead(const std::string& path) {
+    const fs::path native = resolve(path);
+    if (path.empty()) RaiseError(err::FileNotFound);
+    if (const Node* node = find(native)) {
+        switch (node->kind) {
+        case Node::Kind::File: return std::make_unique<MemoryInputFile>(node->content);
+        case Node::Kind::Folder: RaiseError(err::PathFileAccess);
+        case Node::Kind::Deleted: raiseMissing(native);
+        }
+    }
+    if (!ExistsBelow(native)) raiseMissing(native);
+    return m_below.openRead(InternalOf(native));
+}
+
+std::unique_ptr<OutputFile> OverlayFileSystem::openWrite(const std::string& path) {
+    const fs::path native = resolve(path);
+    if (path.empty()) RaiseError(err::BadFileNameOrNumber);
+    if (const Node* node = find(native); node ? node->kind != Node::Kind::Deleted : ExistsBelow(native)) {
+        if (isFolder(native)) RaiseError(err::PathFileAccess);
+        if (node ? node->readOnly : m_below.isReadOnly(InternalOf(native))) RaiseError(err::PathFileAccess);
+        // As on the disk: a name below that is no ordinary file (a link, a pipe) is not written.
+        std::error_code ec;
+        if (!node && fs::symlink_status(native, ec).type() != fs::file_type::regular) RaiseError(err::PathFileAccess);
+    } else if (!isFolder(native.parent_path())) {
+        RaiseError(err::PathNotFound);
+    }
+
+    // Opening for writing empties the file at once, as the real one does.
+    Node fresh;
+    fresh.kind = Node::Kind::File;
+    fresh.content = std::make_shared<std::string>();
+    auto content = fresh.content;
+    store(native, std::move(fresh));
+    return std::make_unique<MemoryOutputFile>(std::move(content));
+}
+
+std::unique_ptr<OutputFile> OverlayFileSystem::createNew(const std::string& path) {
+    const fs::path native = resolve(path);
+    if (path.empty()) RaiseError(err::BadFileNameOrNumber);
+    std::error_code ec;
+    const Node* node = find(native);
+    // A dangling link below is a name too, as the disk sees it.
+    if (node ? node->kind != Node::Kind::Deleted : fs::symlink_status(native, ec).type() != fs::file_type::not_found)
+        RaiseError(err::FileAlreadyExists);
+    if (!isFolder(native.parent_path())) RaiseError(err::PathNotFound);
+    Node fresh;
+    fresh.kind = Node::Kind::File;
+    fresh.content = std::make_shared<std::string>();
+    auto content = fresh.content;
+    store(native, std::move(fresh));
+    return std::make_unique<MemoryOutputFile>(std::move(content));
+}
+
+std::vector<std::string> OverlayFileSystem::namesStartingWith(const std::string& folder, std::string_view prefix) {
+    const fs::path listed = folder.empty() ? fs::path(".") : resolve(folder);
+    std::vector<std::string> names;
+    // Names below that this layer has not touched, then its own files.
+    for (auto& name : m_below.namesStartingWith(folder, prefix))
+        if (!find(listed / fs::path(std::u8string(name.begin(), name.end())))) names.push_back(std::move(name));
+    const Key inside = KeyOf(listed) + (KeyOf(listed).ends_with('/') ? "" : "/");
+    for (auto it = m_nodes.lower_bound(inside); it != m_nodes.end() && it->first.starts_with(inside); ++it) {
+        const std::string rest = it->first.substr(inside.size());
+        if (rest.empty() || rest.find('/') != std::string::npos || it->second.kind != Node::Kind::File) continue;
+        std::string name = NameText(it->second.path.filename());
+        if (std::string_view(name).starts_with(prefix)) names.push_back(std::move(name));
+    }
+    return names;
+}
+
+void OverlayFileSystem::moveToNewName(const std::string& from, const std::string& to) {
+    if (exists(resolve(to))) RaiseError(err::FileAlreadyExists);
+    replaceFile(from, to);
+}
+
+std::string OverlayFileSystem::finalTarget(const std::string& path) {
+    // This layer makes no links: a name it holds is itself.
+    if (path.empty() || find(resolve(path))) return path;
+    return m_below.finalTarget(path);
+}
+
+std::uint64_t OverlayFileSystem::fileLength(const std::string& path) {
+    const fs::path native = resolve(path);
+    if (path.empty()) RaiseError(err::FileNotFound);
+    if (const Node* node = find(native)) {
+        switch (node->kind) {
+        case Node::Kind::File: return node->content->size();
+        case Node::Kind::Folder: RaiseError(err::FileNotFound);
+        case Node::Kind::Deleted: raiseMissing(native);
+        }
+    }
+    if (!ExistsBelow(native)) raiseMissing(native);
+    return m_below.fileLength(InternalOf(native));
+}
+
+void OverlayFileSystem::removeFile(const std::string& path) {
+    const fs::path native = resolve(path);
+    if (path.empty()) RaiseError(err::FileNotFound);
+    if (Node* node = find(native)) {
+        switch (node->kind) {
+        case Node::Kind::File:
+            if (node->readOnly) RaiseError(err::PathFileAccess);
+            break;
+        case Node::Kind::Folder: RaiseError(err::FileNotFound);
+        case Node::Kind::Deleted: raiseMissing(native);
+        }
+    } else {
+        std::error_code ec;
+        const fs::file_status status = fs::symlink_status(native, ec);
+        if (ec || status.type() == fs::file_type::not_found) raiseMissing(native);
+        if (status.type() == fs::file_type::directory) RaiseError(err::FileNotFound);
+        if (status.type() != fs::file_type::symlink && m_below.isReadOnly(InternalOf(native)))
+            RaiseError(err::PathFileAccess);
+    }
+    Node gone;
+    gone.kind = Node::Kind::Deleted;
+    store(native, std::move(gone));
+}
+
+void OverlayFileSystem::makeFolder(const std::string& path) {
+    const fs::path native = resolve(path);
+    if (path.empty()) RaiseError(err::PathNotFound);
+    if (exists(native)) RaiseError(err::PathFileAccess);
+    if (!isFolder(native.parent_path())) RaiseError(err::PathNotFound);
+    Node folder;
+    folder.kind = Node::Kind::Folder;
+    store(native, std::move(folder));
+}
+
+std::string OverlayFileSystem::firstMatch(const std::string& pattern) {
+    const std::string folder = FolderOf(pattern);
+    const std::string mask = NameOf(pattern);
+    const fs::path nativeFolder = folder.empty() ? fs::path() : resolve(folder);
+    if (!isFolder(nativeFolder)) return {};
+    std::vector<std::string> names;
+    for (auto& name : visibleNames(nativeFolder)) {
+        if (MatchesMask(name.c_str(), mask == "*.*" ? "*" : mask.c_str())) names.push_back(std::move(name));
+    }
+    std::sort(names.begin(), names.end());
+    const fs::path base = nativeFolder.empty() ? fs::path(".") : nativeFolder;
+    for (const auto& name : names) {
+        const fs::path native = base / fs::path(std::u8string(name.begin(), name.end()));
+        const Node* node = find(native);
+        if (node ? node->kind == Node::Kind::File : IsRegularBelow(native)) return name;
+    }
+    return {};
+}
+
+void OverlayFileSystem::replaceFile(const std::string& from, const std::string& to) {
+    const fs::path nativeFrom = resolve(from);
+    const fs::path nativeTo = resolve(to);
+    const Node* target = find(nativeTo);
+    const bool targetExists = exists(nativeTo);
+    if (targetExists) {
+        if (isFolder(nativeTo)) RaiseError(err::PathFileAccess);
+        if (target ? target->readOnly : m_below.isReadOnly(InternalOf(nativeTo))) RaiseError(err::PathFileAccess);
+    }
+    if (KeyOf(nativeFrom) == KeyOf(nativeTo)) {
+        if (!exists(nativeFrom)) raiseMissing(nativeFrom);
+        return;
+    }
+
+    Node moved;
+    moved.kind = Node::Kind::File;
+    if (const Node* source = find(nativeFrom)) {
+        if (source->kind == Node::Kind::Deleted) raiseMissing(nativeFrom);
+        if (source->kind == Node::Kind::Folder) RaiseError(err::PathFileAccess);
+        moved.content = source->content;
+        moved.readOnly = source->readOnly;
+    } else {
+        if (!ExistsBelow(nativeFrom)) raiseMissing(nativeFrom);
+        moved.content = readBelow(nativeFrom);
+        moved.readOnly = m_below.isReadOnly(InternalOf(nativeFrom));
+    }
+    // The file takes over the permission bits of the one it replaces.
+    if (targetExists) moved.readOnly = false;
+    store(nativeTo, std::move(moved));
+    Node gone;
+    gone.kind = Node::Kind::Deleted;
+    store(nativeFrom, std::move(gone));
+}
+
+bool OverlayFileSystem::isReadOnly(const std::string& path) {
+    const fs::path native = resolve(path);
+    if (const Node* node = find(native)) return node->kind == Node::Kind::File && node->readOnly;
+    return m_below.isReadOnly(InternalOf(native));
+}
+
+void OverlayFileSystem::syncFolder([[maybe_unused]] const std::string& folder) {
+#ifdef _WIN32
+    // Nothing to flush or to check there: renames are written through.
+#else
+    const fs::path native = folder.empty() ? fs::path() : resolve(folder);
+    if (isFolder(native)) return;
+    // What opening a missing folder, or a file as a folder, raises.
+    const fs::path named = native.has_filename() ? native : native.parent_path();
+    RaiseError(exists(named) ? err::PathNotFound : err::FileNotFound);
+#endif
+}
+
+std::vector<OverlayFileSystem::FileChange> OverlayFileSystem::changedFiles() {
+    std::vector<FileChange> changes;
+    for (const auto& [key, node] : m_nodes) {
+        if (node.kind == Node::Kind::Folder) continue;
+        const fs::path& native = node.path;
+        FileChange change;
+        change.path = native;
+        if (IsRegularBelow(native)) change.before = readBelow(native);
+        if (node.kind == Node::Kind::File) change.after = node.content;
+        const bool same = change.before && change.after ? *change.before == *change.after
+                                                         : !change.before && !change.after;
+        if (same) continue;
+        changes.push_back(std::move(change));
+    }
+    return changes;
+}
+
+fs::path OverlayFileSystem::changePath(const std::string& internal) const {
+    const fs::path native = resolve(internal);
+    if (const Node* node = find(native)) return node->path;
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(native, ec);
+    return (ec ? native : absolute).lexically_normal();
+}
+
+std::vector<fs::path> OverlayFileSystem::createdFolders() const {
+    std::vector<fs::path> folders;
+    for (const auto& [key, node] : m_nodes) {
+        if (node.kind == Node::Kind::Folder && !IsFolderBelow(node.path)) folders.push_back(node.path);
+    }
+    return folders;
+}
+
+}  // namespace tulvex

@@ -1,0 +1,103 @@
+#include "qt/frm_progress.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QWindow>
+
+#include "conversion/abort_requested.h"
+#include "qt/message_box_qt.h"
+#include "qt/picture_box_qt.h"
+#include "qt/twips.h"
+
+namespace tulvex {
+namespace {
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const char* caption) {
+    auto* label = new QLabel(QString::fromUtf8(caption), parent);
+    label->setObjectName(QString::fromLatin1(name));
+    // Plain text and no buddy: a "&" in a file name is shown as itself.
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+}  // namespace
+
+frmProgress::frmProgress()
+    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+    setObjectName(QStringLiteral("frmProgress"));
+    setWindowTitle(QStringLiteral("Fortschritt..."));
+    // Unloading it must never look like the last window closing.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    QFont designFont(QStringLiteral("Verdana"));
+    designFont.setPointSizeF(8.25);
+    setFont(designFont);
+
+    m_lblCount = MakeLabel(this, "lblCount", "Datei 1 von 100");
+    m_lblFile = MakeLabel(this, "lblFile", "lblFile");
+    m_picProgress1 = new qt::PictureBoxQt(this);
+    m_picProgress1->setObjectName(QStringLiteral("picProgress1"));
+    m_picProgress2 = new qt::PictureBoxQt(this);
+    m_picProgress2->setObjectName(QStringLiteral("picProgress2"));
+    m_cmdAbort = new QPushButton(QStringLiteral("Abbrechen"), this);
+    m_cmdAbort->setObjectName(QStringLiteral("cmdAbort"));
+    m_cmdAbort->setAutoDefault(false);
+
+    m_lblCount->setGeometry(DesignRect(210, 210, 1695, 225));
+    m_lblFile->setGeometry(DesignRect(2100, 210, 2220, 225));
+    m_picProgress1->setGeometry(DesignRect(210, 630, 4215, 225));
+    m_picProgress2->setGeometry(DesignRect(210, 945, 4215, 225));
+    m_cmdAbort->setGeometry(DesignRect(1575, 1260, 1485, 330));
+    const QRect client = DesignRect(4320, 5070, 4560, 1815);
+    setFixedSize(client.size());
+    move(client.topLeft());
+
+    connect(m_cmdAbort, &QPushButton::clicked, this, [this] { cmdAbort_Click(); });
+}
+
+QRect frmProgress::DesignRect(int left, int top, int width, int height) const {
+    const double dpiX = logicalDpiX();
+    const double dpiY = logicalDpiY();
+    return QRect(qt::TwipsToPixels(left, dpiX), qt::TwipsToPixels(top, dpiY), qt::TwipsToPixels(width, dpiX),
+                 qt::TwipsToPixels(height, dpiY));
+}
+
+void frmProgress::showWithOwner(QWidget* owner) {
+    if (owner != nullptr) {
+        QWidget* ownerWindow = owner->window();
+        // Our own frame is not known before the window is shown; the owner's
+        // decoration is the best guess for it.
+        const QRect ownerFrame = ownerWindow->frameGeometry();
+        const QSize frame = size() + (ownerFrame.size() - ownerWindow->size());
+        move(ownerFrame.topLeft() + QPoint((ownerFrame.width() - frame.width()) / 2,
+                                           (ownerFrame.height() - frame.height()) / 2));
+        ownerWindow->winId();  // makes sure the owner has a native window to stay in front of
+        winId();
+        windowHandle()->setTransientParent(ownerWindow->windowHandle());
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void frmProgress::closeEvent(QCloseEvent* event) { event->ignore(); }
+
+void frmProgress::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void frmProgress::cmdAbort_Click() {
+    MessageBoxRequest request;
+    request.text = "Wirklich abbrechen?";
+    request.title = "Konverierung";
+    request.buttons = MsgButtons::YesNo;
+    request.icon = MsgIcon::Question;
+    if (qt::ShowMessageBox(this, request) == MsgAnswer::Yes) Module1::SetAbortRequested(true);
+}
+
+}  // namespace tulvex

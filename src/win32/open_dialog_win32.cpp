@@ -1,0 +1,74 @@
+#include "win32/open_dialog_win32.h"
+
+#ifdef _WIN32
+
+#include "wizard/open_dialog_filter.h"
+#include "platform/text.h"
+#include "platform/wide_text.h"
+
+namespace tulvex {
+
+namespace {
+
+constexpr int kFileBufferCharacters = 254;
+
+std::string ToAnsi(const std::string& utf8) {
+    const std::wstring wide = Utf8ToWide(utf8);
+    if (wide.empty()) return {};
+    const int n = ::WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr,
+                                        nullptr);
+    std::string ansi(static_cast<std::size_t>(n), '\0');
+    ::WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), ansi.data(), n, nullptr, nullptr);
+    return ansi;
+}
+
+std::string FromAnsi(const std::string& ansi) {
+    if (ansi.empty()) return {};
+    const int n = ::MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(n), L'\0');
+    ::MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(), n);
+    return WideToUtf8(wide);
+}
+
+}  // namespace
+
+void PrepareOpenFileName(OpenFileNameCall& call, HWND owner, const std::string& filter, const std::string& title,
+                         const std::string& initialFolder, std::int32_t filterIndex) {
+    // The ANSI conversion keeps the NULs; std::string's own terminator is the
+    // second NUL that ends the list.
+    call.filter = ToAnsi(PrepareFilter(filter));
+    call.title = ToAnsi(title);
+    call.initialFolder = ToAnsi(initialFolder);
+    call.file.assign(kFileBufferCharacters, ' ');
+    call.fileTitle.assign(kFileBufferCharacters, ' ');
+
+    call.record = OPENFILENAMEA{};
+    call.record.lStructSize = kOpenFileNameFirstFormSize;
+    call.record.hwndOwner = owner;
+    call.record.hInstance = ::GetModuleHandleA(nullptr);
+    call.record.lpstrFilter = call.filter.c_str();
+    call.record.nFilterIndex = static_cast<DWORD>(filterIndex);
+    call.record.lpstrFile = call.file.data();
+    call.record.nMaxFile = kFileBufferCharacters + 1;
+    call.record.lpstrFileTitle = call.fileTitle.data();
+    call.record.nMaxFileTitle = kFileBufferCharacters + 1;
+    call.record.lpstrInitialDir = call.initialFolder.c_str();
+    call.record.lpstrTitle = call.title.c_str();
+    call.record.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
+}
+
+std::string ShowOpenDialogWin32(HWND owner, const std::string& filter, const std::string& title,
+                                const std::string& initialFolder, std::int32_t& filterIndex) {
+    OpenFileNameCall call;
+    PrepareOpenFileName(call, owner, filter, title, initialFolder, filterIndex);
+    if (!::GetOpenFileNameA(&call.record)) return {};
+
+    filterIndex = static_cast<std::int32_t>(call.record.nFilterIndex);
+    std::string path(Trim(call.file));
+    if (const auto nul = path.find('\0'); nul != std::string::npos) path.resize(nul);
+    return FromAnsi(path);
+}
+
+}  // namespace tulvex
+
+#endif

@@ -1,0 +1,652 @@
+#include "qt/form1.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+
+#include "qt/open_dialog.h"
+#include "project/project_reader.h"
+#include "platform/fault_injection.h"
+#include "platform/file_system.h"
+#include "platform/list_order.h"
+#include "platform/paths.h"
+#include "qt/message_box_qt.h"
+#include "qt/twips.h"
+#include "platform/run_error.h"
+#include "support/qt_test_app.h"
+#include "support/corpus.h"
+#include "support/temp_folder.h"
+
+namespace tulvex {
+namespace {
+
+using test::ProcessEventsUntil;
+using test::ShowActive;
+using test::TempFolder;
+using Entries = std::vector<std::string>;
+
+const std::string Placeholder = "(keine Dateien vorhanden)";
+
+// The pointer Qt shows for the whole program: the override cursor, if any.
+std::optional<Qt::CursorShape> Pointer() {
+    if (const QCursor* cursor = QApplication::overrideCursor()) return cursor->shape();
+    return std::nullopt;
+}
+
+class Form1Test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_form = std::make_unique<Form1>();
+        qt::SetMessageBoxHandler([this](const MessageBoxRequest& request) {
+            m_boxes.push_back(request);
+            m_pointerAtBox.push_back(Pointer());
+            return MsgAnswer::Ok;
+        });
+    }
+    void TearDown() override {
+        m_form.reset();
+        SetOpenDialogHandler({});
+        qt::SetMessageBoxHandler({});
+        fault::Disarm();
+    }
+
+    template <class T>
+    T* control(const char* name) {
+        T* widget = m_form->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+
+    // Picks the file in the open-file dialog, as the user would, through cmdOpen.
+    void choose(const std::filesystem::path& file) {
+        SetOpenDialogHandler([this, file](QWidget*, const OpenDialogRequest& request) {
+            m_dialogs.push_back(request);
+            return OpenDialogAnswer{true, QString::fromStdString(file.string()), 0};
+        });
+        control<QPushButton>("cmdOpen")->click();
+    }
+    void cancelDialog() {
+        SetOpenDialogHandler([this](QWidget*, const OpenDialogRequest& request) {
+            m_dialogs.push_back(request);
+            return OpenDialogAnswer{};
+        });
+        control<QPushButton>("cmdOpen")->click();
+    }
+    std::filesystem::path project(const std::string& name, const std::string& content) {
+        return m_folder.write(name, content);
+    }
+
+    Entries entries() const {
+        Entries result;
+        for (int i = 0; i < m_form->entryCount(); ++i) result.push_back(m_form->entryText(i));
+        return result;
+    }
+    Entries shownTexts() {
+        Entries result;
+        auto* list = control<QListWidget>("List1");
+        for (int i = 0; i < list->count(); ++i) result.push_back(list->item(i)->text().toStdString());
+        return result;
+    }
+    std::vector<bool> ticks() const {
+        std::vector<bool> result;
+        for (int i = 0; i < m_form->entryCount(); ++i) result.push_back(m_form->isTicked(i));
+        return result;
+    }
+
+    // The enabled states of List1, cmdAll and cmdStart.
+    struct Enabled {
+        bool list, all, start;
+        bool operator==(const Enabled&) const = default;
+    };
+    Enabled enabled() {
+        return {control<QListWidget>("List1")->isEnabled(), control<QPushButton>("cmdAll")->isEnabled(),
+                control<QPushButton>("cmdStart")->isEnabled()};
+    }
+
+    TempFolder m_folder;
+    std::unique_ptr<Form1> m_form;
+    std::vector<OpenDialogRequest> m_dialogs;
+    std::vector<MessageBoxRequest> m_boxes;
+    std::vector<std::optional<Qt::CursorShape>> m_pointerAtBox;
+};
+
+TEST(TwipsToPixels, FollowsTheLogicalDpi) {
+    const struct {
+        int twips;
+        double dpi;
+        int pixels;
+    } cases[] = {
+        {9045, 96, 603}, {7485, 96, 499}, {15, 96, 1}, {0, 96, 0},
+        {105, 120, 9},    // 8.75
+        {10, 144, 1},     // 1.0
+        {5, 144, 0},      // 0.5: ties to even
+        {15, 144, 2},     // 1.5: ties to even
+        {9045, 192, 1206},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.twips) + " twips at " + std::to_string(c.dpi));
+        EXPECT_EQ(qt::TwipsToPixels(c.twips, c.dpi), c.pixels);
+    }
+}
+
+// Every control with its kind, place, size, caption, font and start settings.
+TEST_F(Form1Test, ControlsMatchTheirDesign) {
+    const double dpiX = m_form->screen()->logicalDotsPerInchX();
+    const double dpiY = m_form->screen()->logicalDotsPerInchY();
+    // Qt's offscreen platform has 96 DPI, where 15 twips make one pixel.
+    EXPECT_EQ(dpiX, 96.0);
+    EXPECT_EQ(dpiY, 96.0);
+    auto px = [&](int l, int t, int w, int h) {
+        return QRect(qt::TwipsToPixels(l, dpiX), qt::TwipsToPixels(t, dpiY), qt::TwipsToPixels(w, dpiX),
+                     qt::TwipsToPixels(h, dpiY));
+    };
+
+    using Check = std::function<void(QWidget*)>;
+    const Check transparent = [](QWidget* w) { EXPECT_FALSE(w->autoFillBackground()); };
+    const Check noDefault = [](QWidget* w) {
+        auto* b = qobject_cast<QPushButton*>(w);
+        EXPECT_FALSE(b->autoDefault());
+        EXPECT_FALSE(b->isDefault());
+    };
+    const struct {
+        const char* name;
+        const char* parent;
+        const QMetaObject* kind;
+        int left, top, width, height;
+        const char* caption;  // nullptr: no caption to compare
+        double pointSize;
+        bool bold;
+        bool enabled;
+        Check settings;
+    } controls[] = {
+        {"picTop", "Form1", &QWidget::staticMetaObject, 0, 0, 9045, 1065, nullptr, 8.25, false, true,
+         [](QWidget* w) {
+             EXPECT_TRUE(w->autoFillBackground());
+             EXPECT_EQ(w->palette().color(QPalette::Window), QColor(Qt::white));
+             EXPECT_EQ(w->focusPolicy(), Qt::NoFocus);
+         }},
+        {"Image1", "picTop", &QLabel::staticMetaObject, 105, 105, 915, 825, nullptr, 8.25, false, true,
+         [](QWidget* w) {
+             const QPixmap picture = qobject_cast<QLabel*>(w)->pixmap();
+             EXPECT_EQ(picture.size(), QSize(61, 55));
+             EXPECT_FALSE(w->autoFillBackground());
+         }},
+        {"Label2", "picTop", &QLabel::staticMetaObject, 1155, 105, 7785, 330, "Tulvex 2.0 Upgrade-Wizard", 9.75,
+         true, true, transparent},
+        {"Label3", "picTop", &QLabel::staticMetaObject, 1365, 420, 7575, 540,
+         "Dieser Assistent ersetzt Tulvex 1.0 durch die neue Version 2.0 in allen Modulen des ausgewählten "
+         "VB-Projekts.",
+         8.25, false, true,
+         [](QWidget* w) {
+             EXPECT_TRUE(qobject_cast<QLabel*>(w)->wordWrap());
+             EXPECT_FALSE(w->autoFillBackground());
+         }},
+        {"Label1_0", "Form1", &QLabel::staticMetaObject, 210, 1290, 1170, 225, "&Projektdatei:", 8.25, false, true,
+         transparent},
+        {"txtProject", "Form1", &QLineEdit::staticMetaObject, 1890, 1260, 6600, 285, "", 8.25, false, true,
+         [](QWidget* w) { EXPECT_TRUE(qobject_cast<QLineEdit*>(w)->isReadOnly()); }},
+        {"cmdOpen", "Form1", &QPushButton::staticMetaObject, 8505, 1260, 330, 300, "", 8.25, false, true,
+         [&](QWidget* w) {
+             auto* b = qobject_cast<QPushButton*>(w);
+             EXPECT_EQ(b->iconSize(), QSize(16, 16));
+             EXPECT_EQ(b->icon().pixmap(QSize(16, 16)).size(), QSize(16, 16));
+             noDefault(w);
+         }},
+        {"List1", "Form1", &QListWidget::staticMetaObject, 1890, 1680, 6945, 2985, nullptr, 8.25, false, true,
+         [](QWidget* w) { EXPECT_EQ(qobject_cast<QListWidget*>(w)->count(), 0); }},
+        {"cmdAll", "Form1", &QPushButton::staticMetaObject, 210, 4305, 1590, 330, "Alle Dateien", 8.25, false, false,
+         noDefault},
+        {"Label1_1", "Form1", &QLabel::staticMetaObject, 315, 4935, 1170, 225, "&Einstellungen:", 8.25, false, true,
+         transparent},
+        {"chkBackup", "Form1", &QCheckBox::staticMetaObject, 2100, 4935, 6840, 225,
+         "Kopie der Originaldateien im Ordner \"_Backup\" erstellen", 8.25, false, true,
+         [](QWidget* w) { EXPECT_TRUE(qobject_cast<QCheckBox*>(w)->isChecked()); }},
+        {"cmdStart", "Form1", &QPushButton::staticMetaObject, 5565, 6930, 1590, 330, "&Starten", 8.25, false, false,
+         noDefault},
+        {"cmdExit", "Form1", &QPushButton::staticMetaObject, 7350, 6930, 1590, 330, "&Beenden", 8.25, false, true,
+         noDefault},
+    };
+
+    for (const auto& c : controls) {
+        SCOPED_TRACE(c.name);
+        QWidget* w = m_form->findChild<QWidget*>(QString::fromLatin1(c.name));
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(w->inherits(c.kind->className())) << w->metaObject()->className();
+        ASSERT_NE(w->parentWidget(), nullptr);
+        EXPECT_EQ(w->parentWidget()->objectName().toStdString(), c.parent);
+        EXPECT_EQ(w->geometry(), px(c.left, c.top, c.width, c.height));
+        if (c.caption) {
+            QString caption;
+            if (auto* label = qobject_cast<QLabel*>(w)) caption = label->text();
+            if (auto* button = qobject_cast<QAbstractButton*>(w)) caption = button->text();
+            if (auto* edit = qobject_cast<QLineEdit*>(w)) caption = edit->text();
+            EXPECT_EQ(caption.toStdString(), c.caption);
+        }
+        // The requested font; the system may substitute a near one for drawing.
+        EXPECT_EQ(w->font().family(), QStringLiteral("Verdana"));
+        EXPECT_EQ(w->font().pointSizeF(), c.pointSize);
+        EXPECT_EQ(w->font().weight(), c.bold ? QFont::Bold : QFont::Normal);
+        EXPECT_EQ(w->isEnabled(), c.enabled);
+        c.settings(w);
+    }
+
+    // The window itself: caption, client size fixed, no maximise, the icon.
+    EXPECT_EQ(m_form->objectName(), QStringLiteral("Form1"));
+    EXPECT_EQ(m_form->windowTitle(), QStringLiteral("Tulvex 2.0 - Upgrade-Wizard"));
+    const QSize client = px(0, 0, 9045, 7485).size();
+    EXPECT_EQ(m_form->size(), client);
+    EXPECT_EQ(m_form->minimumSize(), client);
+    EXPECT_EQ(m_form->maximumSize(), client);
+    EXPECT_FALSE(m_form->windowFlags() & Qt::WindowMaximizeButtonHint);
+    const QList<QSize> iconSizes = m_form->windowIcon().availableSizes();
+    EXPECT_TRUE(iconSizes.contains(QSize(16, 16)));
+    EXPECT_TRUE(iconSizes.contains(QSize(32, 32)));
+    EXPECT_EQ(m_form->projectFolder(), "");
+}
+
+TEST_F(Form1Test, FocusOrderSkipsLabelsAndDisabledControls) {
+    ShowActive(*m_form);
+    ASSERT_EQ(QApplication::activeWindow(), m_form.get());
+    EXPECT_EQ(QApplication::focusWidget(), control<QLineEdit>("txtProject"));
+
+    auto walk = [&](int steps, bool backwards) {
+        std::vector<std::string> names;
+        for (int i = 0; i < steps; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), backwards ? Qt::Key_Backtab : Qt::Key_Tab,
+                            backwards ? Qt::ShiftModifier : Qt::NoModifier);
+            names.push_back(QApplication::focusWidget()->objectName().toStdString());
+        }
+        return names;
+    };
+    // At start cmdAll and cmdStart are disabled.
+    EXPECT_EQ(walk(5, false), Entries({"cmdOpen", "List1", "chkBackup", "cmdExit", "txtProject"}));
+
+    choose(project("Demo.vbp", "Form=Main.frm\r\n"));
+    EXPECT_EQ(QApplication::focusWidget(), control<QLineEdit>("txtProject"));
+    EXPECT_EQ(walk(7, false),
+              Entries({"cmdOpen", "List1", "cmdAll", "chkBackup", "cmdStart", "cmdExit", "txtProject"}));
+    EXPECT_EQ(walk(3, true), Entries({"cmdExit", "cmdStart", "chkBackup"}));
+}
+
+TEST_F(Form1Test, AccessKeysWorkOnlyOnEnabledTargets) {
+    int starts = 0;
+    m_form->setStartHandler([&] { ++starts; });
+    ShowActive(*m_form);
+    auto* txtProject = control<QLineEdit>("txtProject");
+    auto* chkBackup = control<QCheckBox>("chkBackup");
+    auto* cmdExit = control<QPushButton>("cmdExit");
+    auto alt = [&](Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier); };
+
+    // Alt+P and Alt+E only move the focus to the control after their label.
+    // A label clicks a button buddy a moment after the key, so the check box
+    // must still hold its state well after such a delayed click.
+    for (const bool ticked : {true, false}) {
+        SCOPED_TRACE(ticked ? "chkBackup ticked" : "chkBackup clear");
+        chkBackup->setChecked(ticked);
+        cmdExit->setFocus();
+        alt(Qt::Key_P);
+        EXPECT_EQ(QApplication::focusWidget(), txtProject);
+        alt(Qt::Key_E);
+        EXPECT_FALSE(ProcessEventsUntil([&] { return chkBackup->isChecked() != ticked; }, 600))
+            << "the access key of the label toggled the check box";
+        EXPECT_EQ(QApplication::focusWidget(), chkBackup);
+    }
+    chkBackup->setChecked(true);
+    // A disabled target does not take the focus.
+    txtProject->setFocus();
+    chkBackup->setEnabled(false);
+    alt(Qt::Key_E);
+    EXPECT_EQ(QApplication::focusWidget(), txtProject);
+    chkBackup->setEnabled(true);
+
+    // Alt+S does nothing while cmdStart is disabled; neither do Enter and Esc.
+    alt(Qt::Key_S);
+    txtProject->setFocus();
+    QTest::keyClick(txtProject, Qt::Key_Return);
+    QTest::keyClick(txtProject, Qt::Key_Escape);
+    QTest::qWait(300);
+    EXPECT_EQ(starts, 0);
+    EXPECT_TRUE(m_form->isVisible());
+
+    choose(project("Demo.vbp", "Form=Main.frm\r\n"));
+    alt(Qt::Key_S);
+    EXPECT_TRUE(ProcessEventsUntil([&] { return starts == 1; }));
+
+    // During a run the window is disabled and refuses to close: Alt+B does nothing.
+    m_form->setRunActive(true);
+    m_form->setEnabled(false);
+    alt(Qt::Key_B);
+    QTest::qWait(300);
+    EXPECT_TRUE(m_form->isVisible());
+    m_form->setEnabled(true);
+    m_form->setRunActive(false);
+    ShowActive(*m_form);
+    alt(Qt::Key_B);
+    EXPECT_TRUE(ProcessEventsUntil([&] { return !m_form->isVisible(); }));
+    EXPECT_EQ(starts, 1);
+}
+
+TEST_F(Form1Test, MembersAreListedSortedWithoutTicks) {
+    const auto file = project("Demo.vbp", "Type=Exe\r\nForm=Zeta.frm\r\nModule=A; alpha.bas\r\nClass=B; Beta.cls\r\n");
+    choose(file);
+
+    // The dialog is asked for a project file.
+    ASSERT_EQ(m_dialogs.size(), 1u);
+    EXPECT_EQ(m_dialogs[0].title, QStringLiteral("Projektdatei auswählen"));
+    EXPECT_EQ(m_dialogs[0].nameFilters, QStringList(QStringLiteral("Projektdatei (*.vbp)")));
+    EXPECT_EQ(m_dialogs[0].selectedFilter, 0);
+    EXPECT_EQ(m_dialogs[0].initialFolder, QString());
+
+    EXPECT_EQ(entries(), Entries({"alpha.bas", "Beta.cls", "Zeta.frm"}));
+    EXPECT_EQ(shownTexts(), entries());
+    EXPECT_EQ(ticks(), std::vector<bool>(3, false));
+    EXPECT_EQ(m_form->tickedCount(), 0);
+    EXPECT_EQ(enabled(), (Enabled{true, true, true}));
+
+    // The text box shows the native path; the logic works on the internal one.
+    EXPECT_EQ(control<QLineEdit>("txtProject")->text().toStdString(), file.string());
+    EXPECT_EQ(m_form->projectPath(), m_folder.internal("Demo.vbp"));
+    EXPECT_EQ(m_form->projectFolder(), m_folder.internal());
+    EXPECT_EQ(m_form->projectFolder().back(), '\\');
+    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_EQ(Pointer(), std::nullopt);
+}
+
+// The list folds every letter of the code page, as the console tool's --list.
+TEST_F(Form1Test, MembersAreSortedRegardlessOfCaseForEveryLetter) {
+    choose(project("Demo.vbp", "Form=\xDC" "bersicht.frm\r\nForm=\xFC" "ber.frm\r\nForm=\xE4" "b.frm\r\n"
+                               "Form=Zoo.frm\r\nForm=\x8A" "b.frm\r\nForm=\x9A" "a.frm\r\n"));
+    const Entries expected = {"Zoo.frm", "ša.frm", "Šb.frm", "äb.frm", "über.frm", "Übersicht.frm"};
+    EXPECT_EQ(entries(), expected);
+    EXPECT_EQ(shownTexts(), expected);
+}
+
+TEST_F(Form1Test, DuplicateAndEmptyEntriesCount) {
+    const struct {
+        const char* name;
+        std::string content;
+        Entries entries;
+    } cases[] = {
+        // Equal texts stay in file order, whatever their case.
+        {"duplicates", "Form=Same.frm\r\nForm=same.frm\r\nClass=C; Same.frm\r\nForm=a.frm\r\n",
+         {"a.frm", "Same.frm", "same.frm", "Same.frm"}},
+        {"empty entry only", "Form=\r\n", {""}},
+        {"empty entry among others", "Form=b.frm\nForm=   \nForm=a.frm\n", {"", "a.frm", "b.frm"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        choose(project(std::string(c.name) + ".vbp", c.content));
+        EXPECT_EQ(entries(), c.entries);
+        EXPECT_EQ(enabled(), (Enabled{true, true, true}));
+    }
+}
+
+TEST_F(Form1Test, PlaceholderComesAndGoes) {
+    const struct {
+        const char* name;
+        std::string content;
+        Entries entries;
+        Enabled enabled;
+    } steps[] = {
+        {"empty file", "", {Placeholder}, {false, false, false}},
+        {"members", "Form=Main.frm\r\n", {"Main.frm"}, {true, true, true}},
+        {"no member lines", "Type=Exe\r\nPropertyPage=P.pag\r\nform=x.frm\r\n", {Placeholder}, {false, false, false}},
+        {"members again", "Module=M; m.bas\r\n", {"m.bas"}, {true, true, true}},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.name);
+        choose(project(std::string(s.name) + ".vbp", s.content));
+        EXPECT_EQ(entries(), s.entries);
+        EXPECT_EQ(shownTexts(), s.entries);
+        EXPECT_EQ(enabled(), s.enabled);
+        EXPECT_EQ(m_form->tickedCount(), 0);
+    }
+    EXPECT_TRUE(m_boxes.empty());
+}
+
+TEST_F(Form1Test, AllFilesTicksEveryEntryUnderTheHourglass) {
+    choose(project("Demo.vbp", "Form=a.frm\r\nForm=b.frm\r\nForm=c.frm\r\nForm=d.frm\r\n"));
+    m_form->setTicked(1, true);
+    m_form->setTicked(3, true);
+    std::vector<std::optional<Qt::CursorShape>> pointerWhileTicking;
+    QObject::connect(control<QListWidget>("List1"), &QListWidget::itemChanged,
+                     [&](QListWidgetItem*) { pointerWhileTicking.push_back(Pointer()); });
+
+    control<QPushButton>("cmdAll")->click();
+    EXPECT_EQ(ticks(), std::vector<bool>(4, true));
+    EXPECT_EQ(m_form->tickedCount(), 4);
+    ASSERT_FALSE(pointerWhileTicking.empty());
+    for (const auto& pointer : pointerWhileTicking) EXPECT_EQ(pointer, Qt::WaitCursor);
+    EXPECT_EQ(Pointer(), std::nullopt);
+    EXPECT_TRUE(control<QListWidget>("List1")->isVisible() || !m_form->isVisible());
+}
+
+TEST_F(Form1Test, ReadingAProjectClearsTheTicksButKeepsTheBackupOption) {
+    const auto first = project("First.vbp", "Form=X.frm\r\nForm=Y.frm\r\n");
+    const auto second = project("Second.vbp", "Form=X.frm\r\nForm=Y.frm\r\n");
+    choose(first);
+    control<QPushButton>("cmdAll")->click();
+    m_form->setBackupChecked(false);
+
+    choose(second);
+    EXPECT_EQ(entries(), Entries({"X.frm", "Y.frm"}));
+    EXPECT_EQ(ticks(), std::vector<bool>(2, false));
+    EXPECT_FALSE(m_form->backupChecked());
+    EXPECT_FALSE(control<QCheckBox>("chkBackup")->isChecked());
+
+    // Choosing the project that is already shown reads it again, as it is now.
+    m_form->setTicked(0, true);
+    m_folder.write("Second.vbp", "Form=X.frm\r\nForm=Y.frm\r\nForm=W.frm\r\n");
+    choose(second);
+    EXPECT_EQ(entries(), Entries({"W.frm", "X.frm", "Y.frm"}));
+    EXPECT_EQ(ticks(), std::vector<bool>(3, false));
+}
+
+TEST_F(Form1Test, CancelInTheDialogLeavesEverything) {
+    const auto file = project("Demo.vbp", "Form=a.frm\r\nForm=b.frm\r\n");
+    choose(file);
+    m_form->setTicked(1, true);
+    m_form->setBackupChecked(false);
+    const auto folder = m_form->projectFolder();
+    control<QPushButton>("cmdExit")->setFocus();
+    ShowActive(*m_form);
+
+    cancelDialog();
+    EXPECT_EQ(m_dialogs.size(), 2u);
+    EXPECT_EQ(control<QLineEdit>("txtProject")->text().toStdString(), file.string());
+    EXPECT_EQ(m_form->projectFolder(), folder);
+    EXPECT_EQ(entries(), Entries({"a.frm", "b.frm"}));
+    EXPECT_EQ(ticks(), std::vector<bool>({false, true}));
+    EXPECT_FALSE(m_form->backupChecked());
+    EXPECT_EQ(enabled(), (Enabled{true, true, true}));
+    // The click moved the focus to the text box before the dialog.
+    EXPECT_EQ(QApplication::focusWidget(), control<QLineEdit>("txtProject"));
+}
+
+// A backslash inside a chosen folder's name is part of that name on POSIX;
+// the wizard says it cannot take such a path and keeps what it showed,
+// rather than listing the project in a/b/ (the decoy).
+TEST_F(Form1Test, APathWithABackslashInANameIsRefused) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a backslash is a separator on Windows";
+#endif
+    const auto shown = project("Demo.vbp", "Form=shown.frm\r\n");
+    choose(shown);
+    project("a/b/Demo.vbp", "Form=decoy.frm\r\n");
+    const auto chosen = project("a\\b/Demo.vbp", "Form=chosen.frm\r\n");
+    m_boxes.clear();
+    choose(chosen);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].text, "Der Pfad der Projektdatei enthält \"\\\" in einem Datei- oder Ordnernamen; das wird "
+                               "nicht unterstützt:\r\n" +
+                                   chosen.string());
+    EXPECT_EQ(control<QLineEdit>("txtProject")->text().toStdString(), shown.string());
+    EXPECT_EQ(entries(), Entries({"shown.frm"}));
+}
+
+TEST_F(Form1Test, ProjectThatCannotBeReadIsReportedAndShownEmpty) {
+    const struct {
+        const char* name;
+        int failAtOperation;  // 0: the file is gone
+        int error;
+        const char* text;
+    } cases[] = {
+        {"open refused", 1, err::PermissionDenied, "Fehler: 70\r\nZugriff verweigert"},
+        {"read fails", 2, err::DeviceIo, "Fehler: 57\r\nFehler beim Lesen oder Schreiben auf dem Gerät"},
+        {"file vanished", 0, err::FileNotFound, "Fehler: 53\r\nDatei nicht gefunden"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        choose(project("Good.vbp", "Form=a.frm\r\nForm=b.frm\r\n"));
+        m_form->setTicked(0, true);
+        m_boxes.clear();
+        m_pointerAtBox.clear();
+
+        const auto bad = project(std::string("Bad ") + c.name + ".vbp", "Form=c.frm\r\n");
+        if (c.failAtOperation == 0) {
+            std::filesystem::remove(bad);
+        } else {
+            fault::Arm(static_cast<std::uint64_t>(c.failAtOperation), c.error, false);
+        }
+        choose(bad);
+        fault::Disarm();
+
+        ASSERT_EQ(m_boxes.size(), 1u);
+        EXPECT_EQ(m_boxes[0].text, c.text);
+        EXPECT_EQ(m_boxes[0].title, std::nullopt);
+        EXPECT_EQ(m_boxes[0].buttons, MsgButtons::Ok);
+        EXPECT_EQ(m_boxes[0].icon, MsgIcon::None);
+        EXPECT_EQ(m_pointerAtBox[0], std::nullopt) << "the hourglass must be gone before the message";
+
+        // The window describes the chosen project, without members.
+        EXPECT_EQ(control<QLineEdit>("txtProject")->text().toStdString(), bad.string());
+        EXPECT_EQ(m_form->projectPath(), InternalPath(bad.string()));
+        EXPECT_EQ(m_form->projectFolder(), m_folder.internal());
+        EXPECT_EQ(entries(), Entries({Placeholder}));
+        EXPECT_EQ(m_form->tickedCount(), 0);
+        EXPECT_EQ(enabled(), (Enabled{false, false, false}));
+        EXPECT_EQ(Pointer(), std::nullopt);
+    }
+    // A readable project afterwards is read as usual.
+    choose(project("Good.vbp", "Form=a.frm\r\n"));
+    EXPECT_EQ(entries(), Entries({"a.frm"}));
+    EXPECT_EQ(enabled(), (Enabled{true, true, true}));
+}
+
+// Passes everything to the real file system and notes the pointer whenever a
+// file is opened for reading.
+class PointerRecordingFiles : public FileSystem {
+public:
+    std::vector<std::optional<Qt::CursorShape>> pointers;
+
+    std::unique_ptr<InputFile> openRead(const std::string& path) override {
+        pointers.push_back(Pointer());
+        return RealFiles().openRead(path);
+    }
+    std::unique_ptr<OutputFile> openWrite(const std::string& path) override { return RealFiles().openWrite(path); }
+    std::uint64_t fileLength(const std::string& path) override { return RealFiles().fileLength(path); }
+    void removeFile(const std::string& path) override { RealFiles().removeFile(path); }
+    void makeFolder(const std::string& path) override { RealFiles().makeFolder(path); }
+    std::string firstMatch(const std::string& pattern) override { return RealFiles().firstMatch(pattern); }
+    void replaceFile(const std::string& from, const std::string& to) override { RealFiles().replaceFile(from, to); }
+    bool isReadOnly(const std::string& path) override { return RealFiles().isReadOnly(path); }
+    void syncFolder(const std::string& folder) override { RealFiles().syncFolder(folder); }
+};
+
+TEST_F(Form1Test, HourglassShowsWhileTheProjectIsRead) {
+    PointerRecordingFiles files;
+    ScopedFileSystem scope(files);
+    choose(project("Demo.vbp", "Form=a.frm\r\n"));
+    ASSERT_EQ(files.pointers.size(), 1u);
+    EXPECT_EQ(files.pointers[0], Qt::WaitCursor);
+    EXPECT_EQ(Pointer(), std::nullopt);
+}
+
+TEST_F(Form1Test, AccessorsForTheRun) {
+    choose(project("Demo.vbp", "Form=b.frm\r\nForm=a.frm\r\n"));
+    EXPECT_EQ(m_form->entryCount(), 2);
+    m_form->setTicked(1, true);
+    EXPECT_TRUE(m_form->isTicked(1));
+    EXPECT_EQ(control<QListWidget>("List1")->item(1)->checkState(), Qt::Checked);
+    EXPECT_EQ(m_form->tickedCount(), 1);
+    // A tick the user sets shows through the accessors.
+    control<QListWidget>("List1")->item(0)->setCheckState(Qt::Checked);
+    EXPECT_TRUE(m_form->isTicked(0));
+    EXPECT_EQ(m_form->entryText(0), "a.frm");
+
+    for (int bad : {-1, 2}) {
+        SCOPED_TRACE(bad);
+        try {
+            m_form->isTicked(bad);
+            ADD_FAILURE() << "no error";
+        } catch (const RunError& e) {
+            EXPECT_EQ(e.number(), err::InvalidArgument);
+        }
+        EXPECT_THROW(m_form->entryText(bad), RunError);
+        EXPECT_THROW(m_form->setTicked(bad, true), RunError);
+    }
+
+    m_form->setBackupChecked(false);
+    EXPECT_FALSE(control<QCheckBox>("chkBackup")->isChecked());
+    control<QCheckBox>("chkBackup")->setChecked(true);
+    EXPECT_TRUE(m_form->backupChecked());
+}
+
+TEST_F(Form1Test, StartHandlerAndClosingDuringARun) {
+    m_form->show();
+    auto* cmdStart = control<QPushButton>("cmdStart");
+    choose(project("Demo.vbp", "Form=a.frm\r\n"));
+    cmdStart->click();  // no handler yet: nothing happens
+
+    int starts = 0;
+    m_form->setStartHandler([&] { ++starts; });
+    cmdStart->click();
+    EXPECT_EQ(starts, 1);
+
+    m_form->setRunActive(true);
+    EXPECT_TRUE(m_form->isRunActive());
+    EXPECT_FALSE(m_form->close());
+    control<QPushButton>("cmdExit")->click();
+    EXPECT_TRUE(m_form->isVisible());
+
+    m_form->setRunActive(false);
+    control<QPushButton>("cmdExit")->click();
+    EXPECT_FALSE(m_form->isVisible());
+}
+
+TEST_F(Form1Test, CorpusProjectIsListedInTheConsoleOrder) {
+    TULVEX_REQUIRE_CORPUS();
+    TempFolder copy;
+    test::CopyCorpus(copy.path());
+    for (const std::string& relative : test::CorpusProjects()) {
+        SCOPED_TRACE(relative);
+        const auto file = copy.path() / relative;
+        choose(file);
+        const Entries expected = ListOrder(ReadProjectMembers(InternalPath(file.string())).entries);
+        if (expected.empty()) {
+            EXPECT_EQ(entries(), Entries({Placeholder}));
+        } else {
+            EXPECT_EQ(entries(), expected);
+            EXPECT_EQ(shownTexts(), expected);
+        }
+        EXPECT_TRUE(m_boxes.empty());
+    }
+}
+
+}  // namespace
+}  // namespace tulvex
