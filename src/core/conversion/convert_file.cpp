@@ -138,9 +138,6 @@ std::int32_t ConvertFile(ConversionWindows& windows, std::string folder, std::st
         TemporaryFile created = CreateTemporarySibling(target);
         temporary = created.path;
         writer.emplace(std::move(created.file));
-        // The rewritten text is no more readable than the member's, also
-        // while it is being written.
-        Files().matchAccess(temporary, target);
         FileBar bar(windows, reader->length());
 
         OldNameRenamer renamer;

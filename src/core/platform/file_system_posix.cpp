@@ -133,8 +133,7 @@ public:
             ::close(fd);
             RaiseError(err::PathFileAccess);
         }
-        // Reads of an ordinary file do not care; cleared so that none returns EAGAIN.
-        if (const int flags = ::fcntl(fd, F_GETFL); flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+        // O_NONBLOCK stays: reads of an ordinary file never wait, so it changes nothing for them.
         return std::make_unique<PosixInputFile>(fd, static_cast<std::uint64_t>(st.st_size));
     }
 
@@ -167,7 +166,10 @@ public:
         fault::Checkpoint();
         const auto native = NativePath(path);
         if (path.empty()) RaiseError(err::BadFileNameOrNumber);
-        const int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        // Readable by the owner alone until it takes the access of the file it
+        // replaces or copies: a member's rewritten text is never more readable
+        // than the member, not even while it is being written.
+        const int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST) RaiseError(err::FileAlreadyExists);
             if (errno == ENOENT) RaiseError(err::PathNotFound);

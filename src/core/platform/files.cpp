@@ -116,9 +116,9 @@ void ReplaceFileContent(const std::string& path, std::string_view content) {
     const std::string target = Files().finalTarget(path);
     TemporaryFile temporary = CreateTemporarySibling(target);
     try {
+        // Made readable by its owner alone, it takes the owner, group and mode
+        // of the file it replaces when it is renamed over it.
         LineWriter writer(std::move(temporary.file));
-        // Before the new text is in it: the file is never more readable than the one it replaces.
-        if (Files().isFile(target)) Files().matchAccess(temporary.path, target);
         writer.write(content);
         writer.commit();
         Files().replaceFile(temporary.path, target);
