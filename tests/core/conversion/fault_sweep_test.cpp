@@ -48,6 +48,15 @@ std::uint64_t OperationsOfACleanRun(const std::vector<Member>& members, bool bac
     return operations;
 }
 
+// The run recovers the same way whatever the error's number (none of these
+// three is one it looks at). Under Wine every file operation costs many times
+// what it costs here, so the Windows build sweeps with one of them.
+#ifdef _WIN32
+constexpr int kSweptErrors[] = {err::DeviceIo};
+#else
+constexpr int kSweptErrors[] = {err::DiskFull, err::DeviceIo, err::PermissionDenied};
+#endif
+
 TEST(FaultSweep, NothingIsLostWhereverAFileOperationFails) {
     const std::vector<Member> members = Fixture();
     DisarmAfter guard;
@@ -55,7 +64,7 @@ TEST(FaultSweep, NothingIsLostWhereverAFileOperationFails) {
     for (bool backups : {true, false}) {
         const std::uint64_t operations = OperationsOfACleanRun(members, backups);
         ASSERT_GT(operations, 30u);
-        for (int error : {err::DiskFull, err::DeviceIo, err::PermissionDenied}) {
+        for (int error : kSweptErrors) {
             for (bool persistent : {false, true}) {
                 for (std::uint64_t n = 1; n <= operations; ++n) {
                     SCOPED_TRACE("backups " + std::to_string(backups) + ", error " + std::to_string(error) +
