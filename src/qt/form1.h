@@ -2,83 +2,87 @@
 
 #include <functional>
 #include <string>
-#include <vector>
 
-#include <QRect>
 #include <QWidget>
 
 #include "qt/message_box_qt.h"
+#include "qt/twips.h"
+#include "wizard/main_window.h"
 
 class QCheckBox;
 class QCloseEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 
 namespace tulvex {
 
-// The wizard's main window: the project file, its members in a check-box
-// list, the backup option and the buttons that start the run and end the
-// program. Its controls bear their names as object names ("txtProject",
-// "List1", ...; the two labels of the array "Label1" are "Label1_0" and
-// "Label1_1").
-class Form1 : public QWidget {
+// The wizard's main window in Qt: its widgets and their events, wired to the
+// window's behaviour in MainWindowState, whose view it is. Its controls bear
+// their names as object names ("txtProject", "List1", ...; the two labels of
+// the array "Label1" are "Label1_0" and "Label1_1").
+class Form1 : public QWidget, private MainWindowView {
     Q_OBJECT
 
 public:
     static constexpr const char* Caption = qt::kApplicationTitle;
-    static constexpr const char* Placeholder = "(keine Dateien vorhanden)";
+    static constexpr const char* Placeholder = MainWindowState::Placeholder;
 
     explicit Form1(QWidget* parent = nullptr);
     ~Form1() override;
 
-    // Reads the project that txtProject names into ProjectFolder and List1
-    // and sets the enabled states of the list and the buttons.
-    void LoadProjectFiles();
+    // The window's behaviour: the project, List1 with its ticks, the enabled
+    // states and the run-active rule. The conversion run reads it from here.
+    MainWindowState& state() { return m_state; }
+    const MainWindowState& state() const { return m_state; }
 
-    // List1; entries count from 0. An index outside the list raises error 5.
-    int entryCount() const;
-    int tickedCount() const;
-    bool isTicked(int index) const;
-    void setTicked(int index, bool ticked);
-    std::string entryText(int index) const;
+    // Shorthands for the state's list and project (see MainWindowState).
+    void LoadProjectFiles() { m_state.LoadProjectFiles(); }
+    int entryCount() const { return m_state.entryCount(); }
+    int tickedCount() const { return m_state.tickedCount(); }
+    bool isTicked(int index) const { return m_state.isTicked(index); }
+    void setTicked(int index, bool ticked) { m_state.setTicked(index, ticked); }
+    std::string entryText(int index) const { return m_state.entryText(index); }
+    std::string projectPath() const { return m_state.projectPath(); }
+    const std::string& projectFolder() const { return m_state.projectFolder(); }
+    void setRunActive(bool active) { m_state.setRunActive(active); }
+    bool isRunActive() const { return m_state.isRunActive(); }
 
     bool backupChecked() const;
     void setBackupChecked(bool ticked);
 
-    // The internal path text (backslashes) of the project txtProject shows.
-    std::string projectPath() const;
-    // That project's folder, ending with a backslash (empty before the first
-    // project or for a path without any folder).
-    const std::string& projectFolder() const { return m_projectFolder; }
-
     // The click of cmdStart; until a handler is set it does nothing.
     void setStartHandler(std::function<void()> handler);
-
-    // While a run is active, closing the window (title bar, Alt+F4) is refused.
-    void setRunActive(bool active);
-    bool isRunActive() const { return m_runActive; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void createControls();
-    QRect twipsRect(int left, int top, int width, int height) const;
 
-    void cmdOpenClick();
-    void txtProjectChange();
-    void cmdAllClick();
-    void cmdStartClick();
-    void cmdExitClick();
+    void cmdOpen_Click();
+    void txtProject_Change(const QString& text);
+    void List1_ItemCheck(QListWidgetItem* item);
+    void cmdAll_Click();
+    void cmdStart_Click();
+    void cmdExit_Click();
 
-    void clearList();
-    void addListEntry(const std::string& text);
-    void checkIndex(int index) const;
+    // MainWindowView
+    void setBusy(bool busy) override;
+    void entriesReplaced() override;
+    void tickChanged(int index) override;
+    void allTicked() override;
+    void showMessage(const MessageBoxRequest& request) override;
 
-    double m_dpiX = 96.0;
-    double m_dpiY = 96.0;
+    void showEnabledStates();
+
+    MainWindowState m_state{*this};
+    qt::TwipsScale m_twips{96.0, 96.0};
+    // Set while the widgets are made to show the state, whose own changes
+    // List1 must not hand back to it.
+    bool m_showingState = false;
 
     QWidget* m_picTop = nullptr;
     QLabel* m_image1 = nullptr;
@@ -93,12 +97,7 @@ private:
     QPushButton* m_cmdStart = nullptr;
     QPushButton* m_cmdExit = nullptr;
 
-    std::string m_projectFolder;
-    // The texts of List1 in list order, beside the widget so that finding an
-    // entry's place needs no conversion of every item.
-    std::vector<std::string> m_entries;
     std::function<void()> m_startHandler;
-    bool m_runActive = false;
 };
 
 }  // namespace tulvex

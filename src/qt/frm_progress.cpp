@@ -12,17 +12,6 @@
 #include "qt/twips.h"
 
 namespace tulvex {
-namespace {
-
-QLabel* MakeLabel(QWidget* parent, const char* name, const char* caption) {
-    auto* label = new QLabel(QString::fromUtf8(caption), parent);
-    label->setObjectName(QString::fromLatin1(name));
-    // Plain text and no buddy: a "&" in a file name is shown as itself.
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-}  // namespace
 
 frmProgress::frmProgress()
     : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
@@ -34,33 +23,26 @@ frmProgress::frmProgress()
     designFont.setPointSizeF(8.25);
     setFont(designFont);
 
-    m_lblCount = MakeLabel(this, "lblCount", "Datei 1 von 100");
-    m_lblFile = MakeLabel(this, "lblFile", "lblFile");
+    // Plain text and no buddy: a "&" in a file name is shown as itself.
+    m_lblCount = qt::MakeLabel(this, "lblCount", QStringLiteral("Datei 1 von 100"));
+    m_lblFile = qt::MakeLabel(this, "lblFile", QStringLiteral("lblFile"));
     m_picProgress1 = new qt::PictureBoxQt(this);
     m_picProgress1->setObjectName(QStringLiteral("picProgress1"));
     m_picProgress2 = new qt::PictureBoxQt(this);
     m_picProgress2->setObjectName(QStringLiteral("picProgress2"));
-    m_cmdAbort = new QPushButton(QStringLiteral("Abbrechen"), this);
-    m_cmdAbort->setObjectName(QStringLiteral("cmdAbort"));
-    m_cmdAbort->setAutoDefault(false);
+    m_cmdAbort = qt::MakeButton(this, "cmdAbort", QStringLiteral("Abbrechen"));
 
-    m_lblCount->setGeometry(DesignRect(210, 210, 1695, 225));
-    m_lblFile->setGeometry(DesignRect(2100, 210, 2220, 225));
-    m_picProgress1->setGeometry(DesignRect(210, 630, 4215, 225));
-    m_picProgress2->setGeometry(DesignRect(210, 945, 4215, 225));
-    m_cmdAbort->setGeometry(DesignRect(1575, 1260, 1485, 330));
-    const QRect client = DesignRect(4320, 5070, 4560, 1815);
+    const qt::TwipsScale twips(logicalDpiX(), logicalDpiY());
+    m_lblCount->setGeometry(twips.rect(210, 210, 1695, 225));
+    m_lblFile->setGeometry(twips.rect(2100, 210, 2220, 225));
+    m_picProgress1->setGeometry(twips.rect(210, 630, 4215, 225));
+    m_picProgress2->setGeometry(twips.rect(210, 945, 4215, 225));
+    m_cmdAbort->setGeometry(twips.rect(1575, 1260, 1485, 330));
+    const QRect client = twips.rect(4320, 5070, 4560, 1815);
     setFixedSize(client.size());
     move(client.topLeft());
 
     connect(m_cmdAbort, &QPushButton::clicked, this, [this] { cmdAbort_Click(); });
-}
-
-QRect frmProgress::DesignRect(int left, int top, int width, int height) const {
-    const double dpiX = logicalDpiX();
-    const double dpiY = logicalDpiY();
-    return QRect(qt::TwipsToPixels(left, dpiX), qt::TwipsToPixels(top, dpiY), qt::TwipsToPixels(width, dpiX),
-                 qt::TwipsToPixels(height, dpiY));
 }
 
 void frmProgress::showWithOwner(QWidget* owner) {

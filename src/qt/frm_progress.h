@@ -46,7 +46,6 @@ protected:
 
 private:
     void cmdAbort_Click();
-    QRect DesignRect(int left, int top, int width, int height) const;
 
     QLabel* m_lblCount;
     QLabel* m_lblFile;

@@ -2,6 +2,15 @@
 
 #include <cmath>
 
+#include <QRect>
+#include <QString>
+#include <Qt>
+
+class QLabel;
+class QPushButton;
+class QWidget;
+
+// Placing the controls of the wizard's windows as they were designed.
 namespace tulvex::qt {
 
 // Designed positions and sizes are in twips, 1440 per logical inch. Qt's
@@ -14,5 +23,29 @@ inline constexpr double TwipsPerInch = 1440.0;
 inline int TwipsToPixels(int twips, double logicalDpi) {
     return static_cast<int>(std::nearbyint(twips * logicalDpi / TwipsPerInch));
 }
+
+// A window's designed rectangles at its logical DPI.
+class TwipsScale {
+public:
+    TwipsScale(double dpiX, double dpiY) : m_dpiX(dpiX), m_dpiY(dpiY) {}
+
+    QRect rect(int left, int top, int width, int height) const {
+        return QRect(TwipsToPixels(left, m_dpiX), TwipsToPixels(top, m_dpiY), TwipsToPixels(width, m_dpiX),
+                     TwipsToPixels(height, m_dpiY));
+    }
+
+private:
+    double m_dpiX;
+    double m_dpiY;
+};
+
+// A label named after its control. Its caption is plain text: a "&" is shown
+// as itself unless the label has a buddy, for which it marks the access key.
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption,
+                  Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
+
+// A command button named after its control. Neither Enter nor Esc belongs to
+// any button of the wizard's windows.
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption);
 
 }  // namespace tulvex::qt

@@ -2,13 +2,13 @@
 
 #include <QLabel>
 
-#include "qt/form1.h"
 #include "conversion/conversion_run.h"
+#include "platform/run_error.h"
+#include "qt/form1.h"
+#include "qt/frm_progress.h"
 #include "qt/message_box_qt.h"
 #include "qt/picture_box_qt.h"
 #include "qt/pump_events.h"
-#include "platform/run_error.h"
-#include "qt/frm_progress.h"
 
 namespace tulvex {
 
@@ -16,19 +16,21 @@ WizardWindows::WizardWindows(Form1& form) : m_form(form) {}
 
 WizardWindows::~WizardWindows() = default;
 
-int WizardWindows::entryCount() { return m_form.entryCount(); }
-int WizardWindows::tickedCount() { return m_form.tickedCount(); }
-bool WizardWindows::isTicked(int index) { return m_form.isTicked(index); }
-std::string WizardWindows::entryText(int index) { return m_form.entryText(index); }
+// The list, its ticks and the project come from the window's behaviour; only
+// the backup option is read from its widget.
+int WizardWindows::entryCount() { return m_form.state().entryCount(); }
+int WizardWindows::tickedCount() { return m_form.state().tickedCount(); }
+bool WizardWindows::isTicked(int index) { return m_form.state().isTicked(index); }
+std::string WizardWindows::entryText(int index) { return m_form.state().entryText(index); }
 bool WizardWindows::backupChecked() { return m_form.backupChecked(); }
 void WizardWindows::setBackupChecked(bool ticked) { m_form.setBackupChecked(ticked); }
-std::string WizardWindows::projectPath() { return m_form.projectPath(); }
-std::string WizardWindows::projectFolder() { return m_form.projectFolder(); }
+std::string WizardWindows::projectPath() { return m_form.state().projectPath(); }
+std::string WizardWindows::projectFolder() { return m_form.state().projectFolder(); }
 
 void WizardWindows::setMainEnabled(bool enabled) {
     // Disabled, the main window still receives close requests; while the run
     // pumps events nothing may destroy it under the run's feet.
-    m_form.setRunActive(!enabled);
+    m_form.state().setRunActive(!enabled);
     m_form.setEnabled(enabled);
 }
 

@@ -607,6 +607,36 @@ TEST_F(Form1Test, AccessorsForTheRun) {
     EXPECT_TRUE(m_form->backupChecked());
 }
 
+// The check boxes of List1 and the ticks the run reads are the same, whichever
+// side changes them.
+TEST_F(Form1Test, List1ShowsTheTicksTheRunReads) {
+    auto* list = control<QListWidget>("List1");
+    auto shownTicks = [&] {
+        std::vector<bool> result;
+        for (int i = 0; i < list->count(); ++i) result.push_back(list->item(i)->checkState() == Qt::Checked);
+        return result;
+    };
+    const auto file = project("Demo.vbp", "Form=a.frm\r\nForm=b.frm\r\nForm=c.frm\r\n");
+    const struct {
+        const char* name;
+        std::function<void()> act;
+        std::vector<bool> ticks;
+    } steps[] = {
+        {"read", [&] { choose(file); }, {false, false, false}},
+        {"the user ticks", [&] { list->item(2)->setCheckState(Qt::Checked); }, {false, false, true}},
+        {"the program ticks", [&] { m_form->state().setTicked(0, true); }, {true, false, true}},
+        {"the user unticks", [&] { list->item(0)->setCheckState(Qt::Unchecked); }, {false, false, true}},
+        {"all files", [&] { control<QPushButton>("cmdAll")->click(); }, {true, true, true}},
+        {"read again", [&] { choose(file); }, {false, false, false}},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.act();
+        EXPECT_EQ(ticks(), s.ticks);
+        EXPECT_EQ(shownTicks(), s.ticks);
+    }
+}
+
 TEST_F(Form1Test, StartHandlerAndClosingDuringARun) {
     m_form->show();
     auto* cmdStart = control<QPushButton>("cmdStart");

@@ -1,0 +1,116 @@
+#include "wizard/main_window.h"
+
+#include <optional>
+
+#include "platform/list_order.h"
+#include "platform/numbers.h"
+#include "platform/paths.h"
+#include "platform/run_error.h"
+#include "project/project_reader.h"
+
+namespace tulvex {
+
+namespace {
+
+// The hourglass for as long as the object lives, also when an error leaves early.
+class Busy {
+public:
+    explicit Busy(MainWindowView& view) : m_view(view) { m_view.setBusy(true); }
+    ~Busy() { m_view.setBusy(false); }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+
+private:
+    MainWindowView& m_view;
+};
+
+}  // namespace
+
+MainWindowState::MainWindowState(MainWindowView& view) : m_view(view) {}
+
+MainWindowState::Choice MainWindowState::projectChosen(const std::string& chosen) {
+    if (chosen.empty()) return Choice::Nothing;
+    // On POSIX a backslash in a chosen name is that name's own, while the
+    // program's paths take it for a separator: reading on would list, and a
+    // run would convert, another project. Refused like a cancelled choice.
+    if (!AbsoluteInternalPath(chosen)) {
+        MessageBoxRequest request;
+        request.text = "Der Pfad der Projektdatei enthält \"\\\" in einem Datei- oder Ordnernamen; das wird nicht "
+                       "unterstützt:\r\n" +
+                       chosen;
+        m_view.showMessage(request);
+        return Choice::Nothing;
+    }
+    if (chosen == m_projectText) {
+        // Choosing the shown project again reads it again, as it is on disk now.
+        LoadProjectFiles();
+        return Choice::Nothing;
+    }
+    return Choice::WriteText;
+}
+
+void MainWindowState::projectTextChanged(const std::string& text) {
+    m_projectText = text;
+    m_projectPath = InternalPath(text);
+    LoadProjectFiles();
+}
+
+void MainWindowState::LoadProjectFiles() {
+    m_projectFolder = ProjectFolderOf(m_projectPath);
+
+    std::optional<RunError> failure;
+    {
+        const Busy hourglass(m_view);
+        m_entries.clear();
+        try {
+            // Equal texts keep the order of the project file.
+            m_entries = ListOrder(ReadProjectMembers(m_projectPath).entries);
+        } catch (const RunError& error) {
+            failure = error;
+            m_entries.clear();
+        }
+
+        // The placeholder comes after the buttons are set: a project without
+        // members leaves both disabled.
+        const bool any = !m_entries.empty();
+        m_cmdAllEnabled = any;
+        m_cmdStartEnabled = any;
+        if (!any) m_entries.emplace_back(Placeholder);
+        m_listEnabled = any;
+        m_ticks.assign(m_entries.size(), false);
+        m_tickedCount = 0;
+        m_view.entriesReplaced();
+    }
+
+    if (failure) {
+        MessageBoxRequest request;
+        request.text = "Fehler: " + Str(failure->number()) + "\r\n" + failure->description();
+        m_view.showMessage(request);
+    }
+}
+
+std::size_t MainWindowState::checkedIndex(int index) const {
+    if (index < 0 || index >= entryCount()) RaiseError(err::InvalidArgument);
+    return static_cast<std::size_t>(index);
+}
+
+const std::string& MainWindowState::entryText(int index) const { return m_entries[checkedIndex(index)]; }
+
+bool MainWindowState::isTicked(int index) const { return m_ticks[checkedIndex(index)]; }
+
+void MainWindowState::setTicked(int index, bool ticked) {
+    const std::size_t i = checkedIndex(index);
+    if (m_ticks[i] == ticked) return;
+    m_ticks[i] = ticked;
+    m_tickedCount += ticked ? 1 : -1;
+    m_view.tickChanged(index);
+}
+
+void MainWindowState::tickAll() {
+    const Busy hourglass(m_view);
+    m_ticks.assign(m_entries.size(), true);
+    m_tickedCount = entryCount();
+    m_view.allTicked();
+}
+
+}  // namespace tulvex

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/message_box.h"
+
+namespace tulvex {
+
+// What a face of the main window is told by MainWindowState, so that its
+// widgets show what the state holds. Every call comes from inside a call the
+// face made on the state, on the user-interface thread.
+class MainWindowView {
+public:
+    virtual ~MainWindowView() = default;
+
+    // The screen-wide hourglass: on while a project is read or every entry is
+    // ticked, off again before anything is asked of the user.
+    virtual void setBusy(bool busy) = 0;
+    // The entries were replaced (a project was read): their texts, their
+    // ticks (all clear) and the enabled states of List1, cmdAll and cmdStart.
+    virtual void entriesReplaced() = 0;
+    // The tick of one entry changed.
+    virtual void tickChanged(int index) = 0;
+    // Every entry is ticked now. Comes while the hourglass shows, so that a
+    // face can hide its list meanwhile and redraw it once.
+    virtual void allTicked() = 0;
+    // A message box with an OK button; waits until it is closed.
+    virtual void showMessage(const MessageBoxRequest& request) = 0;
+};
+
+// The main window's behaviour, without widgets: the project that txtProject
+// names, its folder, the entries of List1 in list order with their ticks, the
+// enabled states, and whether the window may close. A face forwards the
+// user's actions here and shows what its MainWindowView is told; the
+// conversion run reads the list, the project path and its folder from here.
+class MainWindowState {
+public:
+    static constexpr const char* Placeholder = "(keine Dateien vorhanden)";
+
+    // What the face does after its open-file dialog returned.
+    enum class Choice {
+        Nothing,    // cancelled, refused, or the shown project read again
+        WriteText,  // write the path into txtProject; its change reads the project
+    };
+
+    explicit MainWindowState(MainWindowView& view);
+
+    // The path the open-file dialog returned (native, empty when cancelled).
+    // A path the program cannot carry is refused with a message; the project
+    // already shown is read again, since the text box raises no change for an
+    // equal text.
+    Choice projectChosen(const std::string& chosen);
+
+    // The change of txtProject, with its new text (a native path): reads the
+    // project it names.
+    void projectTextChanged(const std::string& text);
+
+    // Reads the project that txtProject names into the folder and the entries
+    // and sets the enabled states. A project that cannot be read is shown as
+    // one without members, and the error is shown once the hourglass is gone:
+    // path, folder and list describe the same project, so a run cannot start
+    // on a list that belongs to another project.
+    void LoadProjectFiles();
+
+    // The text txtProject shows, the internal path text (backslashes) of that
+    // project, and its folder, ending with a backslash (empty before the
+    // first project or for a path without any folder).
+    const std::string& projectText() const { return m_projectText; }
+    const std::string& projectPath() const { return m_projectPath; }
+    const std::string& projectFolder() const { return m_projectFolder; }
+
+    // List1 in list order; entries count from 0, and an index outside the
+    // list raises error 5. The placeholder is an entry like any other.
+    int entryCount() const { return static_cast<int>(m_entries.size()); }
+    const std::string& entryText(int index) const;
+    bool isTicked(int index) const;
+    void setTicked(int index, bool ticked);
+    int tickedCount() const { return m_tickedCount; }
+    // The click of cmdAll: ticks every entry; none is unticked.
+    void tickAll();
+
+    bool listEnabled() const { return m_listEnabled; }
+    bool cmdAllEnabled() const { return m_cmdAllEnabled; }
+    bool cmdStartEnabled() const { return m_cmdStartEnabled; }
+
+    // A run disables the window while it pumps events; the window must not be
+    // destroyed under its feet, so it refuses to close (title bar, Alt+F4,
+    // cmdExit) until the run is over.
+    void setRunActive(bool active) { m_runActive = active; }
+    bool isRunActive() const { return m_runActive; }
+    bool canClose() const { return !m_runActive; }
+
+private:
+    std::size_t checkedIndex(int index) const;
+
+    MainWindowView& m_view;
+    std::string m_projectText;
+    std::string m_projectPath;
+    std::string m_projectFolder;
+    std::vector<std::string> m_entries;
+    std::vector<bool> m_ticks;
+    int m_tickedCount = 0;
+    // At start the list is empty yet enabled, and both buttons are disabled.
+    bool m_listEnabled = true;
+    bool m_cmdAllEnabled = false;
+    bool m_cmdStartEnabled = false;
+    bool m_runActive = false;
+};
+
+}  // namespace tulvex
