@@ -420,6 +420,7 @@ TEST_F(Form1Test, PlaceholderComesAndGoes) {
 }
 
 TEST_F(Form1Test, AllFilesTicksEveryEntryUnderTheHourglass) {
+    m_form->show();
     choose(project("Demo.vbp", "Form=a.frm\r\nForm=b.frm\r\nForm=c.frm\r\nForm=d.frm\r\n"));
     m_form->setTicked(1, true);
     m_form->setTicked(3, true);
@@ -433,7 +434,9 @@ TEST_F(Form1Test, AllFilesTicksEveryEntryUnderTheHourglass) {
     ASSERT_FALSE(pointerWhileTicking.empty());
     for (const auto& pointer : pointerWhileTicking) EXPECT_EQ(pointer, Qt::WaitCursor);
     EXPECT_EQ(Pointer(), std::nullopt);
-    EXPECT_TRUE(control<QListWidget>("List1")->isVisible() || !m_form->isVisible());
+    // The list is shown and paints again once every entry is ticked.
+    EXPECT_TRUE(control<QListWidget>("List1")->isVisible());
+    EXPECT_TRUE(control<QListWidget>("List1")->updatesEnabled());
 }
 
 TEST_F(Form1Test, ReadingAProjectClearsTheTicksButKeepsTheBackupOption) {
