@@ -10,6 +10,7 @@
 #include "cli/demo_project.h"
 #include "cli/prediction.h"
 #include "cli/tool_process.h"
+#include "cli/upgrade_tool.h"
 #include "platform/list_order.h"
 #include "platform/paths.h"
 #include "support/platform_skips.h"
@@ -34,6 +35,22 @@ protected:
     }
     Tree tree() const { return Snapshot(m_dir.path()); }
 };
+
+// Every way a run can end, and the status a script sees for it.
+TEST(UpgradeToolExitStatus, EachRunEndingHasItsStatus) {
+    const struct {
+        RunEnding ending;
+        int status;
+    } cases[] = {
+        {RunEnding::Completed, 0},     {RunEnding::MemberFailed, 1}, {RunEnding::ErrorReported, 1},
+        {RunEnding::ProjectBusy, 1},   {RunEnding::NothingTicked, 2}, {RunEnding::Cancelled, 2},
+        {RunEnding::Aborted, 3},       {RunEnding::BackupsKept, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.ending));
+        EXPECT_EQ(cli::ExitStatusOf(c.ending), c.status);
+    }
+}
 
 TEST_F(UpgradeToolTest, HelpAndVersion) {
     const ToolRun help = RunTool({"--help"});
