@@ -20,10 +20,8 @@
 #include <QTest>
 
 #include "qt/open_dialog.h"
-#include "project/project_reader.h"
 #include "platform/fault_injection.h"
 #include "platform/file_system.h"
-#include "platform/list_order.h"
 #include "platform/paths.h"
 #include "qt/message_box_qt.h"
 #include "qt/twips.h"
@@ -636,17 +634,11 @@ TEST_F(Form1Test, CorpusProjectIsListedInTheConsoleOrder) {
     TULVEX_REQUIRE_CORPUS();
     TempFolder copy;
     test::CopyCorpus(copy.path());
-    for (const std::string& relative : test::CorpusProjects()) {
+    for (const auto& [relative, expected] : test::CorpusListOrders()) {
         SCOPED_TRACE(relative);
-        const auto file = copy.path() / relative;
-        choose(file);
-        const Entries expected = ListOrder(ReadProjectMembers(InternalPath(file.string())).entries);
-        if (expected.empty()) {
-            EXPECT_EQ(entries(), Entries({Placeholder}));
-        } else {
-            EXPECT_EQ(entries(), expected);
-            EXPECT_EQ(shownTexts(), expected);
-        }
+        choose(copy.path() / relative);
+        EXPECT_EQ(entries(), expected);
+        EXPECT_EQ(shownTexts(), expected);
         EXPECT_TRUE(m_boxes.empty());
     }
 }
