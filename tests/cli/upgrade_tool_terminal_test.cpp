@@ -137,7 +137,7 @@ TEST(TerminalEscapes, ControlCharactersInNames) {
     EXPECT_EQ(after.at("P/P.vbp"), before.at("P/P.vbp"));
 }
 
-// The project of the interrupt test: A.frm, a member of some megabytes
+// The project of the interrupt test: A.frm, a member of a megabyte
 // (Big\Big.frm) and C.frm, all with old names, converted in that order
 // without backups. The hold file lies outside the project.
 class InterruptedRun {
@@ -146,7 +146,8 @@ public:
         static const std::string text = [] {
             std::string t = "VERSION 5.00\r\nAttribute VB_Name = \"Big\"\r\n";
             const std::string filler = "    Text1.Text = Text1.Text & \"" + std::string(60, '.') + "\"";
-            for (int i = 0; t.size() < 4 * 1024 * 1024; ++i) t += filler + (i % 20 == 0 ? " ' Tulvex.PopUp\r\n" : "\r\n");
+            for (int i = 0; t.size() < 1024 * 1024; ++i)
+                t += filler + (i % 20 == 0 ? " ' Tulvex.PopUp\r\n" : "\r\n");
             return t;
         }();
         return text;
