@@ -17,7 +17,7 @@ const std::string kNewReference =
     "Reference=*\\G{5B8E1D27-3C94-4A6F-9D02-E7A15C68B3F0}#1.0#0#C:\\Windows\\System32\\Tulvex2.dll#Kornmark Tulvex 2.0\r\n";
 const std::string kMembers =
     "Form=Main.frm\r\n"
-    "Module=Tools; Lib\\Tools.bas\r\n"
+    "Module=Tools; lib\\Tools.bas\r\n"
     "Class=Parser; ..\\Shared\\Parser.cls\r\n"
     "Form=Plain.frm\r\n"
     "Form=\xDC" "bersicht.frm\r\n"
@@ -36,7 +36,7 @@ const std::vector<Member>& Members() {
         {"..\\Shared\\Parser.cls", "Shared/Parser.cls", "Shared/_Backup/Parser.cls",
          "VERSION 1.0 CLASS\r\nBEGIN\r\nEND\r\nAttribute VB_Name = \"Parser\"\r\n' Men\xFC: tulvex.popup\r\n",
          "VERSION 1.0 CLASS\r\nBEGIN\r\nEND\r\nAttribute VB_Name = \"Parser\"\r\n' Men\xFC: Tulvex2.PopUp\r\n"},
-        {"Lib\\Tools.bas", "Demo/Lib/Tools.bas", "Demo/Lib/_Backup/Tools.bas",
+        {"lib\\Tools.bas", "Demo/lib/Tools.bas", "Demo/lib/_Backup/Tools.bas",
          "Attribute VB_Name = \"Tools\"\nPublic Sub Show(m)\n    m.Style = Tulvex.TulvexMenuStyle + 1\nEnd Sub",
          "Attribute VB_Name = \"Tools\"\r\nPublic Sub Show(m)\r\n    m.Style = Tulvex2.TulvexMenuStyle + 1\r\nEnd Sub\r\n"},
         {"Main.frm", "Demo/Main.frm", "Demo/_Backup/Main.frm",
@@ -59,10 +59,10 @@ const std::vector<Member>& Members() {
 }  // namespace
 
 DemoProject::DemoProject(const fs::path& root) : m_root(root) {
-    fs::create_directories(root / "Demo" / "Lib");
+    fs::create_directories(root / "Demo" / "lib");
     fs::create_directories(root / "Shared");
     m_original["Demo"] = kFolderMark;
-    m_original["Demo/Lib"] = kFolderMark;
+    m_original["Demo/lib"] = kFolderMark;
     m_original["Shared"] = kFolderMark;
     m_original["Demo/Demo.vbp"] = "Type=Exe\r\n" + kStdole + kOldReference + kMembers;
     for (const auto& m : Members()) m_original[m.file] = m.before;

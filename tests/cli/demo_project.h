@@ -13,7 +13,9 @@ namespace tulvex::test {
 // sub-folder with LF line ends and no final line end, a class outside the
 // project folder ("..\Shared\"), a form without old names in its code, and
 // a form whose name is not ASCII (Windows-1252 in the project file, UTF-8 on
-// disk). Laid out below `root` as Demo/... and Shared/....
+// disk). Its entries sort differently with and without letter case
+// ("lib\Tools.bas" before "Main.frm"). Laid out below `root` as Demo/... and
+// Shared/....
 class DemoProject {
 public:
     explicit DemoProject(const std::filesystem::path& root);

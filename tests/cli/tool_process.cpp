@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <stdexcept>
+#include <thread>
 
 #include "support/temp_folder.h"
 
@@ -135,6 +137,20 @@ ToolRun StartedTool::wait() {
     run.out = ReadBytes(m_outFile);
     run.err = ReadBytes(m_errFile);
     return run;
+}
+
+std::vector<std::string> HoldAtOperation(std::uint64_t operation, const fs::path& holdFile) {
+    return {"TULVEX_HOLD_AT_OPERATION=" + std::to_string(operation), "TULVEX_HOLD_FILE=" + holdFile.string()};
+}
+
+bool WaitUntilHeld(StartedTool& tool, const fs::path& holdFile) {
+    // A bound against a run that hangs, not a measurement.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!fs::exists(holdFile)) {
+        if (!tool.running() || std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 TerminalTool::TerminalTool(const std::vector<std::string>& args, const fs::path& cwd) {

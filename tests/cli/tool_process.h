@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -59,6 +60,14 @@ private:
     std::filesystem::path m_outFile;
     std::filesystem::path m_errFile;
 };
+
+// The environment that stops the tool before its file operation `operation`
+// (counted from 1) until `holdFile`, which it creates there, is removed.
+std::vector<std::string> HoldAtOperation(std::uint64_t operation, const std::filesystem::path& holdFile);
+
+// Waits until a tool started with HoldAtOperation stands at its hold; false
+// when it ended without getting there.
+bool WaitUntilHeld(StartedTool& tool, const std::filesystem::path& holdFile);
 
 // The tool on a pseudo-terminal: standard input, output and error are all the
 // terminal, as in an interactive shell. Typing "\x03" is Ctrl-C.

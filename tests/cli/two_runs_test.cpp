@@ -87,17 +87,6 @@ private:
     TempFolder m_dir;
 };
 
-// Waits until the held run stands at its hold, or has ended (false).
-bool WaitUntilHeld(StartedTool& tool, const fs::path& holdFile) {
-    // A bound against a run that hangs, not a measurement.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!fs::exists(holdFile)) {
-        if (!tool.running() || std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 bool HoldsATemporaryOf(const TwoRuns& runs, const std::string& member) {
     for (const auto& file : runs.temporaries("Common")) {
         if (file.parent_path().filename() == "Common" && file.filename().string().ends_with("-" + member)) return true;
@@ -111,8 +100,7 @@ std::uint64_t OperationInsideTheSharedMember() {
     for (std::uint64_t n = 1; n < 500; ++n) {
         TwoRuns runs;
         StartedTool tool({"--all", runs.project("P1/P1.vbp")},
-                         {{}, std::nullopt, ToolOutput::Captured,
-                          {"TULVEX_HOLD_AT_OPERATION=" + std::to_string(n), "TULVEX_HOLD_FILE=" + runs.holdFile().string()}});
+                         {{}, std::nullopt, ToolOutput::Captured, HoldAtOperation(n, runs.holdFile())});
         if (!WaitUntilHeld(tool, runs.holdFile())) return 0;  // ran to its end without ever getting there
         if (HoldsATemporaryOf(runs, "A.bas") && runs.dir().read("Common/A.bas") == SharedMembers()[0].before) return n;
     }
@@ -125,8 +113,7 @@ TEST(TwoRunsTest, RunsOnProjectsSharingMembersKeepTheirFilesApart) {
 
     TwoRuns runs;
     StartedTool first({"--all", runs.project("P1/P1.vbp")},
-                      {{}, std::nullopt, ToolOutput::Captured,
-                       {"TULVEX_HOLD_AT_OPERATION=" + std::to_string(n), "TULVEX_HOLD_FILE=" + runs.holdFile().string()}});
+                      {{}, std::nullopt, ToolOutput::Captured, HoldAtOperation(n, runs.holdFile())});
     ASSERT_TRUE(WaitUntilHeld(first, runs.holdFile()));
 
     // The same project, under any name, is refused at once and left alone.

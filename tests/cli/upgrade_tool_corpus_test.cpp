@@ -107,15 +107,16 @@ private:
 
 TEST(UpgradeToolCorpus, ListMatchesTheWizardsOrder) {
     TULVEX_REQUIRE_CORPUS();
-    for (const auto& project : CorpusProjects()) {
+    std::vector<std::string> known;
+    for (const auto& [project, entries] : CorpusListOrders()) known.push_back(project);
+    ASSERT_EQ(known, CorpusProjects()) << "a corpus project without its written-out list order";
+    for (const auto& [project, entries] : CorpusListOrders()) {
         SCOPED_TRACE(project);
-        const fs::path vbp = CorpusRoot() / project;
-        const ToolRun r = RunTool({"--list", vbp.string()});
+        const ToolRun r = RunTool({"--list", (CorpusRoot() / project).string()});
         EXPECT_EQ(r.status, 0);
         std::string expected;
-        for (const auto& e : ListOrder(ReadProjectMembers(InternalPath(vbp.string())).entries)) expected += e + "\n";
+        for (const auto& e : entries) expected += e + "\n";
         EXPECT_EQ(r.out, expected);
-        EXPECT_FALSE(r.out.empty());
     }
 }
 

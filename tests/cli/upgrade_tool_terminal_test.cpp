@@ -4,7 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <thread>
+#include <memory>
+#include <optional>
 
 #include "cli/demo_project.h"
 #include "cli/tool_process.h"
@@ -136,49 +137,92 @@ TEST(TerminalEscapes, ControlCharactersInNames) {
     EXPECT_EQ(after.at("P/P.vbp"), before.at("P/P.vbp"));
 }
 
-// A member of about 50 MB is being rewritten when Ctrl-C comes (or the
-// terminal closes, or the process is asked to end): the run stops at its next
-// line, the member keeps its old bytes, the members before it stay converted,
-// the ones after it are not touched, and no temporary file is left behind.
+// The project of the interrupt test: A.frm, a member of a megabyte
+// (Big\Big.frm) and C.frm, all with old names, converted in that order
+// without backups. The hold file lies outside the project.
+class InterruptedRun {
+public:
+    static const std::string& big() {
+        static const std::string text = [] {
+            std::string t = "VERSION 5.00\r\nAttribute VB_Name = \"Big\"\r\n";
+            const std::string filler = "    Text1.Text = Text1.Text & \"" + std::string(60, '.') + "\"";
+            for (int i = 0; t.size() < 1024 * 1024; ++i)
+                t += filler + (i % 20 == 0 ? " ' Tulvex.PopUp\r\n" : "\r\n");
+            return t;
+        }();
+        return text;
+    }
+    static constexpr const char* kSmall = "Attribute VB_Name = \"S\"\r\nSub S(): TULVEX.init: End Sub\r\n";
+    static constexpr const char* kSmallConverted = "Attribute VB_Name = \"S\"\r\nSub S(): Tulvex2.Init: End Sub\r\n";
+
+    InterruptedRun() {
+        m_dir.write("P/P.vbp", "Form=A.frm\r\nForm=Big\\Big.frm\r\nForm=C.frm\r\n"
+                               "Reference=*\\G{1}#1.0#0#C:\\x\\tulvex.dll#Tulvex 1.0\r\n");
+        m_dir.write("P/A.frm", kSmall);
+        m_dir.write("P/Big/Big.frm", big());
+        m_dir.write("P/C.frm", kSmall);
+    }
+
+    // The tool on the project, held before file operation `operation`.
+    std::unique_ptr<StartedTool> startHeldAt(std::uint64_t operation) const {
+        return std::make_unique<StartedTool>(
+            std::vector<std::string>{"--all", "--no-backup", (m_dir.path() / "P" / "P.vbp").string()},
+            ToolSetup{m_dir.path(), std::nullopt, ToolOutput::Captured, HoldAtOperation(operation, holdFile())});
+    }
+    fs::path holdFile() const { return m_dir.path() / "held"; }
+    const TempFolder& dir() const { return m_dir; }
+
+    // The bytes the run has put into its temporary file for Big.frm so far;
+    // none while it has none.
+    std::optional<std::uintmax_t> bigTemporarySize() const {
+        for (const auto& entry : fs::directory_iterator(m_dir.path() / "P" / "Big"))
+            if (entry.path().filename().string().starts_with(".~tvx-")) return fs::file_size(entry.path());
+        return std::nullopt;
+    }
+
+private:
+    TempFolder m_dir;
+};
+
+// The first file operation at which the run stands in the middle of
+// rewriting Big.frm: part of its new text written, the member still old.
+std::uint64_t OperationInsideTheLargeMember() {
+    for (std::uint64_t n = 1; n < 1000; ++n) {
+        const InterruptedRun project;
+        const auto tool = project.startHeldAt(n);
+        if (!WaitUntilHeld(*tool, project.holdFile())) return 0;  // ran to its end without getting there
+        const auto written = project.bigTemporarySize();
+        if (written && *written > 0 && project.dir().read("P/Big/Big.frm") == InterruptedRun::big()) return n;
+    }
+    return 0;
+}
+
+// Ctrl-C comes (or the terminal closes, or the process is asked to end) while
+// the run stands at a file operation in the middle of a large member: the run
+// stops at its next line with status 3, the member keeps its old bytes, the
+// member before it stays converted, the one after it is not touched, and no
+// temporary file is left behind.
 TEST(InterruptTest, ASignalInTheMiddleOfALargeMember) {
-    const std::string small = "Attribute VB_Name = \"S\"\r\nSub S(): TULVEX.init: End Sub\r\n";
-    const std::string smallConverted = "Attribute VB_Name = \"S\"\r\nSub S(): Tulvex2.Init: End Sub\r\n";
-    std::string big = "VERSION 5.00\r\nAttribute VB_Name = \"Big\"\r\n";
-    big.reserve(52 * 1024 * 1024);
-    const std::string filler = "    Text1.Text = Text1.Text & \"" + std::string(60, '.') + "\"";
-    for (int i = 0; big.size() < 50 * 1024 * 1024; ++i) big += filler + (i % 20 == 0 ? " ' Tulvex.PopUp\r\n" : "\r\n");
+    const std::uint64_t n = OperationInsideTheLargeMember();
+    ASSERT_GT(n, 0u) << "the run never stood inside the large member";
 
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(strsignal(signal));
-        TempFolder dir;
-        dir.write("P/P.vbp", "Form=A.frm\r\nForm=Big\\Big.frm\r\nForm=C.frm\r\n"
-                             "Reference=*\\G{1}#1.0#0#C:\\x\\tulvex.dll#Tulvex 1.0\r\n");
-        dir.write("P/A.frm", small);
-        dir.write("P/Big/Big.frm", big);
-        dir.write("P/C.frm", small);
+        const InterruptedRun project;
+        const auto tool = project.startHeldAt(n);
+        ASSERT_TRUE(WaitUntilHeld(*tool, project.holdFile())) << "the run ended before operation " << n;
+        tool->sendSignal(signal);
+        fs::remove(project.holdFile());
+        const ToolRun r = tool->wait();
 
-        StartedTool tool({"--all", "--no-backup", (dir.path() / "P" / "P.vbp").string()}, {dir.path(), std::nullopt});
-        // The run is inside the large member once its temporary file is there.
-        auto rewriting = [&] {
-            std::error_code ec;
-            for (const auto& entry : fs::directory_iterator(dir.path() / "P" / "Big", ec))
-                if (entry.path().filename().string().starts_with(".~tvx-")) return true;
-            return false;
-        };
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!rewriting() && tool.running() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        ASSERT_TRUE(tool.running()) << "the run ended before the large member was reached";
-        tool.sendSignal(signal);
-        const ToolRun r = tool.wait();
-
+        const TempFolder& dir = project.dir();
         EXPECT_EQ(r.signal, 0);
         EXPECT_EQ(r.status, 3) << r.err;
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, "");
-        EXPECT_EQ(dir.read("P/A.frm"), smallConverted);
-        EXPECT_TRUE(dir.read("P/Big/Big.frm") == big) << "the interrupted member changed";
-        EXPECT_EQ(dir.read("P/C.frm"), small);
+        EXPECT_EQ(dir.read("P/A.frm"), InterruptedRun::kSmallConverted);
+        EXPECT_TRUE(dir.read("P/Big/Big.frm") == InterruptedRun::big()) << "the interrupted member changed";
+        EXPECT_EQ(dir.read("P/C.frm"), InterruptedRun::kSmall);
         EXPECT_NE(dir.read("P/P.vbp").find("Tulvex2.dll"), std::string::npos);
         for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
             const std::string name = entry.path().filename().string();

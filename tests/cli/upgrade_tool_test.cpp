@@ -6,12 +6,10 @@
 
 #include <functional>
 
-#include "project/project_reader.h"
 #include "cli/demo_project.h"
 #include "cli/prediction.h"
 #include "cli/tool_process.h"
-#include "platform/list_order.h"
-#include "platform/paths.h"
+#include "cli/upgrade_tool.h"
 #include "support/platform_skips.h"
 #include "support/temp_folder.h"
 
@@ -34,6 +32,22 @@ protected:
     }
     Tree tree() const { return Snapshot(m_dir.path()); }
 };
+
+// Every way a run can end, and the status a script sees for it.
+TEST(UpgradeToolExitStatus, EachRunEndingHasItsStatus) {
+    const struct {
+        RunEnding ending;
+        int status;
+    } cases[] = {
+        {RunEnding::Completed, 0},     {RunEnding::MemberFailed, 1}, {RunEnding::ErrorReported, 1},
+        {RunEnding::ProjectBusy, 1},   {RunEnding::NothingTicked, 2}, {RunEnding::Cancelled, 2},
+        {RunEnding::Aborted, 3},       {RunEnding::BackupsKept, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.ending));
+        EXPECT_EQ(cli::ExitStatusOf(c.ending), c.status);
+    }
+}
 
 TEST_F(UpgradeToolTest, HelpAndVersion) {
     const ToolRun help = RunTool({"--help"});
@@ -93,13 +107,11 @@ TEST_F(UpgradeToolTest, ListShowsTheEntriesInTheWizardsOrder) {
     const ToolRun r = run({"--list"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
+    // Letter case ignored: "lib\Tools.bas" before "Main.frm".
+    EXPECT_EQ(r.out, "..\\Shared\\Parser.cls\nlib\\Tools.bas\nMain.frm\nPlain.frm\n\xC3\x9C" "bersicht.frm\n");
     std::string expected;
     for (const auto& e : DemoProject::ListedEntries()) expected += e + "\n";
     EXPECT_EQ(r.out, expected);
-    // The same order as the member list's own rule gives.
-    std::string fromReader;
-    for (const auto& e : ListOrder(ReadProjectMembers(InternalPath(m_demo.project())).entries)) fromReader += e + "\n";
-    EXPECT_EQ(r.out, fromReader);
     EXPECT_EQ(TreeDifference(m_demo.original(), tree()), "");
 }
 
@@ -262,7 +274,7 @@ TEST_F(UpgradeToolTest, DryRunPredictsTheRealRun) {
     const std::vector<Case> cases = {
         {"all with backups", {"--all"}, {}},
         {"all without backups", {"--all", "--no-backup"}, {}},
-        {"some members", {"--member", "Main.frm", "--member", "Lib\\Tools.bas"}, {}},
+        {"some members", {"--member", "Main.frm", "--member", "lib\\Tools.bas"}, {}},
         {"existing backups are overwritten", {"--all"},
          [](const TempFolder& d) { d.write("Demo/_Backup/Main.frm", "older copy\r\n"); }},
         {"a member fails and stops the walk", {"--all", "--no-backup"},
@@ -287,7 +299,7 @@ TEST_F(UpgradeToolTest, DryRunPredictsTheRealRun) {
 }
 
 TEST_F(UpgradeToolTest, DryRunOutput) {
-    const ToolRun r = run({"--dry-run", "--member", "Lib\\Tools.bas", "--member", "..\\Shared\\Parser.cls"});
+    const ToolRun r = run({"--dry-run", "--member", "lib\\Tools.bas", "--member", "..\\Shared\\Parser.cls"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out,
@@ -301,15 +313,15 @@ TEST_F(UpgradeToolTest, DryRunOutput) {
               "Tulvex 2.0\n"
               " Reference=*\\G{11111111-2222-3333-4444-555555555555}#1.0#0#C:\\Alt\\TULVEX.DLL#Tulvex 1.0\n"
               " Form=Main.frm\n"
-              " Module=Tools; Lib\\Tools.bas\n"
+              " Module=Tools; lib\\Tools.bas\n"
               "@@ -7,3 +8,4 @@\n"
               " Form=Plain.frm\n"
               " Form=Übersicht.frm\n"
               " Startup=\"Main\"\n"
               "+\n"
-              "Zeilenenden in Lib/Tools.bas: LF -> CR LF\n"
-              "--- a/Lib/Tools.bas\n"
-              "+++ b/Lib/Tools.bas\n"
+              "Zeilenenden in lib/Tools.bas: LF -> CR LF\n"
+              "--- a/lib/Tools.bas\n"
+              "+++ b/lib/Tools.bas\n"
               "@@ -1,4 +1,4 @@\n"
               " Attribute VB_Name = \"Tools\"\n"
               " Public Sub Show(m)\n"

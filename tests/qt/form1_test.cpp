@@ -20,10 +20,8 @@
 #include <QTest>
 
 #include "qt/open_dialog.h"
-#include "project/project_reader.h"
 #include "platform/fault_injection.h"
 #include "platform/file_system.h"
-#include "platform/list_order.h"
 #include "platform/paths.h"
 #include "qt/message_box_qt.h"
 #include "qt/twips.h"
@@ -420,6 +418,7 @@ TEST_F(Form1Test, PlaceholderComesAndGoes) {
 }
 
 TEST_F(Form1Test, AllFilesTicksEveryEntryUnderTheHourglass) {
+    m_form->show();
     choose(project("Demo.vbp", "Form=a.frm\r\nForm=b.frm\r\nForm=c.frm\r\nForm=d.frm\r\n"));
     m_form->setTicked(1, true);
     m_form->setTicked(3, true);
@@ -433,7 +432,9 @@ TEST_F(Form1Test, AllFilesTicksEveryEntryUnderTheHourglass) {
     ASSERT_FALSE(pointerWhileTicking.empty());
     for (const auto& pointer : pointerWhileTicking) EXPECT_EQ(pointer, Qt::WaitCursor);
     EXPECT_EQ(Pointer(), std::nullopt);
-    EXPECT_TRUE(control<QListWidget>("List1")->isVisible() || !m_form->isVisible());
+    // The list is shown and paints again once every entry is ticked.
+    EXPECT_TRUE(control<QListWidget>("List1")->isVisible());
+    EXPECT_TRUE(control<QListWidget>("List1")->updatesEnabled());
 }
 
 TEST_F(Form1Test, ReadingAProjectClearsTheTicksButKeepsTheBackupOption) {
@@ -663,17 +664,11 @@ TEST_F(Form1Test, CorpusProjectIsListedInTheConsoleOrder) {
     TULVEX_REQUIRE_CORPUS();
     TempFolder copy;
     test::CopyCorpus(copy.path());
-    for (const std::string& relative : test::CorpusProjects()) {
+    for (const auto& [relative, expected] : test::CorpusListOrders()) {
         SCOPED_TRACE(relative);
-        const auto file = copy.path() / relative;
-        choose(file);
-        const Entries expected = ListOrder(ReadProjectMembers(InternalPath(file.string())).entries);
-        if (expected.empty()) {
-            EXPECT_EQ(entries(), Entries({Placeholder}));
-        } else {
-            EXPECT_EQ(entries(), expected);
-            EXPECT_EQ(shownTexts(), expected);
-        }
+        choose(copy.path() / relative);
+        EXPECT_EQ(entries(), expected);
+        EXPECT_EQ(shownTexts(), expected);
         EXPECT_TRUE(m_boxes.empty());
     }
 }

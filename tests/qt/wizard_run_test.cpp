@@ -103,6 +103,41 @@ void ClickFirstButton(QWidget* modal) {
     box->buttons().front()->click();
 }
 
+// Answers the final report of the run that cmdStart begins. The report comes
+// right after the run gives the main window back, so its wait is counted from
+// there: a slow build makes the run longer, not the report's wait. Armed by
+// the run itself, so that a report after any failure is answered all the same
+// and never keeps the test waiting.
+class FinalReportAnswer : public QObject {
+public:
+    FinalReportAnswer(Form1& form, std::function<void(QWidget*)> answer)
+        : m_form(form), m_answer(std::move(answer)) {
+        m_form.installEventFilter(this);
+    }
+    ~FinalReportAnswer() override { m_form.removeEventFilter(this); }
+    FinalReportAnswer(const FinalReportAnswer&) = delete;
+    FinalReportAnswer& operator=(const FinalReportAnswer&) = delete;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &m_form && event->type() == QEvent::EnabledChange) {
+            if (!m_form.isEnabled()) {
+                m_runGoing = true;
+            } else if (m_runGoing && !m_armed) {
+                m_armed = true;
+                test::WhenModalShows(m_answer);
+            }
+        }
+        return false;
+    }
+
+private:
+    Form1& m_form;
+    std::function<void(QWidget*)> m_answer;
+    bool m_runGoing = false;
+    bool m_armed = false;
+};
+
 class WizardRunTest : public ::testing::Test {
 protected:
     void SetUp() override { ConnectConversionRun(form); }
@@ -141,7 +176,7 @@ TEST_F(WizardRunTest, ConvertsACorpusProjectEndToEnd) {
     ASSERT_EQ(form.entryCount(), 5);
     tickAll();
     std::string report;
-    test::WhenModalShows([&](QWidget* modal) {
+    const FinalReportAnswer answer(form, [&](QWidget* modal) {
         report = qobject_cast<QMessageBox*>(modal)->text().toStdString();
         ClickFirstButton(modal);
     });
@@ -216,10 +251,15 @@ TEST_F(WizardRunTest, CloseRequestsAreIgnoredWhileARunIsGoing) {
     QTimer::singleShot(0, [&] {
         form.close();
         stayedOpen = form.isVisible();
-        test::WhenModalShows([](QWidget* modal) { ClickFirstButton(modal); });
+    });
+    bool reported = false;
+    const FinalReportAnswer answer(form, [&](QWidget* modal) {
+        reported = true;
+        ClickFirstButton(modal);
     });
     start();
     EXPECT_TRUE(stayedOpen);
+    EXPECT_TRUE(reported);
     EXPECT_EQ(dir.read("a.bas"), "Attribute VB_Name = \"A\"\r\nTulvex2.Init\r\n");
     expectIdle();
 }

@@ -40,4 +40,23 @@ void CopyCorpus(const fs::path& target) {
     }
 }
 
+const std::vector<std::pair<std::string, std::vector<std::string>>>& CorpusListOrders() {
+    static const std::vector<std::pair<std::string, std::vector<std::string>>> orders = {
+        {"activepack/ActiveDate/ActiveDate.vbp",
+         {"..\\Common\\About.frm", "ActiveDate.bas", "ActiveDate.ctl", "ActiveDate.frm"}},
+        {"activepack/ActiveDate/Example/Project1.vbp", {"Form1.frm"}},
+        {"axlabelplus/Proyecto1.vbp", {"axLabelPlus.ctl", "Form1.frm"}},
+        {"axlabelplus/VB6ProjectTest.vbp", {"Form1.frm", "Form2.frm"}},
+        {"axlabelplus/axLabelPlus.vbp", {"axLabelPlus.ctl"}},
+        {"olimilo/List_GenericNLinq/PGenericListNLinq.vbp",
+         {"..\\Err_CorrectErrorHandling\\Modules\\MErr.bas", "..\\Math\\Modules\\MMath.bas",
+          "..\\Ptr_Pointers\\Modules\\MPtr.bas", "Classes\\Deque.cls", "Classes\\lambdas.cls", "Classes\\List.cls",
+          "Classes\\Person.cls", "Classes\\Queue.cls", "Classes\\Stack.cls", "Classes\\VBListBox.cls",
+          "Forms\\Form1.frm", "Modules\\MNew.bas", "Modules\\MUdt.bas"}},
+        {"tannerhelland-mapeditor/Map Editor.vbp",
+         {"Declarations.bas", "FrmResize.frm", "Main Editor.frm", "pdOpenSaveDialog.cls", "Subs.bas"}},
+    };
+    return orders;
+}
+
 }  // namespace tulvex::test

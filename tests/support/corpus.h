@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -17,6 +18,11 @@ std::vector<std::string> CorpusProjects();
 // Copies the whole corpus below `target` and makes the copies writable
 // (the corpus is laid out without write bits).
 void CopyCorpus(const std::filesystem::path& target);
+
+// Each project of the corpus (relative to its root, with "/") and its
+// entries in the order the member list shows them, written out by hand: names
+// in mixed letter case, so that the order shows whether case is ignored.
+const std::vector<std::pair<std::string, std::vector<std::string>>>& CorpusListOrders();
 
 }  // namespace tulvex::test
 

@@ -260,25 +260,37 @@ TEST_F(ConversionRunTest, UnchangedMemberLeavesAnEmptyBackupFolder) {
     EXPECT_TRUE(fs::is_empty(m_dir.path() / "Sub" / "_Backup"));
 }
 
+#ifdef _WIN32
+const char* const kDriveDecoy = nullptr;  // "C:" is no folder name here
+#else
+const char* const kDriveDecoy = "C:/VB/Shared/x.frm";
+#endif
+
 TEST_F(ConversionRunTest, AbsoluteAndNetworkPathsThatNameNothingHereAreReported) {
     // Drive letters and network paths do not exist on this system: with
     // backups the copy fails and the run reports the error; without, the
-    // rewriter reports the member.
+    // rewriter reports the member. A decoy lies where the entry would land if
+    // it were joined to the project folder as a relative one; it stays as it is.
     struct Case {
         const char* entry;
         bool backups;
         std::string message;
         RunEnding ending;
+        const char* decoy;  // below the project folder; none where the name cannot exist
     } cases[] = {
-        {"C:\\VB\\Shared\\x.frm", true, "Fehler: 76\r\nPfad nicht gefunden", RunEnding::ErrorReported},
-        {"\\\\server\\share\\x.frm", true, "Fehler: 76\r\nPfad nicht gefunden", RunEnding::ErrorReported},
+        {"C:\\VB\\Shared\\x.frm", true, "Fehler: 76\r\nPfad nicht gefunden", RunEnding::ErrorReported, kDriveDecoy},
+        {"\\\\server\\share\\x.frm", true, "Fehler: 76\r\nPfad nicht gefunden", RunEnding::ErrorReported,
+         "server/share/x.frm"},
         {"C:\\VB\\Shared\\x.frm", false, "Fehler: 76\r\nPfad nicht gefunden\r\n\r\nDatei: x.frm",
-         RunEnding::MemberFailed},
+         RunEnding::MemberFailed, kDriveDecoy},
+        {"\\\\server\\share\\x.frm", false, "Fehler: 76\r\nPfad nicht gefunden\r\n\r\nDatei: x.frm",
+         RunEnding::MemberFailed, "server/share/x.frm"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.entry);
+        SCOPED_TRACE(std::string(c.entry) + (c.backups ? ", backups" : ", no backups"));
         TempFolder dir;
         dir.write("Demo.vbp", "Type=Exe\r\n");
+        if (c.decoy) dir.write(c.decoy, kOldMember);
         FakeWindows w;
         PointAt(w, dir);
         w.addEntry(c.entry, true);
@@ -286,6 +298,11 @@ TEST_F(ConversionRunTest, AbsoluteAndNetworkPathsThatNameNothingHereAreReported)
         if (!c.backups) w.expectMessage(kMessage1, MsgAnswer::No);
         w.expectMessage(c.message, MsgAnswer::Ok);
         EXPECT_EQ(RunConversion(w).ending, c.ending);
+        if (c.decoy) {
+            const std::string decoy = c.decoy;
+            EXPECT_EQ(dir.read(decoy), kOldMember);
+            EXPECT_FALSE(dir.exists(decoy.substr(0, decoy.rfind('/')) + "/_Backup"));
+        }
         EXPECT_TRUE(w.mainEnabled());
         EXPECT_FALSE(w.progressLoaded());
         EXPECT_EQ(w.pendingAnswers(), 0u);
@@ -508,6 +525,14 @@ TEST_F(ConversionRunTest, AbortStopsTheRunWithoutReport) {
         if (c.abortAtPump > 1 && c.abortAtPump < 12) {
             EXPECT_EQ(dir.read("_Backup/a.frm"), kOldMember);
         }
+        // Stopped before the first member, the run never enters it: no caption
+        // names it and no copy of it is made.
+        if (c.abortAtPump == 1) {
+            EXPECT_EQ(w.callsStartingWith("setFileCaption:"), std::vector<std::string>{"setFileCaption:"});
+            EXPECT_FALSE(dir.exists("_Backup/a.frm"));
+        }
+        // Stopped anywhere in the first member, the run never moves on to the second.
+        EXPECT_EQ(w.countCalls("setCountCaption:Datei 2 von 2"), c.abortAtPump < 12 ? 0u : 1u);
 
         // The next run starts normally and finishes the work.
         w.abortAtPump(0);
@@ -532,6 +557,8 @@ TEST_F(ConversionRunTest, AFailedMemberStopsTheRunAfterItsOwnReport) {
     windows.expectMessage("Fehler: 75\r\nFehler beim Zugriff auf Pfad/Datei\r\n\r\nDatei: a.frm", MsgAnswer::Ok);
     EXPECT_EQ(RunConversion(windows).ending, RunEnding::MemberFailed);
     EXPECT_EQ(read("a.frm"), kOldMember);
+    EXPECT_EQ(windows.countCalls("setCountCaption:Datei 2 von 2"), 0u);
+    EXPECT_EQ(windows.countCalls("setFileCaption:b.frm"), 0u);
     // The member is as it was, so no temporary file of the run stays beside it.
     for (const auto& entry : fs::directory_iterator(m_dir.path()))
         EXPECT_FALSE(entry.path().filename().string().starts_with(kTemporaryPrefix)) << entry.path();

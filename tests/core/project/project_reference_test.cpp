@@ -133,6 +133,12 @@ TEST(UpdateProjectReference, ReplacesTheFileInOneStep) {
 #endif
     EXPECT_FALSE(files.saw("removeFile:" + dir.internal("P.vbp")));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 1);
+    // The new text went to a file of its own, which took the project's place by
+    // one rename; the project itself was never opened for writing.
+    const std::string temporary = dir.internal(std::string(kTemporaryPrefix) + RunToken() + "-P.vbp");
+    EXPECT_TRUE(files.saw("createNew:" + temporary));
+    EXPECT_TRUE(files.saw("replaceFile:" + temporary + " -> " + dir.internal("P.vbp")));
+    EXPECT_FALSE(files.saw("openWrite:" + dir.internal("P.vbp")));
 }
 
 TEST(UpdateProjectReference, LeavesAFileWithoutWorkUntouched) {
