@@ -20,13 +20,30 @@
 
 // The targets' own reference code, which needs no coverage feedback: left
 // uninstrumented, it does not slow down inputs with the long filler line.
+// Without clang (the seed replay of the ordinary test suite) there is no
+// coverage to leave out.
+#if defined(__clang__)
 #define FUZZ_REFERENCE __attribute__((no_sanitize("coverage")))
+#else
+#define FUZZ_REFERENCE
+#endif
 
 namespace tulvex::fuzz {
+
+// Called with the note of a broken property before the process would stop;
+// it must not return (the seed replay throws, so that the input fails its
+// test and the next input still runs).
+using TrapHook = void (*)(const std::string& what);
+
+inline TrapHook& TrapHandler() {
+    static TrapHook hook = nullptr;
+    return hook;
+}
 
 // Stops the fuzzer with a readable note; libFuzzer then writes the input
 // that got here to a crash file.
 [[noreturn]] inline void Trap(const std::string& what) {
+    if (const TrapHook hook = TrapHandler()) hook(what);
     std::fprintf(stderr, "\n*** property broken: %s\n", what.c_str());
     std::fflush(stderr);
     std::abort();
