@@ -19,13 +19,23 @@ using test::kNewReferenceLine;
 
 using test::SplitPieces;
 
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+std::string_view WithoutBom(std::string_view text) { return text.starts_with(kBom) ? text.substr(kBom.size()) : text; }
+
 std::optional<std::string> Rule(const std::string& text, bool allTicked) {
     const std::string lower = test::LowerAscii(text);
     if (lower.find("tulvex2.dll") != std::string::npos) return std::nullopt;
     if (lower.find("reference=") == std::string::npos) return std::nullopt;
-    if (lower.find("tulvex.dll") == std::string::npos) return text;
-    std::string out;
-    for (const std::string& line : SplitPieces(text)) {
+    // No old reference line: the text stays, but where it names the old
+    // library a missing final line end is supplied.
+    if (lower.find("tulvex.dll#") == std::string::npos) {
+        const bool open = text.back() != '\r' && text.back() != '\n';
+        return lower.find("tulvex.dll") != std::string::npos && open ? text + "\r\n" : text;
+    }
+    // A byte order mark stays in front of whatever becomes of the first line.
+    std::string out(text.starts_with(kBom) ? kBom : std::string_view());
+    for (const std::string& line : SplitPieces(WithoutBom(text))) {
         if (test::LowerAscii(line).find("tulvex.dll#") != std::string::npos) {
             out += kNewReferenceLine + "\r\n";
             if (allTicked) continue;
@@ -62,10 +72,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                        "old reference left: " + Shown(line));
     }
     // Nothing of the old text is lost: its lines are all still there, in
-    // order, but for old reference lines that the new one replaced.
-    const std::vector<std::string> after = SplitPieces(*updated);
+    // order, but for old reference lines that the new one replaced (and a
+    // byte order mark, which stays in front of the text).
+    const std::vector<std::string> after = SplitPieces(WithoutBom(*updated));
     std::size_t j = 0;
-    for (const std::string& line : SplitPieces(text)) {
+    for (const std::string& line : SplitPieces(WithoutBom(text))) {
         if (allTicked && test::LowerAscii(line).find("tulvex.dll#") != std::string::npos) continue;
         while (j < after.size() && after[j] != line) ++j;
         FUZZ_CHECK(j < after.size(), "line lost: " + Shown(line));
