@@ -1,8 +1,8 @@
 #pragma once
 
-// What the fuzz targets share: the line rules written out the plain way, as
-// references to hold the product's fast code against, a scratch folder for
-// file round trips, and the way a target reports a broken property.
+// What the fuzz targets share besides the test kit's line oracle: the
+// placing of an input in a file, a scratch folder for file round trips, and
+// the way a target reports a broken property.
 
 #include <unistd.h>
 
@@ -17,16 +17,24 @@
 #include <vector>
 
 #include "platform/files.h"
-
-// The targets' own reference code, which needs no coverage feedback: left
-// uninstrumented, it does not slow down inputs with the long filler line.
-#define FUZZ_REFERENCE __attribute__((no_sanitize("coverage")))
+#include "support/line_oracle.h"
 
 namespace tulvex::fuzz {
+
+// Called with the note of a broken property before the process would stop;
+// it must not return (the seed replay throws, so that the input fails its
+// test and the next input still runs).
+using TrapHook = void (*)(const std::string& what);
+
+inline TrapHook& TrapHandler() {
+    static TrapHook hook = nullptr;
+    return hook;
+}
 
 // Stops the fuzzer with a readable note; libFuzzer then writes the input
 // that got here to a crash file.
 [[noreturn]] inline void Trap(const std::string& what) {
+    if (const TrapHook hook = TrapHandler()) hook(what);
     std::fprintf(stderr, "\n*** property broken: %s\n", what.c_str());
     std::fflush(stderr);
     std::abort();
@@ -54,29 +62,6 @@ inline std::string Shown(std::string_view bytes) {
     do {                                              \
         if (!(holds)) ::tulvex::fuzz::Trap(what);     \
     } while (false)
-
-FUZZ_REFERENCE inline std::string Lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return out;
-}
-
-// Lines as a reader of member and project files sees them: CR LF, a lone LF
-// and a lone CR each end a line; an end of file right after a line end adds
-// no empty line.
-FUZZ_REFERENCE inline std::vector<std::string> ReadLines(std::string_view text) {
-    std::vector<std::string> lines;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        std::size_t j = i;
-        while (j < text.size() && text[j] != '\r' && text[j] != '\n') ++j;
-        lines.emplace_back(text.substr(i, j - i));
-        if (j == text.size()) break;
-        i = (text[j] == '\r' && j + 1 < text.size() && text[j + 1] == '\n') ? j + 2 : j + 1;
-    }
-    return lines;
-}
 
 // The fuzz input as file content. With the top bit of the first byte set, the
 // rest of the input is put just before the end of the file layer's first

@@ -54,7 +54,7 @@ bool IsUtf8(std::string_view text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string content = FileContent(data, size);
     std::vector<std::string> expected;
-    for (const std::string& line : ReadLines(content)) {
+    for (const std::string& line : test::SplitLines(content)) {
         std::string entry = "(untouched)";
         const bool member = MemberEntryOfLine(line, entry);
         const std::optional<std::string> raw = RawEntry(line);

@@ -9,36 +9,35 @@
 
 #include "project/project_reference.h"
 #include "fuzz_support.h"
+#include "support/reference_line.h"
 
 namespace {
 
 using namespace tulvex;
 using namespace tulvex::fuzz;
+using test::kNewReferenceLine;
 
-// Pieces between line ends (CR LF, lone LF, lone CR), empty ones kept: a text
-// that ends in a line end has an empty last piece.
-std::vector<std::string> Pieces(std::string_view text) {
-    std::vector<std::string> pieces;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r' && text[i] != '\n') continue;
-        pieces.emplace_back(text.substr(start, i - start));
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        start = i + 1;
-    }
-    pieces.emplace_back(text.substr(start));
-    return pieces;
-}
+using test::SplitPieces;
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+std::string_view WithoutBom(std::string_view text) { return text.starts_with(kBom) ? text.substr(kBom.size()) : text; }
 
 std::optional<std::string> Rule(const std::string& text, bool allTicked) {
-    const std::string lower = Lower(text);
+    const std::string lower = test::LowerAscii(text);
     if (lower.find("tulvex2.dll") != std::string::npos) return std::nullopt;
     if (lower.find("reference=") == std::string::npos) return std::nullopt;
-    if (lower.find("tulvex.dll") == std::string::npos) return text;
-    std::string out;
-    for (const std::string& line : Pieces(text)) {
-        if (Lower(line).find("tulvex.dll#") != std::string::npos) {
-            out += std::string(kTulvex2ReferenceLine) + "\r\n";
+    // No old reference line: the text stays, but where it names the old
+    // library a missing final line end is supplied.
+    if (lower.find("tulvex.dll#") == std::string::npos) {
+        const bool open = text.back() != '\r' && text.back() != '\n';
+        return lower.find("tulvex.dll") != std::string::npos && open ? text + "\r\n" : text;
+    }
+    // A byte order mark stays in front of whatever becomes of the first line.
+    std::string out(text.starts_with(kBom) ? kBom : std::string_view());
+    for (const std::string& line : SplitPieces(WithoutBom(text))) {
+        if (test::LowerAscii(line).find("tulvex.dll#") != std::string::npos) {
+            out += kNewReferenceLine + "\r\n";
             if (allTicked) continue;
         }
         out += line + "\r\n";
@@ -59,24 +58,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!updated) return 0;
     FUZZ_CHECK(*updated == *rule, "updated text " + Shown(*updated) + " of " + Shown(text));
 
-    const bool gotNewLine = updated->find(kTulvex2ReferenceLine) != std::string::npos;
+    const bool gotNewLine = updated->find(kNewReferenceLine) != std::string::npos;
     if (gotNewLine) {
         // Upgraded once: a second update, whatever is ticked then, leaves it alone.
         FUZZ_CHECK(!UpdatedProjectText(*updated, true) && !UpdatedProjectText(*updated, false),
                "a second update changed " + Shown(*updated));
     }
-    if (Lower(text).find("tulvex.dll") == std::string::npos)
+    if (test::LowerAscii(text).find("tulvex.dll") == std::string::npos)
         FUZZ_CHECK(*updated == text, "a text without the old library was changed: " + Shown(text));
     if (allTicked) {
-        for (const std::string& line : Pieces(*updated))
-            FUZZ_CHECK(Lower(line).find("tulvex.dll#") == std::string::npos, "old reference left: " + Shown(line));
+        for (const std::string& line : SplitPieces(*updated))
+            FUZZ_CHECK(test::LowerAscii(line).find("tulvex.dll#") == std::string::npos,
+                       "old reference left: " + Shown(line));
     }
     // Nothing of the old text is lost: its lines are all still there, in
-    // order, but for old reference lines that the new one replaced.
-    const std::vector<std::string> after = Pieces(*updated);
+    // order, but for old reference lines that the new one replaced (and a
+    // byte order mark, which stays in front of the text).
+    const std::vector<std::string> after = SplitPieces(WithoutBom(*updated));
     std::size_t j = 0;
-    for (const std::string& line : Pieces(text)) {
-        if (allTicked && Lower(line).find("tulvex.dll#") != std::string::npos) continue;
+    for (const std::string& line : SplitPieces(WithoutBom(text))) {
+        if (allTicked && test::LowerAscii(line).find("tulvex.dll#") != std::string::npos) continue;
         while (j < after.size() && after[j] != line) ++j;
         FUZZ_CHECK(j < after.size(), "line lost: " + Shown(line));
         ++j;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "support/temp_folder.h"
+#include "support/reference_line.h"
 
 namespace tulvex::test {
 
@@ -13,8 +14,7 @@ namespace {
 const std::string kStdole =
     "Reference=*\\G{00020430-0000-0000-C000-000000000046}#2.0#0#C:\\Windows\\System32\\stdole2.tlb#OLE Automation\r\n";
 const std::string kOldReference = "Reference=*\\G{11111111-2222-3333-4444-555555555555}#1.0#0#C:\\Alt\\TULVEX.DLL#Tulvex 1.0\r\n";
-const std::string kNewReference =
-    "Reference=*\\G{5B8E1D27-3C94-4A6F-9D02-E7A15C68B3F0}#1.0#0#C:\\Windows\\System32\\Tulvex2.dll#Kornmark Tulvex 2.0\r\n";
+const std::string kNewReference = kNewReferenceLine + "\r\n";
 const std::string kMembers =
     "Form=Main.frm\r\n"
     "Module=Tools; lib\\Tools.bas\r\n"

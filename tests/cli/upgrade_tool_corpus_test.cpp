@@ -12,7 +12,7 @@
 #include "platform/list_order.h"
 #include "platform/paths.h"
 #include "support/corpus.h"
-#include "support/null_picture_box.h"
+#include "support/quiet_windows.h"
 #include "support/temp_folder.h"
 
 namespace tulvex::test {
@@ -64,45 +64,15 @@ void PrepareCorpus(const fs::path& root) {
 // The engine's run in this process, on a plain face of the windows: the
 // same list order, every entry ticked (or the given ones), every question
 // answered "Ja" (or "Nein" to the backup prompt when backups are off).
-class ScriptedWindows final : public ConversionWindows {
+class ScriptedWindows final : public QuietWindows {
 public:
-    ScriptedWindows(const fs::path& vbp, bool backups, const std::vector<std::string>& members)
-        : m_path(InternalPath(vbp.string())), m_backups(backups) {
-        m_entries = ListOrder(ReadProjectMembers(m_path).entries);
-        for (const auto& e : m_entries)
-            m_ticked.push_back(members.empty() || std::find(members.begin(), members.end(), e) != members.end());
+    ScriptedWindows(const fs::path& vbp, bool backups, const std::vector<std::string>& members) {
+        const std::string path = InternalPath(vbp.string());
+        setProject(path, ProjectFolderOf(path));
+        setBackupChecked(backups);
+        for (const auto& e : ListOrder(ReadProjectMembers(path).entries))
+            addEntry(e, members.empty() || std::find(members.begin(), members.end(), e) != members.end());
     }
-
-    int entryCount() override { return static_cast<int>(m_entries.size()); }
-    int tickedCount() override { return static_cast<int>(std::count(m_ticked.begin(), m_ticked.end(), true)); }
-    bool isTicked(int i) override { return m_ticked[static_cast<std::size_t>(i)]; }
-    std::string entryText(int i) override { return m_entries[static_cast<std::size_t>(i)]; }
-    bool backupChecked() override { return m_backups; }
-    void setBackupChecked(bool on) override { m_backups = on; }
-    std::string projectPath() override { return m_path; }
-    std::string projectFolder() override { return ProjectFolderOf(m_path); }
-    void setMainEnabled(bool) override {}
-    MsgAnswer messageBox(const MessageBoxRequest& r) override {
-        if (r.buttons == MsgButtons::YesNoCancel) return MsgAnswer::No;
-        return r.buttons == MsgButtons::YesNo ? MsgAnswer::Yes : MsgAnswer::Ok;
-    }
-    void loadProgress() override {}
-    void showProgress() override {}
-    void unloadProgress() override {}
-    void setCountCaption(const std::string&) override {}
-    void setFileCaption(const std::string&) override {}
-    PictureBox& fileBar() override { return m_bar; }
-    PictureBox& overallBar() override { return m_bar; }
-    const std::string& progressTag() override { return m_progressTag; }
-    void pumpEvents(PumpPoint) override {}
-
-private:
-    std::string m_path;
-    bool m_backups;
-    std::vector<std::string> m_entries;
-    std::vector<bool> m_ticked;
-    test::NullPictureBox m_bar;
-    const std::string m_progressTag = "100";
 };
 
 TEST(UpgradeToolCorpus, ListMatchesTheWizardsOrder) {

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "cli/tool_process.h"
+#include "support/file_access.h"
 #include "support/temp_folder.h"
 
 namespace tulvex::test {
@@ -110,23 +111,6 @@ TEST(ToolFileKinds, NamedPipesAreRefusedAtOnce) {
     // The member before the pipe was converted by the runs that changed files.
     EXPECT_EQ(dir.read("P/A.frm"), kMemberConverted);
     EXPECT_FALSE(dir.exists("P/_Backup/Pipe.frm"));
-}
-
-struct Access {
-    uid_t owner;
-    gid_t group;
-    mode_t mode;
-    bool operator==(const Access&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Access& a) {
-    return out << a.owner << ":" << a.group << " 0" << std::oct << a.mode << std::dec;
-}
-
-Access AccessOf(const fs::path& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return {0, 0, 0};
-    return {st.st_uid, st.st_gid, st.st_mode & 07777};
 }
 
 // A build script run as root must leave the user's files theirs: the

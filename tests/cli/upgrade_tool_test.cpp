@@ -11,6 +11,7 @@
 #include "cli/tool_process.h"
 #include "cli/upgrade_tool.h"
 #include "support/platform_skips.h"
+#include "support/reference_line.h"
 #include "support/temp_folder.h"
 
 namespace tulvex::test {
@@ -309,8 +310,8 @@ TEST_F(UpgradeToolTest, DryRunOutput) {
               " Type=Exe\n"
               " Reference=*\\G{00020430-0000-0000-C000-000000000046}#2.0#0#C:\\Windows\\System32\\stdole2.tlb#OLE "
               "Automation\n"
-              "+Reference=*\\G{5B8E1D27-3C94-4A6F-9D02-E7A15C68B3F0}#1.0#0#C:\\Windows\\System32\\Tulvex2.dll#Kornmark "
-              "Tulvex 2.0\n"
+              "+" + kNewReferenceLine +
+              "\n"
               " Reference=*\\G{11111111-2222-3333-4444-555555555555}#1.0#0#C:\\Alt\\TULVEX.DLL#Tulvex 1.0\n"
               " Form=Main.frm\n"
               " Module=Tools; lib\\Tools.bas\n"
@@ -430,8 +431,7 @@ TEST_F(UpgradeToolTest, RelativeAndCaseInsensitiveProjectPath) {
 
 // Small projects of one or two members for the cases below.
 const std::string kOldRef = "Reference=*\\G{11111111-2222-3333-4444-555555555555}#1.0#0#C:\\x\\tulvex.dll#Tulvex 1.0";
-const std::string kNewRef =
-    "Reference=*\\G{5B8E1D27-3C94-4A6F-9D02-E7A15C68B3F0}#1.0#0#C:\\Windows\\System32\\Tulvex2.dll#Kornmark Tulvex 2.0";
+const std::string& kNewRef = kNewReferenceLine;
 const std::string kOldCode = "Attribute VB_Name = \"V\"\r\nSub A(): Tulvex.PopUp: End Sub\r\n";
 const std::string kNewCode = "Attribute VB_Name = \"V\"\r\nSub A(): Tulvex2.PopUp: End Sub\r\n";
 

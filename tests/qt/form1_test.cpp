@@ -28,6 +28,7 @@
 #include "platform/run_error.h"
 #include "support/qt_test_app.h"
 #include "support/corpus.h"
+#include "support/forwarding_file_system.h"
 #include "support/temp_folder.h"
 
 namespace tulvex {
@@ -551,7 +552,7 @@ TEST_F(Form1Test, ProjectThatCannotBeReadIsReportedAndShownEmpty) {
 
 // Passes everything to the real file system and notes the pointer whenever a
 // file is opened for reading.
-class PointerRecordingFiles : public FileSystem {
+class PointerRecordingFiles : public test::ForwardingFileSystem {
 public:
     std::vector<std::optional<Qt::CursorShape>> pointers;
 
@@ -559,14 +560,6 @@ public:
         pointers.push_back(Pointer());
         return RealFiles().openRead(path);
     }
-    std::unique_ptr<OutputFile> openWrite(const std::string& path) override { return RealFiles().openWrite(path); }
-    std::uint64_t fileLength(const std::string& path) override { return RealFiles().fileLength(path); }
-    void removeFile(const std::string& path) override { RealFiles().removeFile(path); }
-    void makeFolder(const std::string& path) override { RealFiles().makeFolder(path); }
-    std::string firstMatch(const std::string& pattern) override { return RealFiles().firstMatch(pattern); }
-    void replaceFile(const std::string& from, const std::string& to) override { RealFiles().replaceFile(from, to); }
-    bool isReadOnly(const std::string& path) override { return RealFiles().isReadOnly(path); }
-    void syncFolder(const std::string& folder) override { RealFiles().syncFolder(folder); }
 };
 
 TEST_F(Form1Test, HourglassShowsWhileTheProjectIsRead) {

@@ -33,7 +33,9 @@
 #include "qt/pump_events.h"
 #include "qt/frm_progress.h"
 #include "support/qt_test_app.h"
+#include "support/reference_line.h"
 #include "support/corpus.h"
+#include "support/line_oracle.h"
 #include "support/temp_folder.h"
 
 namespace tulvex {
@@ -45,27 +47,11 @@ using test::TempFolder;
 
 const std::string kOldReference =
     "Reference=*\\G{11111111-2222-3333-4444-555555555555}#1.0#0#C:\\Windows\\SysWOW64\\tulvex.dll#Tulvex 1.0";
-const std::string kNewReference =
-    "Reference=*\\G{5B8E1D27-3C94-4A6F-9D02-E7A15C68B3F0}#1.0#0#C:\\Windows\\System32\\Tulvex2.dll#Kornmark Tulvex 2.0";
+const std::string& kNewReference = test::kNewReferenceLine;
 const std::string kOldCall = "    TULVEX.popup Me: Tulvex.Init";
 const std::string kNewCall = "    Tulvex2.PopUp Me: Tulvex2.Init";
 
-std::vector<std::string> SplitLines(const std::string& bytes) {
-    std::vector<std::string> lines;
-    std::string line;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        if (c == '\r' || c == '\n') {
-            lines.push_back(line);
-            line.clear();
-            if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-        } else {
-            line += c;
-        }
-    }
-    if (!line.empty()) lines.push_back(line);
-    return lines;
-}
+using test::SplitLines;
 
 std::string JoinCrLf(const std::vector<std::string>& lines) {
     std::string text;

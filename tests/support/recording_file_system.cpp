@@ -31,15 +31,14 @@ void RecordingFileSystem::moveToNewName(const std::string& from, const std::stri
     RealFiles().moveToNewName(from, to);
 }
 
-std::string RecordingFileSystem::finalTarget(const std::string& path) { return RealFiles().finalTarget(path); }
-
-std::vector<std::string> RecordingFileSystem::namesStartingWith(const std::string& folder, std::string_view prefix) {
-    return RealFiles().namesStartingWith(folder, prefix);
-}
-
 std::uint64_t RecordingFileSystem::fileLength(const std::string& path) {
     m_operations.push_back("fileLength:" + path);
     return RealFiles().fileLength(path);
+}
+
+bool RecordingFileSystem::isFile(const std::string& path) {
+    m_operations.push_back("isFile:" + path);
+    return RealFiles().isFile(path);
 }
 
 void RecordingFileSystem::removeFile(const std::string& path) {

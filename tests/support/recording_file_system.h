@@ -3,15 +3,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_system.h"
+#include "support/forwarding_file_system.h"
 
 namespace tulvex::test {
 
 // Passes every operation on to the real file system and notes it first, as
 // "<operation>:<path>" ("replaceFile:<from> -> <to>", "matchAccess:<path> <- <model>"), so that a test can see
-// what was opened, deleted or renamed, and in which order. Active while it
-// lives.
-class RecordingFileSystem final : public FileSystem {
+// what was opened, deleted or renamed, and in which order. The questions
+// finalTarget and namesStartingWith pass on unrecorded. Active while it lives.
+class RecordingFileSystem final : public ForwardingFileSystem {
 public:
     RecordingFileSystem() : m_scope(*this) {}
 
@@ -23,11 +23,9 @@ public:
     std::unique_ptr<InputFile> openRead(const std::string& path) override;
     std::unique_ptr<OutputFile> openWrite(const std::string& path) override;
     std::unique_ptr<OutputFile> createNew(const std::string& path) override;
-    // Questions that change nothing pass on unrecorded.
-    std::string finalTarget(const std::string& path) override;
     void moveToNewName(const std::string& from, const std::string& to) override;
-    std::vector<std::string> namesStartingWith(const std::string& folder, std::string_view prefix) override;
     std::uint64_t fileLength(const std::string& path) override;
+    bool isFile(const std::string& path) override;
     void removeFile(const std::string& path) override;
     void makeFolder(const std::string& path) override;
     std::string firstMatch(const std::string& pattern) override;

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "support/temp_folder.h"
+#include "support/reference_line.h"
 
 namespace tulvex::test {
 
 inline const std::string kSweepOldReference =
     "Reference=*\\G{11111111-2222-3333-4444-555555555555}#1.0#0#C:\\Windows\\tulvex.dll#Tulvex 1.0";
-inline const std::string kSweepNewReference =
-    "Reference=*\\G{5B8E1D27-3C94-4A6F-9D02-E7A15C68B3F0}#1.0#0#C:\\Windows\\System32\\Tulvex2.dll#Kornmark Tulvex 2.0";
+inline const std::string& kSweepNewReference = kNewReferenceLine;
 
 struct SweepMember {
     std::string entry;     // as listed

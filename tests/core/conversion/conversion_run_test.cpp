@@ -10,6 +10,8 @@
 #include "platform/paths.h"
 #include "platform/run_lock.h"
 #include "support/fake_windows.h"
+#include "support/forwarding_file_system.h"
+#include "support/reference_line.h"
 #include "support/temp_folder.h"
 
 namespace tulvex {
@@ -40,8 +42,7 @@ const std::string kNewMember =
 const std::string kCleanMember = "Attribute VB_Name = \"Clean\"\r\nPrivate x As Long\r\n";
 
 const std::string kOldReference = "Reference=*\\G{11111111-2222-3333-4444-555555555555}#1.0#0#C:\\Windows\\tulvex.dll#Tulvex 1.0";
-const std::string kNewReference =
-    "Reference=*\\G{5B8E1D27-3C94-4A6F-9D02-E7A15C68B3F0}#1.0#0#C:\\Windows\\System32\\Tulvex2.dll#Kornmark Tulvex 2.0";
+const std::string& kNewReference = test::kNewReferenceLine;
 
 const std::string kMessage1 =
     "Es wird dringlichst empfohlen, die Einstellung 'Kopie der Originaldateien im Ordner \"_Backup\" erstellen' zu "
@@ -830,7 +831,7 @@ TEST_F(ConversionRunTest, LinkedProjectAndMemberStayLinks) {
 // for the backup copy of "a.frm" and found none, another run on a project
 // sharing the member does its work: it puts its copy of the original there
 // and converts the member.
-class AnotherRunMeanwhile final : public FileSystem {
+class AnotherRunMeanwhile final : public test::ForwardingFileSystem {
 public:
     AnotherRunMeanwhile(const TempFolder& dir, std::string original, std::string converted)
         : m_dir(dir), m_original(std::move(original)), m_converted(std::move(converted)) {}
@@ -844,21 +845,6 @@ public:
         }
         return answer;
     }
-    std::unique_ptr<InputFile> openRead(const std::string& path) override { return RealFiles().openRead(path); }
-    std::unique_ptr<OutputFile> openWrite(const std::string& path) override { return RealFiles().openWrite(path); }
-    std::unique_ptr<OutputFile> createNew(const std::string& path) override { return RealFiles().createNew(path); }
-    std::string finalTarget(const std::string& path) override { return RealFiles().finalTarget(path); }
-    std::uint64_t fileLength(const std::string& path) override { return RealFiles().fileLength(path); }
-    void removeFile(const std::string& path) override { RealFiles().removeFile(path); }
-    void makeFolder(const std::string& path) override { RealFiles().makeFolder(path); }
-    std::string firstMatch(const std::string& pattern) override { return RealFiles().firstMatch(pattern); }
-    std::vector<std::string> namesStartingWith(const std::string& folder, std::string_view prefix) override {
-        return RealFiles().namesStartingWith(folder, prefix);
-    }
-    void moveToNewName(const std::string& from, const std::string& to) override { RealFiles().moveToNewName(from, to); }
-    void replaceFile(const std::string& from, const std::string& to) override { RealFiles().replaceFile(from, to); }
-    bool isReadOnly(const std::string& path) override { return RealFiles().isReadOnly(path); }
-    void syncFolder(const std::string& folder) override { RealFiles().syncFolder(folder); }
 
     bool done() const { return m_done; }
 

@@ -6,6 +6,7 @@
 
 #include "conversion/convert_file.h"
 #include "platform/text.h"
+#include "support/line_oracle.h"
 
 namespace tulvex {
 namespace {
@@ -56,18 +57,6 @@ TEST(OldNameRenamer, ReplacesEveryOldNameInAnyCase) {
     }
 }
 
-// The rule as plainly as it can be said with the text operations: each entry
-// once, in order, searched in the lowered line, replaced regardless of case.
-std::string RenamedPlainly(std::string line, bool& hit) {
-    hit = false;
-    for (std::size_t i = 0; i < OldNames.size(); ++i) {
-        if (!Contains(LowerCase(line), OldNames[i])) continue;
-        line = ReplaceAllIgnoreCase(line, OldNames[i], NewNames[i]);
-        hit = true;
-    }
-    return line;
-}
-
 TEST(OldNameRenamer, AgreesWithThePlainRuleOnRandomLines) {
     // Lines made of pieces of old and new names, separators and other bytes,
     // so that names meet, overlap and border on one another.
@@ -82,7 +71,7 @@ TEST(OldNameRenamer, AgreesWithThePlainRuleOnRandomLines) {
         const int count = static_cast<int>(random() % 12);
         for (int k = 0; k < count; ++k) line += pieces[random() % std::size(pieces)];
         bool hit = false;
-        const std::string expected = RenamedPlainly(line, hit);
+        const std::string expected = test::RenamedLine(line, hit).text;
         const std::string* renamed = renamer.rename(line);
         ASSERT_EQ(renamed != nullptr, hit) << line;
         // The quick test that spares most lines the renaming: never false for a line with a hit.

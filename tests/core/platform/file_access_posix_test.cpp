@@ -18,6 +18,7 @@
 #include "platform/paths.h"
 #include "platform/run_error.h"
 #include "support/error_of.h"
+#include "support/file_access.h"
 #include "support/temp_folder.h"
 
 namespace tulvex {
@@ -51,22 +52,8 @@ int ErrorInChild(const std::function<void()>& action, std::optional<uid_t> asUse
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : kDidNotEnd;
 }
 
-struct Access {
-    uid_t owner;
-    gid_t group;
-    mode_t mode;
-    bool operator==(const Access&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Access& a) {
-    return out << a.owner << ":" << a.group << " 0" << std::oct << a.mode << std::dec;
-}
-
-Access AccessOf(const fs::path& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return {0, 0, 0};
-    return {st.st_uid, st.st_gid, st.st_mode & 07777};
-}
+using test::Access;
+using test::AccessOf;
 
 void SetAccess(const fs::path& path, const Access& a) {
     ASSERT_EQ(::chown(path.c_str(), a.owner, a.group), 0) << path;

@@ -16,9 +16,9 @@ namespace {
 // Records every call that changes the picture as one line of text. Texts are
 // 8 units wide per character and 9 high, in a box 15 high; with snapping on
 // it keeps the current position in whole units, as a box in pixels might.
-class RecordingPictureBox : public PictureBox {
+class CallLogPictureBox : public PictureBox {
 public:
-    RecordingPictureBox(double scaleWidth, bool snap, bool autoRedrawOn)
+    CallLogPictureBox(double scaleWidth, bool snap, bool autoRedrawOn)
         : m_scaleWidth(scaleWidth), m_snap(snap), m_autoRedraw(autoRedrawOn) {}
 
     bool autoRedraw() const override { return m_autoRedraw; }
@@ -131,7 +131,7 @@ TEST(DrawProgress, PaintsTheBarAndItsPercentage) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        RecordingPictureBox box(c.scaleWidth, c.snap, c.autoRedrawOn);
+        CallLogPictureBox box(c.scaleWidth, c.snap, c.autoRedrawOn);
         DrawProgress(box, c.value, c.minimum, c.maximum, c.showText);
         EXPECT_EQ(box.log(), c.expected);
         EXPECT_TRUE(box.autoRedraw());
@@ -139,7 +139,7 @@ TEST(DrawProgress, PaintsTheBarAndItsPercentage) {
 }
 
 TEST(DrawProgress, APercentageOutsideSixteenBitsPassesTheOverflowToTheCaller) {
-    RecordingPictureBox box(200, false, false);
+    CallLogPictureBox box(200, false, false);
     try {
         DrawProgress(box, -1000000, -1000000, 1, true);
         FAIL() << "no error raised";

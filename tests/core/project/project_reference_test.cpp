@@ -9,6 +9,7 @@
 #include "platform/run_error.h"
 #include "platform/run_lock.h"
 #include "support/recording_file_system.h"
+#include "support/reference_line.h"
 #include "support/temp_folder.h"
 
 namespace tulvex {
@@ -17,9 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempFolder;
 
-// Written out again here: a slip in the engine's literal must show.
-const std::string kNew =
-    "Reference=*\\G{5B8E1D27-3C94-4A6F-9D02-E7A15C68B3F0}#1.0#0#C:\\Windows\\System32\\Tulvex2.dll#Kornmark Tulvex 2.0";
+const std::string& kNew = test::kNewReferenceLine;
 const std::string kOld = "Reference=*\\G{11111111-2222-3333-4444-555555555555}#1.0#0#C:\\WINDOWS\\system32\\tulvex.dll#Tulvex 1.0";
 const std::string kBom = "\xEF\xBB\xBF";
 const std::string kStdole =
