@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/fault_injection.h"
+#include "platform/folder_names.h"
 #include "platform/paths.h"
 #include "platform/run_error.h"
 #include "platform/text.h"

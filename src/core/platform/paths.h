@@ -26,13 +26,6 @@ struct NativeLookup {
 };
 NativeLookup LookUpNativePath(const std::string& internal);
 
-// The file layer reports the names it creates and removes, so that the
-// folder listings that lookups ignoring case keep stay current.
-void NoteNameAdded(const std::filesystem::path& native);
-void NoteNameRemoved(const std::filesystem::path& native);
-// A rename: one look at the folder when both names are in the same one.
-void NoteNameMoved(const std::filesystem::path& from, const std::filesystem::path& to);
-
 // The walk behind NativePath over any view of the files (the dry run's
 // in-memory one too): backslashes become slashes, each component that exists
 // as written stays, any other becomes the entry that `findIgnoringCase`
