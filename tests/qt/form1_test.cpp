@@ -565,6 +565,10 @@ public:
     std::string firstMatch(const std::string& pattern) override { return RealFiles().firstMatch(pattern); }
     void replaceFile(const std::string& from, const std::string& to) override { RealFiles().replaceFile(from, to); }
     bool isReadOnly(const std::string& path) override { return RealFiles().isReadOnly(path); }
+    EntryKind entryKind(const std::string& path, Links links) override { return RealFiles().entryKind(path, links); }
+    std::vector<FolderEntry> folderEntries(const std::string& folder) override {
+        return RealFiles().folderEntries(folder);
+    }
     void syncFolder(const std::string& folder) override { RealFiles().syncFolder(folder); }
 };
 

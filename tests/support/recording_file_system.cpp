@@ -77,6 +77,14 @@ bool RecordingFileSystem::isReadOnly(const std::string& path) {
     return RealFiles().isReadOnly(path);
 }
 
+EntryKind RecordingFileSystem::entryKind(const std::string& path, Links links) {
+    return RealFiles().entryKind(path, links);
+}
+
+std::vector<FolderEntry> RecordingFileSystem::folderEntries(const std::string& folder) {
+    return RealFiles().folderEntries(folder);
+}
+
 void RecordingFileSystem::syncFolder(const std::string& folder) {
     m_operations.push_back("syncFolder:" + folder);
     RealFiles().syncFolder(folder);

@@ -35,6 +35,8 @@ public:
     void moveOver(const std::string& from, const std::string& to) override;
     void matchAccess(const std::string& path, const std::string& model) override;
     bool isReadOnly(const std::string& path) override;
+    EntryKind entryKind(const std::string& path, Links links) override;
+    std::vector<FolderEntry> folderEntries(const std::string& folder) override;
     void syncFolder(const std::string& folder) override;
 
 private:

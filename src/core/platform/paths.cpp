@@ -69,6 +69,14 @@ fs::path ResolveIgnoringCase(const std::string& internal, const std::function<bo
 
 fs::path NativePath(const std::string& internal) { return LookUpNativePath(internal).path; }
 
+fs::path NativePathAsWritten(const std::string& internal) {
+#ifdef _WIN32
+    return NativePath(internal);
+#else
+    return ResolveIgnoringCase(internal, [](const fs::path&) { return true; }, {});
+#endif
+}
+
 NativeLookup LookUpNativePath(const std::string& internal) {
     NativeLookup found;
 #ifdef _WIN32

@@ -18,6 +18,10 @@ namespace tulvex {
 // holding a NUL would be cut short by the system: error 52 (POSIX).
 std::filesystem::path NativePath(const std::string& internal);
 
+// The native path of an internal one taken exactly as written, without the
+// lookup ignoring case; the same errors as NativePath.
+std::filesystem::path NativePathAsWritten(const std::string& internal);
+
 // NativePath, and whether what is remembered of the folder already shows
 // that the name does not exist there (false when that is not known).
 struct NativeLookup {

@@ -831,6 +831,10 @@ public:
     void moveToNewName(const std::string& from, const std::string& to) override { RealFiles().moveToNewName(from, to); }
     void replaceFile(const std::string& from, const std::string& to) override { RealFiles().replaceFile(from, to); }
     bool isReadOnly(const std::string& path) override { return RealFiles().isReadOnly(path); }
+    EntryKind entryKind(const std::string& path, Links links) override { return RealFiles().entryKind(path, links); }
+    std::vector<FolderEntry> folderEntries(const std::string& folder) override {
+        return RealFiles().folderEntries(folder);
+    }
     void syncFolder(const std::string& folder) override { RealFiles().syncFolder(folder); }
 
     bool done() const { return m_done; }
