@@ -215,6 +215,16 @@ public:
         return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     }
 
+    // Answers itself, as the POSIX body does: the default asks fileLength
+    // and takes any failure for "no file", an injected one too, so a failing
+    // look would pass for a missing file instead of stopping the caller.
+    bool isFile(const std::string& path) override {
+        fault::Checkpoint();
+        if (path.empty()) return false;
+        const DWORD attributes = AttributesOf(Utf8ToWide(path));
+        return attributes != INVALID_FILE_ATTRIBUTES && !IsFolder(attributes);
+    }
+
     void removeFile(const std::string& path) override {
         fault::Checkpoint();
         const std::wstring name = Wide(path);
