@@ -68,8 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     WriteFile(member, content);
     TrappingWindows windows;
     Module1::SetAbortRequested(false);
-    const std::int32_t result = ConvertFile(windows, InternalPath(folder.string()) + "\\", "Fuzz.bas");
-    FUZZ_CHECK(result == (changed ? kMemberChanged : kMemberUnchanged), "result " + std::to_string(result));
+    const ConvertResult result = ConvertFile(windows, InternalPath(folder.string()) + "\\", "Fuzz.bas");
+    FUZZ_CHECK(result == (changed ? ConvertResult::MemberChanged : ConvertResult::MemberUnchanged),
+               "result " + std::to_string(static_cast<int>(result)));
     const std::string now = ReadFile(member);
     // An unchanged member is never written; a changed one ends every line in CR LF.
     FUZZ_CHECK(now == (changed ? expected : content), "rewritten member differs from the rule");

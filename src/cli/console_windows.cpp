@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "cli/terminal.h"
+#include "cli/shown_text.h"
 #include "conversion/abort_requested.h"
+#include "platform/terminal.h"
 #include "platform/text.h"
 
 namespace tulvex::cli {

@@ -1,17 +1,11 @@
 #include "cli/overlay_file_system.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/paths.h"
 #include "platform/run_error.h"
 #include "platform/text.h"
-
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#endif
 
 namespace tulvex {
 
@@ -30,33 +24,9 @@ std::string NameText(const fs::path& name) {
     return std::string(text.begin(), text.end());
 }
 
-bool ExistsBelow(const fs::path& native) {
-    std::error_code ec;
-    return fs::symlink_status(native, ec).type() != fs::file_type::not_found && !ec;
-}
-
-bool IsFolderBelow(const fs::path& native) {
-    std::error_code ec;
-    return fs::is_directory(native, ec);
-}
-
-bool IsRegularBelow(const fs::path& native) {
-    std::error_code ec;
-    return fs::is_regular_file(native, ec);
-}
-
-// Names the first-match query leaves out, as the real file systems do.
+// Names of this layer's own that the first-match query leaves out, as the
+// real file systems do for theirs.
 bool IsHiddenName(const std::string& name) { return name.empty() || name[0] == '.'; }
-
-bool IsHiddenBelow([[maybe_unused]] const fs::path& native, [[maybe_unused]] const std::string& name) {
-#ifdef _WIN32
-    const DWORD attributes = ::GetFileAttributesW(native.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES &&
-           (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
-#else
-    return IsHiddenName(name);
-#endif
-}
 
 class MemoryInputFile final : public InputFile {
 public:
@@ -106,6 +76,22 @@ OverlayFileSystem::Key OverlayFileSystem::KeyOf(const fs::path& native) {
     return key;
 }
 
+EntryKind OverlayFileSystem::kindBelow(const fs::path& native, Links links) const {
+    return m_below.entryKind(InternalOf(native), links);
+}
+
+bool OverlayFileSystem::existsBelow(const fs::path& native) const {
+    return kindBelow(native, Links::Kept) != EntryKind::Missing;
+}
+
+bool OverlayFileSystem::isFolderBelow(const fs::path& native) const {
+    return kindBelow(native, Links::Followed) == EntryKind::Folder;
+}
+
+bool OverlayFileSystem::isRegularBelow(const fs::path& native) const {
+    return kindBelow(native, Links::Followed) == EntryKind::File;
+}
+
 OverlayFileSystem::Node* OverlayFileSystem::find(const fs::path& native) {
     const auto it = m_nodes.find(KeyOf(native));
     return it == m_nodes.end() ? nullptr : &it->second;
@@ -118,63 +104,48 @@ const OverlayFileSystem::Node* OverlayFileSystem::find(const fs::path& native) c
 
 bool OverlayFileSystem::exists(const fs::path& native) const {
     if (const Node* node = find(native)) return node->kind != Node::Kind::Deleted;
-    return ExistsBelow(native);
+    return existsBelow(native);
 }
 
 bool OverlayFileSystem::isFolder(const fs::path& native) const {
     if (native.empty()) return true;  // the current folder
     if (const Node* node = find(native)) return node->kind == Node::Kind::Folder;
-    return IsFolderBelow(native);
+    return isFolderBelow(native);
 }
 
-std::vector<std::string> OverlayFileSystem::visibleNames(const fs::path& folder) const {
+std::vector<FolderEntry> OverlayFileSystem::entriesIn(const fs::path& folder,
+                                                      const std::function<bool(const FolderEntry&)>& wanted) const {
     const fs::path listed = folder.empty() ? fs::path(".") : folder;
-    std::vector<std::string> names;
-    std::error_code ec;
-    if (IsFolderBelow(listed)) {
-        for (fs::directory_iterator it(listed, ec), end; !ec && it != end; it.increment(ec)) {
-            const std::string name = NameText(it->path().filename());
-            if (IsHiddenBelow(it->path(), name)) continue;
-            const Node* node = find(it->path());
-            if (node && node->kind == Node::Kind::Deleted) continue;
-            names.push_back(name);
-        }
+    std::vector<FolderEntry> entries;
+    // The names below that this layer has not deleted; each look at this
+    // layer costs a key, so only the wanted ones are looked up.
+    for (auto& entry : m_below.folderEntries(InternalOf(listed))) {
+        if (!wanted(entry)) continue;
+        const Node* node = find(listed / fs::path(std::u8string(entry.name.begin(), entry.name.end())));
+        if (node && node->kind == Node::Kind::Deleted) continue;
+        entries.push_back(std::move(entry));
     }
     // Names this layer added: its entries directly inside the folder.
     const Key prefix = KeyOf(listed) + (KeyOf(listed).ends_with('/') ? "" : "/");
     for (auto it = m_nodes.lower_bound(prefix); it != m_nodes.end() && it->first.starts_with(prefix); ++it) {
         const std::string rest = it->first.substr(prefix.size());
         if (rest.empty() || rest.find('/') != std::string::npos || it->second.kind == Node::Kind::Deleted) continue;
-        const std::string name = NameText(it->second.path.filename());
-        if (ExistsBelow(it->second.path) || IsHiddenName(name)) continue;
-        names.push_back(name);
+        FolderEntry entry;
+        entry.name = NameText(it->second.path.filename());
+        entry.hidden = IsHiddenName(entry.name);
+        if (wanted(entry) && !existsBelow(it->second.path)) entries.push_back(std::move(entry));
     }
-    return names;
+    return entries;
 }
 
 std::string OverlayFileSystem::findIgnoringCase(const fs::path& folder, const std::string& name) const {
     const std::string wanted = LowerCase(name);
-    std::vector<std::string> matches;
-    const fs::path listed = folder.empty() ? fs::path(".") : folder;
-    std::error_code ec;
-    if (IsFolderBelow(listed)) {
-        for (fs::directory_iterator it(listed, ec), end; !ec && it != end; it.increment(ec)) {
-            std::string candidate = NameText(it->path().filename());
-            if (LowerCase(candidate) != wanted) continue;
-            const Node* node = find(it->path());
-            if (node && node->kind == Node::Kind::Deleted) continue;
-            matches.push_back(std::move(candidate));
-        }
-    }
-    const Key prefix = KeyOf(listed) + (KeyOf(listed).ends_with('/') ? "" : "/");
-    for (auto it = m_nodes.lower_bound(prefix); it != m_nodes.end() && it->first.starts_with(prefix); ++it) {
-        const std::string rest = it->first.substr(prefix.size());
-        if (rest.find('/') != std::string::npos || it->second.kind == Node::Kind::Deleted) continue;
-        std::string candidate = NameText(it->second.path.filename());
-        if (LowerCase(candidate) == wanted && !ExistsBelow(it->second.path)) matches.push_back(std::move(candidate));
-    }
+    std::vector<FolderEntry> matches =
+        entriesIn(folder, [&wanted](const FolderEntry& entry) { return LowerCase(entry.name) == wanted; });
     if (matches.empty()) return {};
-    return *std::min_element(matches.begin(), matches.end());
+    return std::min_element(matches.begin(), matches.end(),
+                            [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; })
+        ->name;
 }
 
 fs::path OverlayFileSystem::resolve(const std::string& internal) const {
@@ -228,19 +199,18 @@ std::unique_ptr<InputFile> OverlayFileSystem::openRead(const std::string& path) 
         case Node::Kind::Deleted: raiseMissing(native);
         }
     }
-    if (!ExistsBelow(native)) raiseMissing(native);
+    if (!existsBelow(native)) raiseMissing(native);
     return m_below.openRead(InternalOf(native));
 }
 
 std::unique_ptr<OutputFile> OverlayFileSystem::openWrite(const std::string& path) {
     const fs::path native = resolve(path);
     if (path.empty()) RaiseError(err::BadFileNameOrNumber);
-    if (const Node* node = find(native); node ? node->kind != Node::Kind::Deleted : ExistsBelow(native)) {
+    if (const Node* node = find(native); node ? node->kind != Node::Kind::Deleted : existsBelow(native)) {
         if (isFolder(native)) RaiseError(err::PathFileAccess);
         if (node ? node->readOnly : m_below.isReadOnly(InternalOf(native))) RaiseError(err::PathFileAccess);
         // As on the disk: a name below that is no ordinary file (a link, a pipe) is not written.
-        std::error_code ec;
-        if (!node && fs::symlink_status(native, ec).type() != fs::file_type::regular) RaiseError(err::PathFileAccess);
+        if (!node && kindBelow(native, Links::Kept) != EntryKind::File) RaiseError(err::PathFileAccess);
     } else if (!isFolder(native.parent_path())) {
         RaiseError(err::PathNotFound);
     }
@@ -257,11 +227,9 @@ std::unique_ptr<OutputFile> OverlayFileSystem::openWrite(const std::string& path
 std::unique_ptr<OutputFile> OverlayFileSystem::createNew(const std::string& path) {
     const fs::path native = resolve(path);
     if (path.empty()) RaiseError(err::BadFileNameOrNumber);
-    std::error_code ec;
     const Node* node = find(native);
     // A dangling link below is a name too, as the disk sees it.
-    if (node ? node->kind != Node::Kind::Deleted : fs::symlink_status(native, ec).type() != fs::file_type::not_found)
-        RaiseError(err::FileAlreadyExists);
+    if (node ? node->kind != Node::Kind::Deleted : existsBelow(native)) RaiseError(err::FileAlreadyExists);
     if (!isFolder(native.parent_path())) RaiseError(err::PathNotFound);
     Node fresh;
     fresh.kind = Node::Kind::File;
@@ -308,7 +276,7 @@ std::uint64_t OverlayFileSystem::fileLength(const std::string& path) {
         case Node::Kind::Deleted: raiseMissing(native);
         }
     }
-    if (!ExistsBelow(native)) raiseMissing(native);
+    if (!existsBelow(native)) raiseMissing(native);
     return m_below.fileLength(InternalOf(native));
 }
 
@@ -324,12 +292,10 @@ void OverlayFileSystem::removeFile(const std::string& path) {
         case Node::Kind::Deleted: raiseMissing(native);
         }
     } else {
-        std::error_code ec;
-        const fs::file_status status = fs::symlink_status(native, ec);
-        if (ec || status.type() == fs::file_type::not_found) raiseMissing(native);
-        if (status.type() == fs::file_type::directory) RaiseError(err::FileNotFound);
-        if (status.type() != fs::file_type::symlink && m_below.isReadOnly(InternalOf(native)))
-            RaiseError(err::PathFileAccess);
+        const EntryKind kind = kindBelow(native, Links::Kept);
+        if (kind == EntryKind::Missing) raiseMissing(native);
+        if (kind == EntryKind::Folder) RaiseError(err::FileNotFound);
+        if (kind != EntryKind::Link && m_below.isReadOnly(InternalOf(native))) RaiseError(err::PathFileAccess);
     }
     Node gone;
     gone.kind = Node::Kind::Deleted;
@@ -352,15 +318,17 @@ std::string OverlayFileSystem::firstMatch(const std::string& pattern) {
     const fs::path nativeFolder = folder.empty() ? fs::path() : resolve(folder);
     if (!isFolder(nativeFolder)) return {};
     std::vector<std::string> names;
-    for (auto& name : visibleNames(nativeFolder)) {
-        if (MatchesMask(name.c_str(), mask == "*.*" ? "*" : mask.c_str())) names.push_back(std::move(name));
-    }
+    const char* wanted = mask == "*.*" ? "*" : mask.c_str();
+    for (auto& entry : entriesIn(nativeFolder, [wanted](const FolderEntry& e) {
+             return !e.hidden && MatchesMask(e.name.c_str(), wanted);
+         }))
+        names.push_back(std::move(entry.name));
     std::sort(names.begin(), names.end());
     const fs::path base = nativeFolder.empty() ? fs::path(".") : nativeFolder;
     for (const auto& name : names) {
         const fs::path native = base / fs::path(std::u8string(name.begin(), name.end()));
         const Node* node = find(native);
-        if (node ? node->kind == Node::Kind::File : IsRegularBelow(native)) return name;
+        if (node ? node->kind == Node::Kind::File : isRegularBelow(native)) return name;
     }
     return {};
 }
@@ -387,7 +355,7 @@ void OverlayFileSystem::replaceFile(const std::string& from, const std::string& 
         moved.content = source->content;
         moved.readOnly = source->readOnly;
     } else {
-        if (!ExistsBelow(nativeFrom)) raiseMissing(nativeFrom);
+        if (!existsBelow(nativeFrom)) raiseMissing(nativeFrom);
         moved.content = readBelow(nativeFrom);
         moved.readOnly = m_below.isReadOnly(InternalOf(nativeFrom));
     }
@@ -403,6 +371,25 @@ bool OverlayFileSystem::isReadOnly(const std::string& path) {
     const fs::path native = resolve(path);
     if (const Node* node = find(native)) return node->kind == Node::Kind::File && node->readOnly;
     return m_below.isReadOnly(InternalOf(native));
+}
+
+EntryKind OverlayFileSystem::entryKind(const std::string& path, Links links) {
+    if (path.empty()) return EntryKind::Missing;
+    const fs::path native = NativePathAsWritten(path);
+    if (const Node* node = find(native)) {
+        switch (node->kind) {
+        case Node::Kind::File: return EntryKind::File;
+        case Node::Kind::Folder: return EntryKind::Folder;
+        case Node::Kind::Deleted: return EntryKind::Missing;
+        }
+    }
+    return kindBelow(native, links);
+}
+
+std::vector<FolderEntry> OverlayFileSystem::folderEntries(const std::string& folder) {
+    const fs::path native = folder.empty() ? fs::path() : NativePathAsWritten(folder);
+    if (!isFolder(native)) return {};
+    return entriesIn(native, [](const FolderEntry&) { return true; });
 }
 
 void OverlayFileSystem::syncFolder([[maybe_unused]] const std::string& folder) {
@@ -424,7 +411,7 @@ std::vector<OverlayFileSystem::FileChange> OverlayFileSystem::changedFiles() {
         const fs::path& native = node.path;
         FileChange change;
         change.path = native;
-        if (IsRegularBelow(native)) change.before = readBelow(native);
+        if (isRegularBelow(native)) change.before = readBelow(native);
         if (node.kind == Node::Kind::File) change.after = node.content;
         const bool same = change.before && change.after ? *change.before == *change.after
                                                          : !change.before && !change.after;
@@ -445,7 +432,7 @@ fs::path OverlayFileSystem::changePath(const std::string& internal) const {
 std::vector<fs::path> OverlayFileSystem::createdFolders() const {
     std::vector<fs::path> folders;
     for (const auto& [key, node] : m_nodes) {
-        if (node.kind == Node::Kind::Folder && !IsFolderBelow(node.path)) folders.push_back(node.path);
+        if (node.kind == Node::Kind::Folder && !isFolderBelow(node.path)) folders.push_back(node.path);
     }
     return folders;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -10,8 +11,9 @@
 
 namespace tulvex {
 
-// A file system that changes nothing below it: reads fall through to the
-// files below unless this layer holds them; writes, creations, renames,
+// A file system that changes nothing below it: reads, and every question
+// about the files, fall through to the layer below (never to the disk
+// itself) unless this layer holds the answer; writes, creations, renames,
 // deletions and new folders are kept in memory, and every later operation
 // (reads, lengths, first-match queries) sees them. A dry run walks the real
 // conversion over it and then asks what it would have changed.
@@ -39,6 +41,8 @@ public:
     std::string firstMatch(const std::string& pattern) override;
     void replaceFile(const std::string& from, const std::string& to) override;
     bool isReadOnly(const std::string& path) override;
+    EntryKind entryKind(const std::string& path, Links links) override;
+    std::vector<FolderEntry> folderEntries(const std::string& folder) override;
     void syncFolder(const std::string& folder) override;
 
     // A file whose content in the view differs from the one below.
@@ -73,11 +77,17 @@ private:
     static Key KeyOf(const std::filesystem::path& native);
     Node* find(const std::filesystem::path& native);
     const Node* find(const std::filesystem::path& native) const;
+    // What the layer below holds under the native path, taken as written.
+    EntryKind kindBelow(const std::filesystem::path& native, Links links) const;
+    bool existsBelow(const std::filesystem::path& native) const;
+    bool isFolderBelow(const std::filesystem::path& native) const;
+    bool isRegularBelow(const std::filesystem::path& native) const;
     bool exists(const std::filesystem::path& native) const;
     bool isFolder(const std::filesystem::path& native) const;
     std::string findIgnoringCase(const std::filesystem::path& folder, const std::string& name) const;
-    // The names in a folder of the view, hidden ones left out.
-    std::vector<std::string> visibleNames(const std::filesystem::path& folder) const;
+    // The entries of a folder of the view that `wanted` accepts.
+    std::vector<FolderEntry> entriesIn(const std::filesystem::path& folder,
+                                       const std::function<bool(const FolderEntry&)>& wanted) const;
     [[noreturn]] void raiseMissing(const std::filesystem::path& native) const;
     std::shared_ptr<std::string> readBelow(const std::filesystem::path& native);
     void store(const std::filesystem::path& native, Node node);

@@ -1,7 +1,7 @@
 #include "cli/progress_line.h"
 
 #include "cli/shown_text.h"
-#include "cli/terminal.h"
+#include "platform/terminal.h"
 
 namespace tulvex::cli {
 

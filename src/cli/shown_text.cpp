@@ -57,4 +57,8 @@ std::string EscapeControls(std::string_view text, KeepControls keep) {
     return out;
 }
 
+std::string Shown(Stream stream, std::string_view text, KeepControls keep) {
+    return IsTerminal(stream) ? EscapeControls(text, keep) : std::string(text);
+}
+
 }  // namespace tulvex::cli

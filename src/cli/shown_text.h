@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/terminal.h"
+
 namespace tulvex::cli {
 
 // Control characters that may stay as they are in a text shown on a terminal.
@@ -22,5 +24,10 @@ enum class KeepControls {
 // unchanged, so "Module\modMenü.bas" reads as it is, and each shown text
 // reads back to exactly one original.
 std::string EscapeControls(std::string_view text, KeepControls keep);
+
+// The text as it is to be written to the stream: control characters escaped
+// when the stream is a terminal, the bytes unchanged otherwise (scripts read
+// them).
+std::string Shown(Stream stream, std::string_view text, KeepControls keep);
 
 }  // namespace tulvex::cli

@@ -7,13 +7,15 @@
 #include "cli/console_windows.h"
 #include "cli/dry_run_report.h"
 #include "cli/options.h"
-#include "cli/terminal.h"
+#include "cli/shown_text.h"
 #include "platform/file_system.h"
 #include "platform/list_order.h"
 #include "platform/numbers.h"
 #include "cli/overlay_file_system.h"
+#include "conversion/abort_requested.h"
 #include "platform/paths.h"
 #include "platform/run_error.h"
+#include "platform/terminal.h"
 
 #ifndef TULVEX_VERSION
 #define TULVEX_VERSION "2.0.0"
@@ -49,6 +51,10 @@ int ExitStatusOf(RunEnding ending) {
     case RunEnding::Cancelled: break;
     }
     return kExitUsage;
+}
+
+void InstallInterruptHandling() {
+    InstallInterruptHandler([] { Module1::SetAbortRequested(true); });
 }
 
 int RunUpgradeTool(const std::vector<std::string>& args) {

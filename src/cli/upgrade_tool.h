@@ -16,6 +16,10 @@ inline constexpr int kExitBackupsKept = 4;
 
 int ExitStatusOf(RunEnding ending);
 
+// Takes Ctrl-C, SIGTERM and SIGHUP as the tool does: during a run the first
+// asks the run to stop (Module1's abort flag), otherwise one ends the tool.
+void InstallInterruptHandling();
+
 // The whole tool: parses the arguments (after the program name), runs the
 // conversion or the dry run and returns the exit status.
 int RunUpgradeTool(const std::vector<std::string>& args);

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "conversion/conversion_windows.h"
+#include "platform/pump_point.h"
 
 namespace tulvex::qt {
 

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "conversion/file_helpers.h"
 #include "platform/files.h"
@@ -182,6 +186,82 @@ TEST_F(OverlayTest, AReaderKeepsWhatItOpened) {
     LineReader reader(p("A.frm"));
     ReplaceFileContent(p("A.frm"), "second\r\n");
     EXPECT_EQ(reader.readLine(), "first");
+}
+
+// Shows the files of one folder of the disk under another name, one that
+// does not exist on the disk: a view the overlay can only know through it.
+class RenamedFolder final : public FileSystem {
+public:
+    RenamedFolder(std::string shown, std::string real) : m_shown(std::move(shown)), m_real(std::move(real)) {}
+
+    std::unique_ptr<InputFile> openRead(const std::string& path) override { return files().openRead(real(path)); }
+    std::unique_ptr<OutputFile> openWrite(const std::string& path) override {
+        return files().openWrite(real(path));
+    }
+    std::uint64_t fileLength(const std::string& path) override { return files().fileLength(real(path)); }
+    void removeFile(const std::string& path) override { files().removeFile(real(path)); }
+    void makeFolder(const std::string& path) override { files().makeFolder(real(path)); }
+    std::string firstMatch(const std::string& pattern) override { return files().firstMatch(real(pattern)); }
+    std::vector<std::string> namesStartingWith(const std::string& folder, std::string_view prefix) override {
+        return files().namesStartingWith(real(folder), prefix);
+    }
+    void replaceFile(const std::string& from, const std::string& to) override {
+        files().replaceFile(real(from), real(to));
+    }
+    bool isReadOnly(const std::string& path) override { return files().isReadOnly(real(path)); }
+    EntryKind entryKind(const std::string& path, Links links) override {
+        return files().entryKind(real(path), links);
+    }
+    std::vector<FolderEntry> folderEntries(const std::string& folder) override {
+        return files().folderEntries(real(folder));
+    }
+    void syncFolder(const std::string& folder) override { files().syncFolder(real(folder)); }
+
+private:
+    static FileSystem& files() { return RealFiles(); }
+    std::string real(const std::string& path) const {
+        return path.starts_with(m_shown) ? m_real + path.substr(m_shown.size()) : path;
+    }
+
+    std::string m_shown;
+    std::string m_real;
+};
+
+TEST_F(OverlayTest, EverythingBelowIsAskedOfTheLayerBelow) {
+    RenamedFolder below(p("Shown"), m_dir.internal());
+    OverlayFileSystem overlay(below);
+    const auto shown = [this](const std::string& name) { return p("Shown\\" + name); };
+    ASSERT_FALSE(m_dir.exists("Shown"));
+    {
+        ScopedFileSystem scope(overlay);
+        EXPECT_EQ(ReadWholeFile(shown("Sub\\B.bas")), "old B\r\n");
+        EXPECT_EQ(FileLength(shown("A.frm")), 7u);
+        EXPECT_TRUE(FileExists(shown("Locked.frm")));
+        EXPECT_EQ(FirstMatch(shown("Sub\\*.bas")), "B.bas");
+        EXPECT_EQ(FirstMatch(shown("*.frm")), "A.frm");
+        // The errors of missing names and folders come from what the layer shows.
+        EXPECT_EQ(errorOf([&] { ReadWholeFile(shown("Missing.frm")); }), err::FileNotFound);
+        EXPECT_EQ(errorOf([&] { ReadWholeFile(shown("Nowhere\\X.frm")); }), err::PathNotFound);
+        EXPECT_EQ(errorOf([&] { DeleteFile(shown("Locked.frm")); }), err::PathFileAccess);
+        ReplaceFileContent(shown("A.frm"), "new A\r\n");
+        CreateFolder(shown("Sub\\_Backup\\"));
+        CopyFile(shown("Sub\\B.bas"), shown("Sub\\_Backup\\B.bas"));
+        EXPECT_TRUE(FolderHasFiles(shown("Sub\\_Backup")));
+#ifndef _WIN32
+        // Names in another letter case are found in the layer's listing, and
+        // a link there is no file to write.
+        EXPECT_EQ(ReadWholeFile(shown("SUB\\b.BAS")), "old B\r\n");
+        EXPECT_EQ(errorOf([&] { Files().openWrite(shown("Link.tmp")); }), err::PathFileAccess);
+#endif
+    }
+    const auto changes = overlay.changedFiles();
+    ASSERT_EQ(changes.size(), 2u);
+    ASSERT_TRUE(changes[0].before && changes[0].after);
+    EXPECT_EQ(*changes[0].before, "old A\r\n");
+    EXPECT_EQ(*changes[0].after, "new A\r\n");
+    EXPECT_FALSE(changes[1].before);
+    EXPECT_EQ(overlay.createdFolders().size(), 1u);
+    EXPECT_EQ(m_dir.read("A.frm"), "old A\r\n");
 }
 
 }  // namespace

@@ -9,8 +9,9 @@
 
 #include <cerrno>
 
-#include "cli/terminal.h"
+#include "cli/upgrade_tool.h"
 #include "conversion/abort_requested.h"
+#include "platform/terminal.h"
 
 namespace tulvex::cli {
 namespace {
@@ -22,7 +23,7 @@ TEST(SecondInterrupt, FirstAsksTheRunToStopSecondEndsAtOnce) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::alarm(20);
-        InstallInterruptHandler();
+        InstallInterruptHandling();
         SetInterruptMode(InterruptMode::RequestAbort);
         ::raise(SIGINT);
         if (!InterruptRequested() || !Module1::IsAbortRequested()) ::_exit(kFirstNotNoted);

@@ -14,6 +14,7 @@ namespace {
 
 using test::FakeWindows;
 using test::TempFolder;
+using enum ConvertResult;
 
 // The fuzz targets' way to put a text just before the end of the file
 // layer's first read block: one long filler line ahead of it, the text
@@ -43,7 +44,7 @@ TEST(FuzzFindings, RewriterLooksBackFromDotsInsideTheLineOnly) {
         TempFolder dir;
         dir.write("M.bas", c.member);
         FakeWindows windows;
-        EXPECT_EQ(ConvertFile(windows, dir.internal(), "M.bas"), c.converted.empty() ? 0 : 1);
+        EXPECT_EQ(ConvertFile(windows, dir.internal(), "M.bas"), c.converted.empty() ? MemberUnchanged : MemberChanged);
         EXPECT_EQ(dir.read("M.bas"), c.converted.empty() ? c.member : c.converted);
     }
 }

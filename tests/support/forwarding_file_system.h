@@ -34,6 +34,10 @@ public:
         RealFiles().matchAccess(path, model);
     }
     bool isReadOnly(const std::string& path) override { return RealFiles().isReadOnly(path); }
+    EntryKind entryKind(const std::string& path, Links links) override { return RealFiles().entryKind(path, links); }
+    std::vector<FolderEntry> folderEntries(const std::string& folder) override {
+        return RealFiles().folderEntries(folder);
+    }
     void syncFolder(const std::string& folder) override { RealFiles().syncFolder(folder); }
 };
 

@@ -3,6 +3,10 @@
 #include <atomic>
 #include <cstdint>
 
+// Module1 holds the run's abort flag, the one piece of state that the
+// progress window, the console's Ctrl-C handler and the run share. It keeps
+// the name of the module the flag has always lived in, so that the places
+// that set and read it are easy to find by that name.
 namespace tulvex::Module1 {
 
 // 0 (false) or -1 (true). Reset by the conversion run before its first member;

@@ -150,15 +150,16 @@ public:
         }
     }
 
-    void finish(std::int32_t result) {
+    void finish(ConvertResult result) {
         if (!m_hadEarlierCopy) {
             // Another run on a project sharing this member may have put its
             // own copy of the original here since; only a copy that holds no
             // more than the member itself is let go.
-            if (result == 0 && SameContent(m_member, m_copy)) DeleteFile(m_copy);
+            if (result == ConvertResult::MemberUnchanged && SameContent(m_member, m_copy)) DeleteFile(m_copy);
             return;
         }
-        if (result == 1 || (result == 2 && !SameContent(m_member, m_staged)))
+        if (result == ConvertResult::MemberChanged ||
+            (result == ConvertResult::ConversionStopped && !SameContent(m_member, m_staged)))
             Files().moveOver(m_staged, m_copy);  // the staged copy has the member's owner and mode
         else
             DeleteFile(m_staged);
@@ -307,11 +308,11 @@ RunResult RunConversion(ConversionWindows& w) {
                     backup.emplace(member.folder + member.name, backupFolder, member.name, result.backupCopies);
                 }
 
-                const std::int32_t converted = ConvertFile(w, member.folder, member.name);
+                const ConvertResult converted = ConvertFile(w, member.folder, member.name);
                 if (backup) backup->finish(converted);
-                if (converted == 1) {
+                if (converted == ConvertResult::MemberChanged) {
                     ++result.changedCount;
-                } else if (converted == 2) {
+                } else if (converted == ConvertResult::ConversionStopped) {
                     // The rewriter never sets the flag: a stop without it is a reported failure.
                     if (!Module1::IsAbortRequested()) result.ending = RunEnding::MemberFailed;
                     Module1::SetAbortRequested(true);

@@ -4,17 +4,9 @@
 
 #include "platform/message_box.h"
 #include "platform/picture_box.h"
+#include "platform/pump_point.h"
 
 namespace tulvex {
-
-// Where the conversion engine pumps events: after each line the rewriter
-// reads, or at any other point (once per member in the run, and around each
-// member in the rewriter). At either point a front end may skip the pump when
-// it handled events a moment ago: the engine tests the abort flag after every
-// pump, so an abort is still seen at the next pump that does handle events,
-// within a few milliseconds. A front end must make the first pump after the
-// progress window is shown a real one, so the window is painted.
-enum class PumpPoint { AfterLine, Other };
 
 // Everything the conversion run and the rewriter need from the two windows
 // and the toolkit. The wizard implements it on its real windows, the console

@@ -120,7 +120,7 @@ std::uint64_t FileBarValues::nextChange(std::uint64_t from) const {
     return from + 1;
 }
 
-std::int32_t ConvertFile(ConversionWindows& windows, std::string folder, std::string name) {
+ConvertResult ConvertFile(ConversionWindows& windows, std::string folder, std::string name) {
     const std::string member = folder + name;
     std::string temporary;
     std::optional<LineReader> reader;
@@ -176,8 +176,8 @@ std::int32_t ConvertFile(ConversionWindows& windows, std::string folder, std::st
             DeleteFile(unused);
         }
 
-        if (Module1::IsAbortRequested()) return kConversionStopped;
-        return changed ? kMemberChanged : kMemberUnchanged;
+        if (Module1::IsAbortRequested()) return ConvertResult::ConversionStopped;
+        return changed ? ConvertResult::MemberChanged : ConvertResult::MemberUnchanged;
     } catch (const RunError& error) {
         windows.messageBox({ErrorMessage(error, name), std::nullopt, MsgButtons::Ok, MsgIcon::None});
     } catch (const std::bad_alloc&) {
@@ -196,7 +196,7 @@ std::int32_t ConvertFile(ConversionWindows& windows, std::string folder, std::st
             // Left for the next run, which removes it once this one has ended.
         }
     }
-    return kConversionStopped;
+    return ConvertResult::ConversionStopped;
 }
 
 }  // namespace tulvex

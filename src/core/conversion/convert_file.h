@@ -22,10 +22,14 @@ inline constexpr std::array<std::string_view, 4> NewNames{
 // in exactly this letter case; the lines before it are the designer part.
 inline constexpr std::string_view kCodePartMarker = "Attribute VB_Name";
 
-// Results of ConvertFile.
-inline constexpr std::int32_t kMemberUnchanged = 0;
-inline constexpr std::int32_t kMemberChanged = 1;
-inline constexpr std::int32_t kConversionStopped = 2;  // aborted, or a failure already reported
+// What ConvertFile did to a member. The numbers are the ones the rewriter has
+// always reported (0, 1, 2), kept so that a result means the same wherever it
+// is written down.
+enum class ConvertResult : std::int32_t {
+    MemberUnchanged = 0,
+    MemberChanged = 1,
+    ConversionStopped = 2,  // aborted, or a failure already reported
+};
 
 // The file bar's value after a line: the read position (whole units of 128
 // bytes) as a percentage of the member's length, rounded half up. The byte
@@ -65,8 +69,8 @@ private:
 // stays one, and the file it names is replaced in that file's folder. No
 // temporary file is left behind, whatever happens, and no file of another
 // name is touched.
-// Returns kMemberUnchanged, kMemberChanged or kConversionStopped; a failure is
-// shown in a message box with the file's name before 2 is returned.
-std::int32_t ConvertFile(ConversionWindows& windows, std::string folder, std::string name);
+// A failure is shown in a message box with the file's name before
+// ConversionStopped is returned.
+ConvertResult ConvertFile(ConversionWindows& windows, std::string folder, std::string name);
 
 }  // namespace tulvex

@@ -34,6 +34,18 @@ public:
     virtual void close() = 0;
 };
 
+// What a name in a folder is.
+enum class EntryKind { Missing, File, Folder, Link, Other };
+// Whether a question about a name follows a symbolic link to what it names.
+enum class Links { Kept, Followed };
+
+struct FolderEntry {
+    std::string name;
+    // Left out of listings for the user: a name starting with "." on POSIX,
+    // the hidden or system attribute on Windows.
+    bool hidden = false;
+};
+
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
@@ -91,6 +103,15 @@ public:
     // default does nothing, for file systems without owners and modes.
     virtual void matchAccess(const std::string& path, const std::string& model);
     virtual bool isReadOnly(const std::string& path) = 0;
+    // What `path` names, taken exactly as written (no lookup ignoring case):
+    // with Links::Kept a link is Link (a dangling one too), with
+    // Links::Followed it is what the link names, Missing when that does not
+    // exist. A layer above (the dry run's) asks this for names it has
+    // already looked up in its own view of the files.
+    virtual EntryKind entryKind(const std::string& path, Links links) = 0;
+    // Every name in `folder` (empty for the current folder), taken exactly as
+    // written, except "." and ".."; nothing when it is no folder.
+    virtual std::vector<FolderEntry> folderEntries(const std::string& folder) = 0;
     // Makes the folder's entries (creations, renames) durable. A folder the
     // process may not open (one it may write to but not read) is skipped.
     virtual void syncFolder(const std::string& folder) = 0;

@@ -9,9 +9,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "platform/fault_injection.h"
+#include "platform/folder_names.h"
 #include "platform/paths.h"
 #include "platform/run_error.h"
 #include "platform/text.h"
@@ -47,6 +50,21 @@ int TakeOwnership(const std::filesystem::path& file, const struct stat& model) {
     if (parent.empty() || (::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
         RaiseError(err::FileNotFound);
     RaiseError(err::PathNotFound);
+}
+
+// The native path of an internal one taken as written; the current folder
+// for an empty path, nothing for one that names nothing here.
+std::optional<std::filesystem::path> NativeAsWritten(const std::string& internal) {
+    if (internal.find('\0') != std::string::npos || IsDriveOrNetworkPath(internal)) return std::nullopt;
+    if (internal.empty()) return std::filesystem::path(".");
+    return NativePathAsWritten(internal);
+}
+
+EntryKind KindOf(mode_t mode) {
+    if (S_ISREG(mode)) return EntryKind::File;
+    if (S_ISDIR(mode)) return EntryKind::Folder;
+    if (S_ISLNK(mode)) return EntryKind::Link;
+    return EntryKind::Other;
 }
 
 class PosixInputFile final : public InputFile {
@@ -326,6 +344,30 @@ public:
         fault::Checkpoint();
         struct stat st {};
         return ::stat(NativePath(path).c_str(), &st) == 0 && IsReadOnlyMode(st.st_mode);
+    }
+
+    EntryKind entryKind(const std::string& path, Links links) override {
+        fault::Checkpoint();
+        const auto native = NativeAsWritten(path);
+        struct stat st {};
+        if (!native || path.empty()) return EntryKind::Missing;
+        const int rc = links == Links::Kept ? ::lstat(native->c_str(), &st) : ::stat(native->c_str(), &st);
+        return rc == 0 ? KindOf(st.st_mode) : EntryKind::Missing;
+    }
+
+    std::vector<FolderEntry> folderEntries(const std::string& folder) override {
+        fault::Checkpoint();
+        std::vector<FolderEntry> entries;
+        const auto native = NativeAsWritten(folder);
+        DIR* dir = native ? ::opendir(native->c_str()) : nullptr;
+        if (!dir) return entries;
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string_view name(entry->d_name);
+            if (name == "." || name == "..") continue;
+            entries.push_back({std::string(name), name.starts_with('.')});
+        }
+        ::closedir(dir);
+        return entries;
     }
 
     void syncFolder(const std::string& folder) override {

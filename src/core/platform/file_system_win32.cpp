@@ -3,6 +3,8 @@
 #include "platform/windows_api.h"
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/fault_injection.h"
 #include "platform/run_error.h"
@@ -213,6 +215,16 @@ public:
         return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     }
 
+    // Answers itself, as the POSIX body does: the default asks fileLength
+    // and takes any failure for "no file", an injected one too, so a failing
+    // look would pass for a missing file instead of stopping the caller.
+    bool isFile(const std::string& path) override {
+        fault::Checkpoint();
+        if (path.empty()) return false;
+        const DWORD attributes = AttributesOf(Utf8ToWide(path));
+        return attributes != INVALID_FILE_ATTRIBUTES && !IsFolder(attributes);
+    }
+
     void removeFile(const std::string& path) override {
         fault::Checkpoint();
         const std::wstring name = Wide(path);
@@ -273,6 +285,34 @@ public:
     bool isReadOnly(const std::string& path) override {
         fault::Checkpoint();
         return !path.empty() && IsReadOnlyFile(AttributesOf(Utf8ToWide(path)));
+    }
+
+    EntryKind entryKind(const std::string& path, Links links) override {
+        fault::Checkpoint();
+        if (path.empty()) return EntryKind::Missing;
+        const DWORD attributes = AttributesOf(Utf8ToWide(path));
+        if (attributes == INVALID_FILE_ATTRIBUTES) return EntryKind::Missing;
+        if (links == Links::Kept && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return EntryKind::Link;
+        return IsFolder(attributes) ? EntryKind::Folder : EntryKind::File;
+    }
+
+    std::vector<FolderEntry> folderEntries(const std::string& folder) override {
+        fault::Checkpoint();
+        std::vector<FolderEntry> entries;
+        std::wstring pattern = folder.empty() ? std::wstring(L".") : Utf8ToWide(folder);
+        if (pattern.back() != L'\\' && pattern.back() != L'/' && pattern.back() != L':') pattern += L'\\';
+        pattern += L'*';
+        WIN32_FIND_DATAW data{};
+        const HANDLE find = ::FindFirstFileW(pattern.c_str(), &data);
+        if (find == INVALID_HANDLE_VALUE) return entries;
+        do {
+            const std::wstring_view name(data.cFileName);
+            if (name == L"." || name == L"..") continue;
+            const bool hidden = (data.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
+            entries.push_back({WideToUtf8(data.cFileName), hidden});
+        } while (::FindNextFileW(find, &data));
+        ::FindClose(find);
+        return entries;
     }
 
     void syncFolder(const std::string&) override {

@@ -18,6 +18,10 @@ namespace tulvex {
 // holding a NUL would be cut short by the system: error 52 (POSIX).
 std::filesystem::path NativePath(const std::string& internal);
 
+// The native path of an internal one taken exactly as written, without the
+// lookup ignoring case; the same errors as NativePath.
+std::filesystem::path NativePathAsWritten(const std::string& internal);
+
 // NativePath, and whether what is remembered of the folder already shows
 // that the name does not exist there (false when that is not known).
 struct NativeLookup {
@@ -25,13 +29,6 @@ struct NativeLookup {
     bool missing = false;
 };
 NativeLookup LookUpNativePath(const std::string& internal);
-
-// The file layer reports the names it creates and removes, so that the
-// folder listings that lookups ignoring case keep stay current.
-void NoteNameAdded(const std::filesystem::path& native);
-void NoteNameRemoved(const std::filesystem::path& native);
-// A rename: one look at the folder when both names are in the same one.
-void NoteNameMoved(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // The walk behind NativePath over any view of the files (the dry run's
 // in-memory one too): backslashes become slashes, each component that exists

@@ -26,6 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::FakeWindows;
 using test::TempFolder;
+using enum ConvertResult;
 
 std::size_t EntriesIn(const fs::path& folder) {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), {}));
@@ -75,7 +76,7 @@ TEST(ConvertFileBadInput, AMemberThatCannotBeOpenedIsReported) {
         c.setUp(dir);
         FakeWindows windows;
         windows.expectMessage(c.message, MsgAnswer::Ok);
-        EXPECT_EQ(ConvertFile(windows, dir.internal(c.folder), "Form1.frm"), 2);
+        EXPECT_EQ(ConvertFile(windows, dir.internal(c.folder), "Form1.frm"), ConversionStopped);
         ExpectErrorBox(windows, c.message);
         EXPECT_TRUE(TemporariesIn(dir.path()).empty()) << "the member is opened before the temporary file";
         EXPECT_EQ(windows.calls().back().rfind("messageBox:", 0), 0u) << "no pump after the error";
@@ -119,7 +120,7 @@ TEST(ConvertFileBadInput, ANameThatIsTakenIsLeftAsItIs) {
             c.make(dir, taken);
             const std::size_t entries = EntriesIn(dir.path());
             FakeWindows windows;
-            EXPECT_EQ(ConvertFile(windows, dir.internal(), "Form1.frm"), 1);
+            EXPECT_EQ(ConvertFile(windows, dir.internal(), "Form1.frm"), MemberChanged);
             EXPECT_EQ(dir.read("Form1.frm"), kRewritten);
             EXPECT_FALSE(fs::is_symlink(dir.path() / "Form1.frm"));
             EXPECT_EQ(fs::symlink_status(taken).type(), c.type);
@@ -150,7 +151,7 @@ TEST(ConvertFileBadInput, BinaryDataPassesByteForByte) {
         bool changed = false;
         const std::string expected = test::RewrittenMember(member, &changed);
         ASSERT_EQ(changed, codePart);
-        EXPECT_EQ(ConvertFile(windows, dir.internal(), "Bin.bas"), codePart ? 1 : 0);
+        EXPECT_EQ(ConvertFile(windows, dir.internal(), "Bin.bas"), codePart ? MemberChanged : MemberUnchanged);
         EXPECT_EQ(dir.read("Bin.bas"), codePart ? expected : member);
         EXPECT_EQ(EntriesIn(dir.path()), 1u);
     }
@@ -188,7 +189,7 @@ TEST(ConvertFileBadInput, OneLineOf50MegabytesIsOneLine) {
     TempFolder dir;
     dir.write("Big.bas", member);
     FakeWindows windows;
-    EXPECT_EQ(ConvertFile(windows, dir.internal(), "Big.bas"), 1);
+    EXPECT_EQ(ConvertFile(windows, dir.internal(), "Big.bas"), MemberChanged);
     EXPECT_TRUE(FileHolds(dir.path() / "Big.bas", expected)) << "the 50 MB line was rewritten wrongly";
     EXPECT_EQ(windows.fileBarBox().drawings().size(), 3u);  // before the loop and after both lines
     EXPECT_EQ(windows.pumpCount(), 4);
@@ -204,7 +205,7 @@ TEST(ConvertFileBadInput, AReadOnlyMemberKeepsItsBytes) {
         FakeWindows windows;
         const std::string message = "Fehler: 75\r\nFehler beim Zugriff auf Pfad/Datei\r\n\r\nDatei: Form1.frm";
         if (names) windows.expectMessage(message, MsgAnswer::Ok);
-        EXPECT_EQ(ConvertFile(windows, dir.internal(), "Form1.frm"), names ? 2 : 0);
+        EXPECT_EQ(ConvertFile(windows, dir.internal(), "Form1.frm"), names ? ConversionStopped : MemberUnchanged);
         EXPECT_EQ(dir.read("Form1.frm"), member);
         if (names) ExpectErrorBox(windows, message);
         // The member is as it was, so the run's temporary file goes with the error.
@@ -232,7 +233,7 @@ TEST(ConvertFileBadInput, AFailureAtAnyFileOperationLeavesTheMemberWhole) {
         dir.write("Big.bas", member);
         FakeWindows windows;
         fault::ResetCount();
-        ASSERT_EQ(ConvertFile(windows, dir.internal(), "Big.bas"), 1);
+        ASSERT_EQ(ConvertFile(windows, dir.internal(), "Big.bas"), MemberChanged);
         operations = fault::OperationCount();
     }
     ASSERT_GT(operations, 10u);
@@ -246,9 +247,9 @@ TEST(ConvertFileBadInput, AFailureAtAnyFileOperationLeavesTheMemberWhole) {
             FakeWindows windows;
             windows.expectMessage(message, MsgAnswer::Ok);
             fault::Arm(n, err::DiskFull, persistent);
-            const std::int32_t result = ConvertFile(windows, dir.internal(), "Big.bas");
+            const ConvertResult result = ConvertFile(windows, dir.internal(), "Big.bas");
             fault::Disarm();
-            EXPECT_EQ(result, 2);
+            EXPECT_EQ(result, ConversionStopped);
             EXPECT_TRUE(dir.read("Big.bas") == member) << "the member changed after a failure";
             const auto temporaries = TemporariesIn(dir.path());
             // A single failure leaves the removal of the temporary file free to work.

@@ -15,6 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::FakeWindows;
 using test::TempFolder;
+using enum ConvertResult;
 
 bool IsMemberFile(const fs::path& file) {
     std::string ext = file.extension().string();
@@ -79,7 +80,7 @@ TEST(ConvertFileCorpus, RealMembersConvertToTheExpectedBytes) {
 
         {
             FakeWindows windows;
-            EXPECT_EQ(ConvertFile(windows, folder, name), 0);
+            EXPECT_EQ(ConvertFile(windows, folder, name), MemberUnchanged);
             EXPECT_TRUE(test::ReadBytes(file) == original) << "an untouched member changed";
         }
 
@@ -89,7 +90,7 @@ TEST(ConvertFileCorpus, RealMembersConvertToTheExpectedBytes) {
         ASSERT_TRUE(changed);
         test::WriteBytes(file, withNames);
         FakeWindows windows;
-        EXPECT_EQ(ConvertFile(windows, folder, name), 1);
+        EXPECT_EQ(ConvertFile(windows, folder, name), MemberChanged);
         const std::string result = test::ReadBytes(file);
         EXPECT_TRUE(result == expected) << "converted member differs from the expected bytes";
         EXPECT_NE(result.find("Tulvex2.TulvexMenuStyle"), std::string::npos);

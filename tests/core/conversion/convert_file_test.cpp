@@ -18,6 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::FakeWindows;
 using test::TempFolder;
+using enum ConvertResult;
 
 const std::string kDesigner =
     "VERSION 5.00\r\n"
@@ -116,26 +117,29 @@ TEST(ConvertFile, RewritesTheCodePartOnly) {
         const char* what;
         std::string member;
         std::string expected;
-        std::int32_t result;
+        ConvertResult result;
     } cases[] = {
         {"designer part kept, code part rewritten",
          kDesigner + "Attribute VB_Name = \"Form1\"\r\nDim m As tulvex.popup\r\n",
-         kDesigner + "Attribute VB_Name = \"Form1\"\r\nDim m As Tulvex2.PopUp\r\n", 1},
+         kDesigner + "Attribute VB_Name = \"Form1\"\r\nDim m As Tulvex2.PopUp\r\n", MemberChanged},
         {"the marker line itself is matched", "Attribute VB_Name = \"tulvex.init\"\r\n",
-         "Attribute VB_Name = \"Tulvex2.Init\"\r\n", 1},
-        {"no code part", kDesigner + "Dim m As tulvex.popup\r\n", kDesigner + "Dim m As tulvex.popup\r\n", 0},
+         "Attribute VB_Name = \"Tulvex2.Init\"\r\n", MemberChanged},
+        {"no code part", kDesigner + "Dim m As tulvex.popup\r\n", kDesigner + "Dim m As tulvex.popup\r\n",
+         MemberUnchanged},
         {"indented marker", " Attribute VB_Name = \"M\"\r\nx = tulvex.init\r\n",
-         " Attribute VB_Name = \"M\"\r\nx = tulvex.init\r\n", 0},
+         " Attribute VB_Name = \"M\"\r\nx = tulvex.init\r\n", MemberUnchanged},
         {"marker in lower case", "attribute vb_name = \"M\"\r\nx = tulvex.init\r\n",
-         "attribute vb_name = \"M\"\r\nx = tulvex.init\r\n", 0},
+         "attribute vb_name = \"M\"\r\nx = tulvex.init\r\n", MemberUnchanged},
         {"marker in capitals", "ATTRIBUTE VB_NAME = \"M\"\r\nx = tulvex.init\r\n",
-         "ATTRIBUTE VB_NAME = \"M\"\r\nx = tulvex.init\r\n", 0},
-        {"marker cut short", "Attribute VB_Nam\r\nx = tulvex.init\r\n", "Attribute VB_Nam\r\nx = tulvex.init\r\n", 0},
+         "ATTRIBUTE VB_NAME = \"M\"\r\nx = tulvex.init\r\n", MemberUnchanged},
+        {"marker cut short", "Attribute VB_Nam\r\nx = tulvex.init\r\n", "Attribute VB_Nam\r\nx = tulvex.init\r\n",
+         MemberUnchanged},
         {"marker at the start of a longer word", "Attribute VB_NameX\r\nx = tulvex.init\r\n",
-         "Attribute VB_NameX\r\nx = Tulvex2.Init\r\n", 1},
+         "Attribute VB_NameX\r\nx = Tulvex2.Init\r\n", MemberChanged},
         {"code part runs to the end",
          "Attribute VB_Name = \"M\"\r\nAttribute VB_Exposed = False\r\nEnd Sub\r\nx = TULVEX.VERSION\r\n",
-         "Attribute VB_Name = \"M\"\r\nAttribute VB_Exposed = False\r\nEnd Sub\r\nx = Tulvex2.Version\r\n", 1},
+         "Attribute VB_Name = \"M\"\r\nAttribute VB_Exposed = False\r\nEnd Sub\r\nx = Tulvex2.Version\r\n",
+         MemberChanged},
         {"several names, case, comments, strings, longer identifiers",
          "Attribute VB_Name = \"M\"\r\n"
          "' uses TULVEX.POPUP and tulvex.Version\r\n"
@@ -145,21 +149,21 @@ TEST(ConvertFile, RewritesTheCodePartOnly) {
          "' uses Tulvex2.PopUp and Tulvex2.Version\r\n"
          "MsgBox \"Tulvex2.Init\": Set p = Tulvex2.PopUpmenu\r\n"
          "m.Style = Tulvex2.TulvexMenuStyle\r\n",
-         1},
+         MemberChanged},
         {"last line without a line end", "Attribute VB_Name = \"M\"\r\nx = tulvex.version",
-         "Attribute VB_Name = \"M\"\r\nx = Tulvex2.Version\r\n", 1},
+         "Attribute VB_Name = \"M\"\r\nx = Tulvex2.Version\r\n", MemberChanged},
         {"empty lines kept", "Attribute VB_Name = \"M\"\r\n\r\n\r\nx = tulvex.init\r\n\r\n",
-         "Attribute VB_Name = \"M\"\r\n\r\n\r\nx = Tulvex2.Init\r\n\r\n", 1},
+         "Attribute VB_Name = \"M\"\r\n\r\n\r\nx = Tulvex2.Init\r\n\r\n", MemberChanged},
         {"LF line ends become CR LF", "Attribute VB_Name = \"M\"\nx = 1\n\ny = TULVEX.INIT\n",
-         "Attribute VB_Name = \"M\"\r\nx = 1\r\n\r\ny = Tulvex2.Init\r\n", 1},
+         "Attribute VB_Name = \"M\"\r\nx = 1\r\n\r\ny = Tulvex2.Init\r\n", MemberChanged},
         {"CR line ends become CR LF", "Attribute VB_Name = \"M\"\rx = 1\ry = TULVEX.INIT",
-         "Attribute VB_Name = \"M\"\r\nx = 1\r\ny = Tulvex2.Init\r\n", 1},
+         "Attribute VB_Name = \"M\"\r\nx = 1\r\ny = Tulvex2.Init\r\n", MemberChanged},
         {"unchanged member keeps odd line ends", "Attribute VB_Name = \"M\"\nx = 1\r\r\ny = 2",
-         "Attribute VB_Name = \"M\"\nx = 1\r\r\ny = 2", 0},
+         "Attribute VB_Name = \"M\"\nx = 1\r\r\ny = 2", MemberUnchanged},
         {"new names are left alone", "Attribute VB_Name = \"M\"\r\nSet p = New Tulvex2.PopUp\r\n",
-         "Attribute VB_Name = \"M\"\r\nSet p = New Tulvex2.PopUp\r\n", 0},
+         "Attribute VB_Name = \"M\"\r\nSet p = New Tulvex2.PopUp\r\n", MemberUnchanged},
         {"bytes of the code page survive", "Attribute VB_Name = \"M\"\r\n' \xC4nderung f\xFCr Tulvex.Init \x80\r\n",
-         "Attribute VB_Name = \"M\"\r\n' \xC4nderung f\xFCr Tulvex2.Init \x80\r\n", 1},
+         "Attribute VB_Name = \"M\"\r\n' \xC4nderung f\xFCr Tulvex2.Init \x80\r\n", MemberChanged},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -186,7 +190,7 @@ TEST(ConvertFile, DrawsTheFileBarAndPumpsAfterEveryLine) {
     TempFolder dir;
     dir.write("M.bas", ThreeLines());
     FakeWindows windows;
-    ASSERT_EQ(ConvertFile(windows, dir.internal(), "M.bas"), 1);
+    ASSERT_EQ(ConvertFile(windows, dir.internal(), "M.bas"), MemberChanged);
     // After each line the read position, in whole blocks of 128 bytes, as a
     // share of the 300 bytes: 128, 256, 384 (clamped to the maximum 100).
     EXPECT_EQ(windows.calls(), (std::vector<std::string>{
@@ -232,7 +236,7 @@ TEST(ConvertFile, TakesTheBarsMaximumFromTheTagForEveryDrawing) {
             windows.setPumpHandler([&](int number, PumpPoint) {
                 if (number == 2) windows.setProgressTag(c.tagFromPump2);
             });
-        EXPECT_EQ(ConvertFile(windows, dir.internal(), "M.bas"), 1);
+        EXPECT_EQ(ConvertFile(windows, dir.internal(), "M.bas"), MemberChanged);
         std::vector<std::string> texts;
         for (const auto& drawing : windows.fileBarBox().drawings()) texts.push_back(drawing.text);
         EXPECT_EQ(texts, c.texts);
@@ -246,7 +250,7 @@ TEST(ConvertFile, AMaximumBeyond32BitsIsReportedAsOverflow) {
     windows.setProgressTag("99999999999");
     const std::string message = "Fehler: 6\r\n\xC3\x9C" "berlauf\r\n\r\nDatei: M.bas";
     windows.expectMessage(message, MsgAnswer::Ok);
-    EXPECT_EQ(ConvertFile(windows, dir.internal(), "M.bas"), 2);
+    EXPECT_EQ(ConvertFile(windows, dir.internal(), "M.bas"), ConversionStopped);
     // Failed while drawing before the first pump: nothing pumped, nothing opened.
     EXPECT_EQ(windows.calls(), (std::vector<std::string>{"setFileCaption:M.bas", "messageBox:" + message}));
     EXPECT_EQ(dir.read("M.bas"), ThreeLines());
@@ -271,7 +275,7 @@ TEST(ConvertFile, AbortStopsAtThePumpWhereItCame) {
         FakeWindows windows;
         windows.abortAtPump(c.abortAt);
         test::RecordingFileSystem files;
-        EXPECT_EQ(ConvertFile(windows, dir.internal(), "M.bas"), 2);
+        EXPECT_EQ(ConvertFile(windows, dir.internal(), "M.bas"), ConversionStopped);
         EXPECT_EQ(dir.read("M.bas"), c.rewrittenAfter ? rewritten : member);
         EXPECT_EQ(EntriesIn(dir.path()), 1u) << "temporary file left behind";
         // The line read before the abort's pump is the last: nothing is drawn
@@ -291,7 +295,7 @@ TEST(ConvertFile, EmptyMemberReadsNoLine) {
         FakeWindows windows;
         if (abort) windows.abortAtPump(1);
         test::RecordingFileSystem files;
-        EXPECT_EQ(ConvertFile(windows, dir.internal(), "Empty.bas"), abort ? 2 : 0);
+        EXPECT_EQ(ConvertFile(windows, dir.internal(), "Empty.bas"), abort ? ConversionStopped : MemberUnchanged);
         EXPECT_EQ(dir.read("Empty.bas"), "");
         EXPECT_EQ(windows.pumpCount(), 1);
         EXPECT_TRUE(files.saw("createNew:" + OwnTemporary(dir, "Empty.bas")));
@@ -323,7 +327,7 @@ TEST(ConvertFile, NeverTouchesAFileItDidNotCreate) {
             FakeWindows windows;
             test::RecordingFileSystem files;
             const bool changes = member.find("tulvex.init") != std::string::npos;
-            EXPECT_EQ(ConvertFile(windows, dir.internal(), "M.bas"), changes ? 1 : 0);
+            EXPECT_EQ(ConvertFile(windows, dir.internal(), "M.bas"), changes ? MemberChanged : MemberUnchanged);
             EXPECT_EQ(dir.read("M.bas"), changes ? converted : member);
             EXPECT_EQ(dir.read(c.name), "Attribute VB_Name = \"Other\"\r\n");
             EXPECT_EQ(EntriesIn(dir.path()), 2u);
@@ -344,7 +348,7 @@ TEST(ConvertFile, ReplacesTheMemberByOneRenameKeepingItsPermissions) {
 #endif
     FakeWindows windows;
     test::RecordingFileSystem files;
-    EXPECT_EQ(ConvertFile(windows, dir.internal(), "Form1.frm"), 1);
+    EXPECT_EQ(ConvertFile(windows, dir.internal(), "Form1.frm"), MemberChanged);
     EXPECT_EQ(dir.read("Form1.frm"), "Attribute VB_Name = \"Form1\"\r\nx = Tulvex2.Init\r\n");
 #ifndef _WIN32
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms(0640));
@@ -377,7 +381,7 @@ TEST(ConvertFile, AMemberThatIsALinkStaysALink) {
         const fs::path link = dir.path() / "P" / "M.bas";
         fs::create_symlink(c.linkText.empty() ? fs::path(dir.path() / "Shared" / "M.bas") : fs::path(c.linkText), link);
         FakeWindows windows;
-        EXPECT_EQ(ConvertFile(windows, dir.internal("P/"), "M.bas"), 1);
+        EXPECT_EQ(ConvertFile(windows, dir.internal("P/"), "M.bas"), MemberChanged);
         EXPECT_TRUE(fs::is_symlink(link));
         EXPECT_EQ(fs::read_symlink(link), c.linkText.empty() ? dir.path() / "Shared" / "M.bas" : fs::path(c.linkText));
         EXPECT_TRUE(fs::is_symlink(dir.path() / "Shared" / "Chain.bas"));
@@ -395,7 +399,7 @@ TEST(ConvertFile, UnchangedMemberIsNotTouched) {
     dir.write("Form1.frm", member);
     FakeWindows windows;
     test::RecordingFileSystem files;
-    EXPECT_EQ(ConvertFile(windows, dir.internal(), "Form1.frm"), 0);
+    EXPECT_EQ(ConvertFile(windows, dir.internal(), "Form1.frm"), MemberUnchanged);
     EXPECT_EQ(dir.read("Form1.frm"), member);
     for (const auto& operation : files.operations()) {
         EXPECT_EQ(operation.find("replaceFile:"), std::string::npos) << operation;
@@ -408,7 +412,7 @@ TEST(ConvertFile, FindsTheMemberInAnyLetterCase) {
     TempFolder dir;
     dir.write("Forms/Form1.frm", "Attribute VB_Name = \"Form1\"\r\nx = tulvex.init\r\n");
     FakeWindows windows;
-    EXPECT_EQ(ConvertFile(windows, dir.internal("FORMS\\"), "FORM1.FRM"), 1);
+    EXPECT_EQ(ConvertFile(windows, dir.internal("FORMS\\"), "FORM1.FRM"), MemberChanged);
     EXPECT_EQ(dir.read("Forms/Form1.frm"), "Attribute VB_Name = \"Form1\"\r\nx = Tulvex2.Init\r\n");
     EXPECT_EQ(EntriesIn(dir.path() / "Forms"), 1u);
     EXPECT_EQ(windows.fileCaption(), "FORM1.FRM");
@@ -420,9 +424,9 @@ TEST(ConvertFile, AnEmptyFolderMeansTheCurrentFolder) {
     const auto previous = fs::current_path();
     fs::current_path(dir.path());
     FakeWindows windows;
-    const std::int32_t result = ConvertFile(windows, "", "M.bas");
+    const ConvertResult result = ConvertFile(windows, "", "M.bas");
     fs::current_path(previous);
-    EXPECT_EQ(result, 1);
+    EXPECT_EQ(result, MemberChanged);
     EXPECT_EQ(dir.read("M.bas"), "Attribute VB_Name = \"M\"\r\nx = Tulvex2.Version\r\n");
     EXPECT_EQ(EntriesIn(dir.path()), 1u);
 }

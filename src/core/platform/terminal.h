@@ -4,12 +4,10 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/shown_text.h"
-
 // What the console tool needs from the operating system: its arguments as
 // UTF-8, the standard streams, whether they are terminals, a line typed by
 // the user, and Ctrl-C.
-namespace tulvex::cli {
+namespace tulvex {
 
 enum class Stream { Out, Err };
 
@@ -32,26 +30,26 @@ void Write(Stream stream, std::string_view bytes);
 // True once output for standard output was lost: the tool then ends with 1.
 bool OutputLost();
 
-// The text as it is to be written to the stream: control characters escaped
-// when the stream is a terminal, the bytes unchanged otherwise (scripts read
-// them).
-std::string Shown(Stream stream, std::string_view text, KeepControls keep);
-
 enum class ReadResult { Line, EndOfInput };
 // One line from standard input, without its line end.
 ReadResult ReadLine(std::string& line);
 
-// Ctrl-C. Until the conversion run starts, and while a question waits for
+// Ctrl-C (and on POSIX SIGTERM and SIGHUP, a polite kill and a closed
+// terminal). Until the conversion run starts, and while a question waits for
 // its answer, nothing on disk is being changed: Ctrl-C then ends the tool at
-// once with status 3. While the run is changing files it only raises flags
-// (Module1::AbortRequested among them) that the run tests at its pumps, so
-// that no file is left half-written; a second Ctrl-C then ends the tool at
-// once.
+// once with status 3. While the run is changing files it only raises a flag
+// (and calls the hook given to InstallInterruptHandler) that the run tests at
+// its pumps, so that no file is left half-written; a second Ctrl-C then ends
+// the tool at once.
 enum class InterruptMode { ExitAtOnce, RequestAbort };
 
 inline constexpr int kInterruptedStatus = 3;
 
-void InstallInterruptHandler();
+// Called inside the signal handler at the first Ctrl-C in RequestAbort mode:
+// it may only store to lock-free atomics.
+using InterruptHook = void (*)();
+
+void InstallInterruptHandler(InterruptHook onAbortRequest);
 void SetInterruptMode(InterruptMode mode);
 // True once Ctrl-C was pressed in RequestAbort mode.
 bool InterruptRequested();
@@ -69,4 +67,4 @@ private:
     InterruptMode m_previous;
 };
 
-}  // namespace tulvex::cli
+}  // namespace tulvex

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+// The folder listings behind the POSIX lookups ignoring case (NativePath):
+// the names of the folders that lookups went through, remembered so that a
+// run over a folder of a thousand members does not read the folder again for
+// every name that does not exist as written (each temporary file is one).
+// Paths here are native and slash-separated.
+namespace tulvex {
+
+// The entry of `folder` equal to `name` ignoring ASCII case, first in byte
+// order; empty when there is none.
+std::string FindNameIgnoringCase(const std::filesystem::path& folder, const std::string& name);
+
+// The native path `exact` names as its folder's remembered listing has it,
+// when the folder has a listing that is still current: the exact name, or its
+// first match ignoring case, or, when the folder holds neither, `exact`
+// itself, and then `missing` is set. Nothing when no current listing answers.
+std::optional<std::string> LookUpRememberedName(const std::string& exact, bool& missing);
+
+// The file layer reports the names it creates and removes, so that the
+// remembered listings stay current.
+void NoteNameAdded(const std::filesystem::path& native);
+void NoteNameRemoved(const std::filesystem::path& native);
+// A rename: one look at the folder when both names are in the same one.
+void NoteNameMoved(const std::filesystem::path& from, const std::filesystem::path& to);
+
+}  // namespace tulvex
