@@ -58,9 +58,9 @@ inline std::string Shown(std::string_view bytes) {
 
 // Traps when `holds` is false; `what` is only built then, since describing
 // a long line for every check would cost more than the check.
-#define FUZZ_CHECK(holds, what)                       \
-    do {                                              \
-        if (!(holds)) ::tulvex::fuzz::Trap(what);     \
+#define FUZZ_CHECK(holds, what)                   \
+    do {                                          \
+        if (!(holds)) ::tulvex::fuzz::Trap(what); \
     } while (false)
 
 // The fuzz input as file content. With the top bit of the first byte set, the

@@ -16,7 +16,9 @@ namespace {
 using namespace tulvex;
 using namespace tulvex::fuzz;
 
-bool StartsWith(const std::string& line, std::string_view prefix) { return line.compare(0, prefix.size(), prefix) == 0; }
+bool StartsWith(const std::string& line, std::string_view prefix) {
+    return line.compare(0, prefix.size(), prefix) == 0;
+}
 
 // The raw entry of a member line, before its spaces are trimmed and its bytes
 // decoded; nothing for any other line.

@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (gotNewLine) {
         // Upgraded once: a second update, whatever is ticked then, leaves it alone.
         FUZZ_CHECK(!UpdatedProjectText(*updated, true) && !UpdatedProjectText(*updated, false),
-               "a second update changed " + Shown(*updated));
+                   "a second update changed " + Shown(*updated));
     }
     if (test::LowerAscii(text).find("tulvex.dll") == std::string::npos)
         FUZZ_CHECK(*updated == text, "a text without the old library was changed: " + Shown(text));

@@ -106,7 +106,8 @@ MsgAnswer ConsoleWindows::askYesNo(const MessageBoxRequest& request) {
     if (request.title) question += *request.title + "\n";
     question += WithLf(request.text) + " [J/N] ";
     if (!m_settings.askOnTerminal) {
-        Write(Stream::Err, question + "N\n(keine Eingabe am Terminal: Antwort \"Nein\"; --overwrite-backups antwortet \"Ja\")\n");
+        Write(Stream::Err,
+              question + "N\n(keine Eingabe am Terminal: Antwort \"Nein\"; --overwrite-backups antwortet \"Ja\")\n");
         return MsgAnswer::No;
     }
 
@@ -138,9 +139,7 @@ void ConsoleWindows::loadProgress() {
 
 void ConsoleWindows::showProgress() { refreshProgress(); }
 
-void ConsoleWindows::unloadProgress() {
-    m_progress.erase();
-}
+void ConsoleWindows::unloadProgress() { m_progress.erase(); }
 
 void ConsoleWindows::refreshProgress() { m_progress.show(m_countCaption, m_fileCaption, m_fileBar.text()); }
 

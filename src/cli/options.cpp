@@ -10,14 +10,10 @@ bool Flag(const std::string& arg, Options& options) {
         bool Options::*field;
     };
     static const Switch switches[] = {
-        {"--list", &Options::list},
-        {"--all", &Options::all},
-        {"--no-backup", &Options::noBackup},
-        {"--overwrite-backups", &Options::overwriteBackups},
-        {"--dry-run", &Options::dryRun},
-        {"--quiet", &Options::quiet},
-        {"--help", &Options::help},
-        {"--version", &Options::version},
+        {"--list", &Options::list},          {"--all", &Options::all},
+        {"--no-backup", &Options::noBackup}, {"--overwrite-backups", &Options::overwriteBackups},
+        {"--dry-run", &Options::dryRun},     {"--quiet", &Options::quiet},
+        {"--help", &Options::help},          {"--version", &Options::version},
     };
     for (const auto& s : switches) {
         if (arg == s.name) {

@@ -319,9 +319,8 @@ std::string OverlayFileSystem::firstMatch(const std::string& pattern) {
     if (!isFolder(nativeFolder)) return {};
     std::vector<std::string> names;
     const char* wanted = mask == "*.*" ? "*" : mask.c_str();
-    for (auto& entry : entriesIn(nativeFolder, [wanted](const FolderEntry& e) {
-             return !e.hidden && MatchesMask(e.name.c_str(), wanted);
-         }))
+    for (auto& entry : entriesIn(
+             nativeFolder, [wanted](const FolderEntry& e) { return !e.hidden && MatchesMask(e.name.c_str(), wanted); }))
         names.push_back(std::move(entry.name));
     std::sort(names.begin(), names.end());
     const fs::path base = nativeFolder.empty() ? fs::path(".") : nativeFolder;
@@ -413,8 +412,8 @@ std::vector<OverlayFileSystem::FileChange> OverlayFileSystem::changedFiles() {
         change.path = native;
         if (isRegularBelow(native)) change.before = readBelow(native);
         if (node.kind == Node::Kind::File) change.after = node.content;
-        const bool same = change.before && change.after ? *change.before == *change.after
-                                                         : !change.before && !change.after;
+        const bool same =
+            change.before && change.after ? *change.before == *change.after : !change.before && !change.after;
         if (same) continue;
         changes.push_back(std::move(change));
     }

@@ -47,7 +47,7 @@ public:
 
     // A file whose content in the view differs from the one below.
     struct FileChange {
-        std::filesystem::path path;                  // absolute and lexically normal
+        std::filesystem::path path;                 // absolute and lexically normal
         std::shared_ptr<const std::string> before;  // null: the file did not exist
         std::shared_ptr<const std::string> after;   // null: the file was deleted
     };

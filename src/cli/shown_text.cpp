@@ -46,8 +46,8 @@ std::string EscapeControls(std::string_view text, KeepControls keep) {
         }
         if (text[i] == '\\') {
             const std::size_t next = i + 1;
-            const bool startsEscape = next < text.size() && (text[next] == 'x' || text[next] == '\\' ||
-                                                             PlainLength(text, next, keep) == 0);
+            const bool startsEscape =
+                next < text.size() && (text[next] == 'x' || text[next] == '\\' || PlainLength(text, next, keep) == 0);
             out += startsEscape ? "\\\\" : "\\";
         } else {
             out.append(text.substr(i, length));

@@ -10,8 +10,8 @@ namespace tulvex::cli {
 // Control characters that may stay as they are in a text shown on a terminal.
 enum class KeepControls {
     None,
-    LineFeeds,          // texts of several lines (messages)
-    LineFeedsAndTabs,   // file contents (the dry run's diff)
+    LineFeeds,         // texts of several lines (messages)
+    LineFeedsAndTabs,  // file contents (the dry run's diff)
 };
 
 // The text as a terminal may show it: a file name cannot move the cursor,

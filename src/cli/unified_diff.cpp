@@ -187,14 +187,16 @@ private:
         const int offset = max + 1;
         std::vector<int> v(2 * static_cast<std::size_t>(max) + 3, 0);
         std::vector<std::vector<int>> trace;
-        auto same = [&](int x, int y) { return m_a[alo + static_cast<std::size_t>(x)] == m_b[blo + static_cast<std::size_t>(y)]; };
+        auto same = [&](int x, int y) {
+            return m_a[alo + static_cast<std::size_t>(x)] == m_b[blo + static_cast<std::size_t>(y)];
+        };
 
         int found = -1;
         for (int d = 0; d <= max && found < 0; ++d) {
             trace.emplace_back(v.begin() + (offset - d - 1), v.begin() + (offset + d + 2));
             for (int k = -d; k <= d; k += 2) {
                 int x = (k == -d || (k != d && v[offset + k - 1] < v[offset + k + 1])) ? v[offset + k + 1]
-                                                                                      : v[offset + k - 1] + 1;
+                                                                                       : v[offset + k - 1] + 1;
                 int y = x - k;
                 while (x < n && y < m && same(x, y)) {
                     ++x;

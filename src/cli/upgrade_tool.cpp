@@ -91,9 +91,10 @@ int RunTool(const std::vector<std::string>& args) {
         // anyway would convert a project in another folder.
         const fs::path shown = fs::absolute(NativeArgument(options.project), ec);
         const std::u8string text = shown.u8string();
-        return UsageFailure("Der Pfad der Projektdatei enthält \"\\\" in einem Datei- oder Ordnernamen; das wird "
-                            "nicht unterstützt: " +
-                            std::string(text.begin(), text.end()));
+        return UsageFailure(
+            "Der Pfad der Projektdatei enthält \"\\\" in einem Datei- oder Ordnernamen; das wird "
+            "nicht unterstützt: " +
+            std::string(text.begin(), text.end()));
     }
     const std::string projectPath = *absolute;
 
@@ -171,8 +172,7 @@ int RunTool(const std::vector<std::string>& args) {
             // Nothing on disk changes from here on.
             SetInterruptMode(InterruptMode::ExitAtOnce);
             const std::string folder = ProjectFolderOf(projectPath);
-            const std::string report =
-                DryRunReport(overlay, folder.empty() ? fs::path() : NativePath(folder), result);
+            const std::string report = DryRunReport(overlay, folder.empty() ? fs::path() : NativePath(folder), result);
             Write(Stream::Out, Shown(Stream::Out, report, KeepControls::LineFeedsAndTabs));
             break;
         }

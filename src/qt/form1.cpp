@@ -85,9 +85,8 @@ Form1::Form1(QWidget* parent) : QWidget(parent, Qt::Window) {
     createControls();
 
     // Fixed layout: the window can be minimised but not resized or maximised.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(m_twips.rect(0, 0, 9045, 7485).size());
     if (const QScreen* s = screen()) {
         const QRect area = s->availableGeometry();
@@ -128,8 +127,7 @@ void Form1::createControls() {
     m_label1[1] = qt::MakeLabel(this, "Label1_1", QStringLiteral("&Einstellungen:"), kLabelAlignment);
     m_label1[1]->setGeometry(m_twips.rect(315, 4935, 1170, 225));
 
-    m_chkBackup = new QCheckBox(
-        QStringLiteral("Kopie der Originaldateien im Ordner \"_Backup\" erstellen"), this);
+    m_chkBackup = new QCheckBox(QStringLiteral("Kopie der Originaldateien im Ordner \"_Backup\" erstellen"), this);
     m_chkBackup->setObjectName(QStringLiteral("chkBackup"));
     m_chkBackup->setChecked(true);
     m_chkBackup->setGeometry(m_twips.rect(2100, 4935, 6840, 225));

@@ -13,8 +13,7 @@
 
 namespace tulvex {
 
-frmProgress::frmProgress()
-    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+frmProgress::frmProgress() : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setObjectName(QStringLiteral("frmProgress"));
     setWindowTitle(QStringLiteral("Fortschritt..."));
     // Unloading it must never look like the last window closing.
@@ -52,8 +51,8 @@ void frmProgress::showWithOwner(QWidget* owner) {
         // decoration is the best guess for it.
         const QRect ownerFrame = ownerWindow->frameGeometry();
         const QSize frame = size() + (ownerFrame.size() - ownerWindow->size());
-        move(ownerFrame.topLeft() + QPoint((ownerFrame.width() - frame.width()) / 2,
-                                           (ownerFrame.height() - frame.height()) / 2));
+        move(ownerFrame.topLeft() +
+             QPoint((ownerFrame.width() - frame.width()) / 2, (ownerFrame.height() - frame.height()) / 2));
         ownerWindow->winId();  // makes sure the owner has a native window to stay in front of
         winId();
         windowHandle()->setTransientParent(ownerWindow->windowHandle());

@@ -61,8 +61,7 @@ std::vector<ButtonAnswer> BoxButtons(MsgButtons buttons) {
         return {{QMessageBox::Yes, MsgAnswer::Yes},
                 {QMessageBox::No, MsgAnswer::No},
                 {QMessageBox::Cancel, MsgAnswer::Cancel}};
-    case MsgButtons::YesNo:
-        return {{QMessageBox::Yes, MsgAnswer::Yes}, {QMessageBox::No, MsgAnswer::No}};
+    case MsgButtons::YesNo: return {{QMessageBox::Yes, MsgAnswer::Yes}, {QMessageBox::No, MsgAnswer::No}};
     case MsgButtons::Ok: break;
     }
     return {{QMessageBox::Ok, MsgAnswer::Ok}};
@@ -80,8 +79,7 @@ MsgAnswer ShowMessageBox(QWidget* parent, const MessageBoxRequest& request) {
     // The title is set even where it is the application's: an application
     // display name would do that, but the window system would append it to
     // every other title as well.
-    box.setWindowTitle(request.title ? QString::fromStdString(*request.title)
-                                     : QString::fromUtf8(kApplicationTitle));
+    box.setWindowTitle(request.title ? QString::fromStdString(*request.title) : QString::fromUtf8(kApplicationTitle));
     box.setTextFormat(Qt::PlainText);
     box.setText(BoxText(request.text));
     box.setIcon(BoxIcon(request.icon));

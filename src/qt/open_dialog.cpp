@@ -52,8 +52,8 @@ OpenDialogAnswer RunOpenDialog(QWidget* owner, const OpenDialogRequest& request)
     return answer;
 }
 
-std::string ShowOpenDialog(QWidget* owner, std::string filter, std::string title,
-                           std::string initialFolder, std::int32_t& filterIndex) {
+std::string ShowOpenDialog(QWidget* owner, std::string filter, std::string title, std::string initialFolder,
+                           std::int32_t& filterIndex) {
 #ifdef _WIN32
     // On Windows the system's own dialog, as VB6 programs show it.
     if (!Handler()) {
@@ -72,8 +72,7 @@ std::string ShowOpenDialog(QWidget* owner, std::string filter, std::string title
         request.selectedFilter = filterIndex - 1;
     }
 
-    const OpenDialogAnswer answer =
-        Handler() ? Handler()(owner, request) : RunOpenDialog(owner, request);
+    const OpenDialogAnswer answer = Handler() ? Handler()(owner, request) : RunOpenDialog(owner, request);
     if (!answer.accepted || answer.path.isEmpty()) return {};
     // Counted in characters, not UTF-16 units.
     if (answer.path.toUcs4().size() > MaxOpenDialogPath) return {};

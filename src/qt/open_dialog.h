@@ -21,8 +21,8 @@ inline constexpr int MaxOpenDialogPath = 254;
 // pattern separated by "|"; `initialFolder` is a native path, "" leaves the
 // choice to the dialog. `filterIndex` (1 is the first pair, 0 selects it too)
 // gets the pair selected at confirmation, and keeps its value without a file.
-std::string ShowOpenDialog(QWidget* owner, std::string filter, std::string title,
-                           std::string initialFolder, std::int32_t& filterIndex);
+std::string ShowOpenDialog(QWidget* owner, std::string filter, std::string title, std::string initialFolder,
+                           std::int32_t& filterIndex);
 
 // What the dialog is asked to show, after the filter has been prepared.
 struct OpenDialogRequest {

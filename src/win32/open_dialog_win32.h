@@ -17,8 +17,8 @@ namespace tulvex {
 // The record and the buffers it points into, filled as the dialog is asked.
 struct OpenFileNameCall {
     OPENFILENAMEA record{};
-    std::string filter;     // prepared: NUL after each part, the list ends in two NULs
-    std::string title;      // ANSI, NUL-terminated by std::string
+    std::string filter;  // prepared: NUL after each part, the list ends in two NULs
+    std::string title;   // ANSI, NUL-terminated by std::string
     std::string initialFolder;
     std::string file;       // 254 spaces; the dialog writes the path into it
     std::string fileTitle;  // 254 spaces; filled by the dialog, not read

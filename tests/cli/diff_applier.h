@@ -15,8 +15,8 @@ struct PatchLine {
 };
 
 struct FilePatch {
-    std::string from;  // label after "--- "
-    std::string to;    // label after "+++ "
+    std::string from;               // label after "--- "
+    std::string to;                 // label after "+++ "
     std::vector<std::string> body;  // hunk lines as printed
 };
 

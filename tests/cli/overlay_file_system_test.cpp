@@ -107,7 +107,11 @@ TEST_F(OverlayTest, ReadOnlyFilesAreRefusedAsBelow) {
     EXPECT_EQ(errorOf([&] { LineWriter w(p("Locked.frm")); }), err::PathFileAccess);
     EXPECT_EQ(errorOf([&] { ReplaceFileContent(p("Locked.frm"), "x"); }), err::PathFileAccess);
     // The rewritten text stays in the temporary file, as on disk.
-    { LineWriter w(p("~form.tmp")); w.writeLine("new"); w.commit(); }
+    {
+        LineWriter w(p("~form.tmp"));
+        w.writeLine("new");
+        w.commit();
+    }
     EXPECT_EQ(errorOf([&] { Files().replaceFile(p("~form.tmp"), p("Locked.frm")); }), err::PathFileAccess);
     EXPECT_EQ(ReadWholeFile(p("~form.tmp")), "new\r\n");
     EXPECT_EQ(ReadWholeFile(p("Locked.frm")), "locked\r\n");
@@ -195,9 +199,7 @@ public:
     RenamedFolder(std::string shown, std::string real) : m_shown(std::move(shown)), m_real(std::move(real)) {}
 
     std::unique_ptr<InputFile> openRead(const std::string& path) override { return files().openRead(real(path)); }
-    std::unique_ptr<OutputFile> openWrite(const std::string& path) override {
-        return files().openWrite(real(path));
-    }
+    std::unique_ptr<OutputFile> openWrite(const std::string& path) override { return files().openWrite(real(path)); }
     std::uint64_t fileLength(const std::string& path) override { return files().fileLength(real(path)); }
     void removeFile(const std::string& path) override { files().removeFile(real(path)); }
     void makeFolder(const std::string& path) override { files().makeFolder(real(path)); }
@@ -209,9 +211,7 @@ public:
         files().replaceFile(real(from), real(to));
     }
     bool isReadOnly(const std::string& path) override { return files().isReadOnly(real(path)); }
-    EntryKind entryKind(const std::string& path, Links links) override {
-        return files().entryKind(real(path), links);
-    }
+    EntryKind entryKind(const std::string& path, Links links) override { return files().entryKind(real(path), links); }
     std::vector<FolderEntry> folderEntries(const std::string& folder) override {
         return files().folderEntries(real(folder));
     }

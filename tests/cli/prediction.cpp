@@ -53,7 +53,8 @@ void ExpectPredictionHolds(const fs::path& root, const std::string& projectFolde
     for (const auto& [path, bytes] : after) {
         if (bytes == kFolderMark || IsBackupCopy(path, after)) continue;
         const auto old = before.find(path);
-        if (old == before.end() || old->second != bytes) changed[path] = {old == before.end() ? "" : old->second, bytes};
+        if (old == before.end() || old->second != bytes)
+            changed[path] = {old == before.end() ? "" : old->second, bytes};
     }
     for (const auto& [path, bytes] : before) {
         if (bytes != kFolderMark && !IsBackupCopy(path, before) && !after.count(path)) changed[path] = {bytes, ""};

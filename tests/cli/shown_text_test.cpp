@@ -38,10 +38,14 @@ TEST(ShownText, ControlCharactersAreEscaped) {
         {"\r\n\t\x7f", KeepControls::LineFeeds, "\\x0d\n\\x09\\x7f"},
         {"\r\n\t\x7f", KeepControls::LineFeedsAndTabs, "\\x0d\n\t\\x7f"},
         // U+0080-U+009F (C1 controls; U+009B starts a sequence on some terminals), but not U+00A0 on.
-        {"a\xc2\x9b" "31m\xc2\x80\xc2\x9f", KeepControls::None, "a\\xc2\\x9b31m\\xc2\\x80\\xc2\\x9f"},
+        {"a\xc2\x9b"
+         "31m\xc2\x80\xc2\x9f",
+         KeepControls::None, "a\\xc2\\x9b31m\\xc2\\x80\\xc2\\x9f"},
         {"\xc2\xa0\xc3\xbf€Ω", KeepControls::None, "\xc2\xa0\xc3\xbf€Ω"},
         // Bytes that are no UTF-8: a lone 0x9B, a cut sequence, a stray continuation byte.
-        {"\x9b" "1m", KeepControls::None, "\\x9b1m"},
+        {"\x9b"
+         "1m",
+         KeepControls::None, "\\x9b1m"},
         {"a\xc3", KeepControls::None, "a\\xc3"},
         {"\xe2\x82x", KeepControls::None, "\\xe2\\x82x"},
         {"\xbf", KeepControls::None, "\\xbf"},

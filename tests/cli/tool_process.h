@@ -17,10 +17,10 @@ namespace tulvex::test {
 std::filesystem::path ToolBinary();
 
 struct ToolRun {
-    int status = -1;         // exit status; -1 when ended by a signal
-    int signal = 0;          // the signal that ended it, if any
-    std::string out;         // standard output
-    std::string err;         // standard error
+    int status = -1;  // exit status; -1 when ended by a signal
+    int signal = 0;   // the signal that ended it, if any
+    std::string out;  // standard output
+    std::string err;  // standard error
 };
 
 // Where standard output goes.
@@ -31,8 +31,8 @@ enum class ToolOutput {
 };
 
 struct ToolSetup {
-    std::filesystem::path cwd;           // empty: the test's own
-    std::optional<std::string> input;    // standard input's bytes; none: /dev/null
+    std::filesystem::path cwd;         // empty: the test's own
+    std::optional<std::string> input;  // standard input's bytes; none: /dev/null
     ToolOutput output = ToolOutput::Captured;
     std::vector<std::string> environment = {};  // "NAME=value" entries added to the test's own
 };

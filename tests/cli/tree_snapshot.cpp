@@ -24,8 +24,8 @@ std::string TreeDifference(const Tree& expected, const Tree& actual) {
         if (it == actual.end())
             report += "missing: " + path + "\n";
         else if (it->second != bytes)
-            report += "differs: " + path + "\n  expected: " + bytes.substr(0, 400) + "\n  actual:   " +
-                      it->second.substr(0, 400) + "\n";
+            report += "differs: " + path + "\n  expected: " + bytes.substr(0, 400) +
+                      "\n  actual:   " + it->second.substr(0, 400) + "\n";
     }
     for (const auto& [path, bytes] : actual) {
         if (!expected.count(path)) report += "unexpected: " + path + "\n";

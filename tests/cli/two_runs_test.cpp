@@ -147,7 +147,8 @@ TEST(TwoRunsTest, AKilledRunLeavesNoLockAndItsLeftoversGo) {
 
     TwoRuns runs;
     const ToolRun killed =
-        RunTool({"--all", runs.project("P1/P1.vbp")}, {{}, std::nullopt, ToolOutput::Captured, {"TULVEX_KILL_AT_OPERATION=" + std::to_string(n)}});
+        RunTool({"--all", runs.project("P1/P1.vbp")},
+                {{}, std::nullopt, ToolOutput::Captured, {"TULVEX_KILL_AT_OPERATION=" + std::to_string(n)}});
     ASSERT_EQ(killed.signal, SIGKILL);
     ASSERT_TRUE(HoldsATemporaryOf(runs, "A.bas"));
     EXPECT_EQ(runs.dir().read("Common/A.bas"), SharedMembers()[0].before);

@@ -54,7 +54,8 @@ TEST(UnifiedDiff, InsertionsDeletionsAndMissingLineEnds) {
         {"new file", "", "a\r\nb\r\n", "--- a/f\n+++ b/f\n@@ -0,0 +1,2 @@\n+a\n+b\n"},
         {"emptied file", "a\r\n", "", "--- a/f\n+++ b/f\n@@ -1 +0,0 @@\n-a\n"},
         {"line inserted at the top", "b\r\n", "a\r\nb\r\n", "--- a/f\n+++ b/f\n@@ -1 +1,2 @@\n+a\n b\n"},
-        {"empty line added at the end", "a\r\nb\r\n", "a\r\nb\r\n\r\n", "--- a/f\n+++ b/f\n@@ -1,2 +1,3 @@\n a\n b\n+\n"},
+        {"empty line added at the end", "a\r\nb\r\n", "a\r\nb\r\n\r\n",
+         "--- a/f\n+++ b/f\n@@ -1,2 +1,3 @@\n a\n b\n+\n"},
         {"last line gets its end", "a\r\nb", "a\r\nb\r\n",
          "--- a/f\n+++ b/f\n@@ -1,2 +1,2 @@\n a\n-b\n\\ No newline at end of file\n+b\n"},
         {"last line loses its end", "a\r\n", "a",
@@ -67,8 +68,12 @@ TEST(UnifiedDiff, InsertionsDeletionsAndMissingLineEnds) {
 }
 
 TEST(UnifiedDiff, ShownLinesPassThroughTheDecoder) {
-    const std::string diff = UnifiedDiff("' Gr\xFC\xDF" "e\r\n", "' Gr\xFC\xDF" "e Tulvex2.Init\r\n", "a/f", "b/f",
-                                         [](std::string_view line) { return Cp1252ToUtf8(line); });
+    const std::string diff = UnifiedDiff(
+        "' Gr\xFC\xDF"
+        "e\r\n",
+        "' Gr\xFC\xDF"
+        "e Tulvex2.Init\r\n",
+        "a/f", "b/f", [](std::string_view line) { return Cp1252ToUtf8(line); });
     EXPECT_EQ(diff, "--- a/f\n+++ b/f\n@@ -1 +1 @@\n-' Grüße\n+' Grüße Tulvex2.Init\n");
 }
 
@@ -99,7 +104,9 @@ TEST(UnifiedDiff, AppliedDiffAlwaysGivesTheNewText) {
         for (int e = 0; e < edits; ++e) {
             const std::size_t at = lines.empty() ? 0 : random() % (lines.size() + 1);
             switch (random() % 3) {
-            case 0: lines.insert(lines.begin() + static_cast<long>(at), test::PatchLine{words[random() % 8], true}); break;
+            case 0:
+                lines.insert(lines.begin() + static_cast<long>(at), test::PatchLine{words[random() % 8], true});
+                break;
             case 1:
                 if (at < lines.size()) lines.erase(lines.begin() + static_cast<long>(at));
                 break;

@@ -44,7 +44,10 @@ void PrepareCorpus(const fs::path& root) {
         std::string text = ReadBytes(vbp);
         const std::string end = LineEndOf(text);
         const std::size_t firstLine = text.find(end) + end.size();
-        text.insert(firstLine, "Reference=*\\G{6A0C4B11-0D2F-4B7E-9A51-3E8C2D7F1A40}#1.0#0#C:\\Programme\\Tulvex\\tulvex.dll#Tulvex 1.0" + end);
+        text.insert(
+            firstLine,
+            "Reference=*\\G{6A0C4B11-0D2F-4B7E-9A51-3E8C2D7F1A40}#1.0#0#C:\\Programme\\Tulvex\\tulvex.dll#Tulvex 1.0" +
+                end);
         WriteBytes(vbp, text);
     }
     bool insert = true;
@@ -115,7 +118,8 @@ TEST(UpgradeToolCorpus, ConsoleRunEqualsTheEngineRun) {
             ScriptedWindows windows(engine.path() / project, backups, {});
             const RunResult expected = RunConversion(windows);
             ASSERT_EQ(expected.ending, RunEnding::Completed);
-            EXPECT_TRUE(r.out.starts_with(std::to_string(expected.changedCount) + " Datei(en) wurde(n) aktualisiert.\n"))
+            EXPECT_TRUE(
+                r.out.starts_with(std::to_string(expected.changedCount) + " Datei(en) wurde(n) aktualisiert.\n"))
                 << r.out;
             converted += expected.changedCount;
             EXPECT_EQ(TreeDifference(Snapshot(engine.path()), Snapshot(console.path())), "");

@@ -96,8 +96,11 @@ TEST(ToolFileKinds, NamedPipesAreRefusedAtOnce) {
         std::string err;  // the start of standard error
     } cases[] = {
         {{"--list", pipeProject},
-         2, "tulvex-upgrade: Die Projektdatei ist keine gewöhnliche Datei: " + pipeProject + "\n"},
-        {{"--all", pipeProject}, 2, "tulvex-upgrade: Die Projektdatei ist keine gewöhnliche Datei: " + pipeProject + "\n"},
+         2,
+         "tulvex-upgrade: Die Projektdatei ist keine gewöhnliche Datei: " + pipeProject + "\n"},
+        {{"--all", pipeProject},
+         2,
+         "tulvex-upgrade: Die Projektdatei ist keine gewöhnliche Datei: " + pipeProject + "\n"},
         {{"--all", "--dry-run", project}, 1, refused},
         {{"--all", "--no-backup", project}, 1, refused + "\nDatei: PIPE.frm\n"},
         {{"--all", "--overwrite-backups", project}, 1, refused},
@@ -127,11 +130,8 @@ TEST(ToolFileOwners, RunAsRootKeepsTheUsersFilesTheirs) {
         fs::path path;
         Access access;
     } owned[] = {
-        {p, {1234, 1235, 0755}},
-        {p / "Sub", {1236, 1237, 0770}},
-        {p / "P.vbp", {1234, 1235, 0640}},
-        {p / "A.frm", {1234, 1235, 0600}},
-        {p / "Sub" / "M.bas", {1236, 1237, 0664}},
+        {p, {1234, 1235, 0755}},           {p / "Sub", {1236, 1237, 0770}},           {p / "P.vbp", {1234, 1235, 0640}},
+        {p / "A.frm", {1234, 1235, 0600}}, {p / "Sub" / "M.bas", {1236, 1237, 0664}},
     };
     for (const auto& o : owned) {
         ASSERT_EQ(::chown(o.path.c_str(), o.access.owner, o.access.group), 0);

@@ -96,8 +96,9 @@ TEST_F(TerminalTest, ProgressLineOnlyWhenWanted) {
     TerminalTool quietTool({"--all", "--no-backup", "--quiet", quiet.project()}, quietDir.path());
     const ToolRun q = quietTool.wait();
     EXPECT_EQ(q.status, 0);
-    EXPECT_EQ(q.out, "4 Datei(en) wurde(n) aktualisiert.\r\nDie jeweiligen Sicherungsdateien befinden sich im Ordner "
-                     "\"_BACKUP\"\r\n");
+    EXPECT_EQ(q.out,
+              "4 Datei(en) wurde(n) aktualisiert.\r\nDie jeweiligen Sicherungsdateien befinden sich im Ordner "
+              "\"_BACKUP\"\r\n");
 }
 
 // A name with escape sequences in it (a colour, a window title) reaches a
@@ -146,8 +147,7 @@ public:
         static const std::string text = [] {
             std::string t = "VERSION 5.00\r\nAttribute VB_Name = \"Big\"\r\n";
             const std::string filler = "    Text1.Text = Text1.Text & \"" + std::string(60, '.') + "\"";
-            for (int i = 0; t.size() < 1024 * 1024; ++i)
-                t += filler + (i % 20 == 0 ? " ' Tulvex.PopUp\r\n" : "\r\n");
+            for (int i = 0; t.size() < 1024 * 1024; ++i) t += filler + (i % 20 == 0 ? " ' Tulvex.PopUp\r\n" : "\r\n");
             return t;
         }();
         return text;
@@ -156,8 +156,9 @@ public:
     static constexpr const char* kSmallConverted = "Attribute VB_Name = \"S\"\r\nSub S(): Tulvex2.Init: End Sub\r\n";
 
     InterruptedRun() {
-        m_dir.write("P/P.vbp", "Form=A.frm\r\nForm=Big\\Big.frm\r\nForm=C.frm\r\n"
-                               "Reference=*\\G{1}#1.0#0#C:\\x\\tulvex.dll#Tulvex 1.0\r\n");
+        m_dir.write("P/P.vbp",
+                    "Form=A.frm\r\nForm=Big\\Big.frm\r\nForm=C.frm\r\n"
+                    "Reference=*\\G{1}#1.0#0#C:\\x\\tulvex.dll#Tulvex 1.0\r\n");
         m_dir.write("P/A.frm", kSmall);
         m_dir.write("P/Big/Big.frm", big());
         m_dir.write("P/C.frm", kSmall);

@@ -40,9 +40,9 @@ TEST(UpgradeToolExitStatus, EachRunEndingHasItsStatus) {
         RunEnding ending;
         int status;
     } cases[] = {
-        {RunEnding::Completed, 0},     {RunEnding::MemberFailed, 1}, {RunEnding::ErrorReported, 1},
-        {RunEnding::ProjectBusy, 1},   {RunEnding::NothingTicked, 2}, {RunEnding::Cancelled, 2},
-        {RunEnding::Aborted, 3},       {RunEnding::BackupsKept, 4},
+        {RunEnding::Completed, 0},   {RunEnding::MemberFailed, 1},  {RunEnding::ErrorReported, 1},
+        {RunEnding::ProjectBusy, 1}, {RunEnding::NothingTicked, 2}, {RunEnding::Cancelled, 2},
+        {RunEnding::Aborted, 3},     {RunEnding::BackupsKept, 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.ending));
@@ -73,13 +73,16 @@ TEST_F(UpgradeToolTest, BadArgumentsChangeNothing) {
         std::string message;
     } cases[] = {
         {{"--all"}, "tulvex-upgrade: Keine Projektdatei angegeben. (Hilfe: tulvex-upgrade --help)\n"},
-        {{"--all", "--backup", project}, "tulvex-upgrade: Unbekannte Option: --backup (Hilfe: tulvex-upgrade --help)\n"},
-        {{"--all", project, project}, "tulvex-upgrade: Mehr als eine Projektdatei angegeben: " + project +
-                                          " (Hilfe: tulvex-upgrade --help)\n"},
-        {{project, "--member"}, "tulvex-upgrade: Die Option --member verlangt einen Eintrag. (Hilfe: tulvex-upgrade --help)\n"},
-        {{"--all", folder + "/Missing.vbp"}, "tulvex-upgrade: Projektdatei nicht gefunden: " + folder + "/Missing.vbp\n"},
-        {{"--list", folder + "/Nowhere/Demo.vbp"}, "tulvex-upgrade: Projektdatei nicht gefunden: " + folder +
-                                                       "/Nowhere/Demo.vbp\n"},
+        {{"--all", "--backup", project},
+         "tulvex-upgrade: Unbekannte Option: --backup (Hilfe: tulvex-upgrade --help)\n"},
+        {{"--all", project, project},
+         "tulvex-upgrade: Mehr als eine Projektdatei angegeben: " + project + " (Hilfe: tulvex-upgrade --help)\n"},
+        {{project, "--member"},
+         "tulvex-upgrade: Die Option --member verlangt einen Eintrag. (Hilfe: tulvex-upgrade --help)\n"},
+        {{"--all", folder + "/Missing.vbp"},
+         "tulvex-upgrade: Projektdatei nicht gefunden: " + folder + "/Missing.vbp\n"},
+        {{"--list", folder + "/Nowhere/Demo.vbp"},
+         "tulvex-upgrade: Projektdatei nicht gefunden: " + folder + "/Nowhere/Demo.vbp\n"},
         {{"--all", folder}, "tulvex-upgrade: Die Projektdatei ist ein Ordner: " + folder + "\n"},
         {{"--list", "/dev/null"}, "tulvex-upgrade: Die Projektdatei ist keine gewöhnliche Datei: /dev/null\n"},
         {{"--list", fifo}, "tulvex-upgrade: Die Projektdatei ist keine gewöhnliche Datei: " + fifo + "\n"},
@@ -109,7 +112,9 @@ TEST_F(UpgradeToolTest, ListShowsTheEntriesInTheWizardsOrder) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     // Letter case ignored: "lib\Tools.bas" before "Main.frm".
-    EXPECT_EQ(r.out, "..\\Shared\\Parser.cls\nlib\\Tools.bas\nMain.frm\nPlain.frm\n\xC3\x9C" "bersicht.frm\n");
+    EXPECT_EQ(r.out,
+              "..\\Shared\\Parser.cls\nlib\\Tools.bas\nMain.frm\nPlain.frm\n\xC3\x9C"
+              "bersicht.frm\n");
     std::string expected;
     for (const auto& e : DemoProject::ListedEntries()) expected += e + "\n";
     EXPECT_EQ(r.out, expected);
@@ -160,11 +165,15 @@ TEST_F(UpgradeToolTest, AllWithoutBackups) {
 }
 
 TEST_F(UpgradeToolTest, MembersByEntry) {
-    const std::vector<std::string> members = {"Main.frm", "\xC3\x9C" "bersicht.frm", "Plain.frm"};
+    const std::vector<std::string> members = {"Main.frm",
+                                              "\xC3\x9C"
+                                              "bersicht.frm",
+                                              "Plain.frm"};
     const ToolRun r = run({"--member", members[0], "--member=" + members[1], "--member", members[2]});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "2 Datei(en) wurde(n) aktualisiert.\nDie jeweiligen Sicherungsdateien befinden sich im Ordner "
-                     "\"_BACKUP\"\n");
+    EXPECT_EQ(r.out,
+              "2 Datei(en) wurde(n) aktualisiert.\nDie jeweiligen Sicherungsdateien befinden sich im Ordner "
+              "\"_BACKUP\"\n");
     EXPECT_EQ(TreeDifference(m_demo.converted(members, true), tree()), "");
 }
 
@@ -243,13 +252,16 @@ TEST_F(UpgradeToolTest, ReportedErrorsEndWith1) {
     };
     const std::vector<Case> cases = {
         {"missing member, backups on: its copy fails",
-         [](const fs::path& root) { fs::remove(root / "Demo" / "Plain.frm"); }, {"--all"},
+         [](const fs::path& root) { fs::remove(root / "Demo" / "Plain.frm"); },
+         {"--all"},
          "Fehler: 53\nDatei nicht gefunden\n"},
         {"missing member, backups off: the rewriter reports it",
-         [](const fs::path& root) { fs::remove(root / "Demo" / "Plain.frm"); }, {"--all", "--no-backup"},
+         [](const fs::path& root) { fs::remove(root / "Demo" / "Plain.frm"); },
+         {"--all", "--no-backup"},
          "Fehler: 53\nDatei nicht gefunden\n\nDatei: Plain.frm\n"},
         {"read-only member with old names",
-         [](const fs::path& root) { MakeReadOnly(root / "Demo" / "Main.frm"); }, {"--all", "--no-backup"},
+         [](const fs::path& root) { MakeReadOnly(root / "Demo" / "Main.frm"); },
+         {"--all", "--no-backup"},
          "Fehler: 75\nFehler beim Zugriff auf Pfad/Datei\n\nDatei: Main.frm\n"},
     };
     for (const auto& c : cases) {
@@ -276,15 +288,20 @@ TEST_F(UpgradeToolTest, DryRunPredictsTheRealRun) {
         {"all with backups", {"--all"}, {}},
         {"all without backups", {"--all", "--no-backup"}, {}},
         {"some members", {"--member", "Main.frm", "--member", "lib\\Tools.bas"}, {}},
-        {"existing backups are overwritten", {"--all"},
+        {"existing backups are overwritten",
+         {"--all"},
          [](const TempFolder& d) { d.write("Demo/_Backup/Main.frm", "older copy\r\n"); }},
-        {"a member fails and stops the walk", {"--all", "--no-backup"},
+        {"a member fails and stops the walk",
+         {"--all", "--no-backup"},
          [](const TempFolder& d) { MakeReadOnly(d.path() / "Demo" / "Main.frm"); }},
-        {"a missing member stops the run", {"--all"},
+        {"a missing member stops the run",
+         {"--all"},
          [](const TempFolder& d) { fs::remove(d.path() / "Demo" / "Plain.frm"); }},
-        {"a user's file named like the old temporary file stays", {"--all"},
+        {"a user's file named like the old temporary file stays",
+         {"--all"},
          [](const TempFolder& d) { d.write("Demo/~form.tmp", "left over\r\n"); }},
-        {"a temporary file of an ended run is removed", {"--all"},
+        {"a temporary file of an ended run is removed",
+         {"--all"},
          [](const TempFolder& d) {
              d.write("Demo/.~tvx-" + std::string(32, '0') + "-Main.frm", "left over\r\n");
              d.write("Demo/_Backup/.~tvx-" + std::string(32, '0') + "-Main.frm", "left over\r\n");
@@ -310,32 +327,33 @@ TEST_F(UpgradeToolTest, DryRunOutput) {
               " Type=Exe\n"
               " Reference=*\\G{00020430-0000-0000-C000-000000000046}#2.0#0#C:\\Windows\\System32\\stdole2.tlb#OLE "
               "Automation\n"
-              "+" + kNewReferenceLine +
-              "\n"
-              " Reference=*\\G{11111111-2222-3333-4444-555555555555}#1.0#0#C:\\Alt\\TULVEX.DLL#Tulvex 1.0\n"
-              " Form=Main.frm\n"
-              " Module=Tools; lib\\Tools.bas\n"
-              "@@ -7,3 +8,4 @@\n"
-              " Form=Plain.frm\n"
-              " Form=Übersicht.frm\n"
-              " Startup=\"Main\"\n"
-              "+\n"
-              "Zeilenenden in lib/Tools.bas: LF -> CR LF\n"
-              "--- a/lib/Tools.bas\n"
-              "+++ b/lib/Tools.bas\n"
-              "@@ -1,4 +1,4 @@\n"
-              " Attribute VB_Name = \"Tools\"\n"
-              " Public Sub Show(m)\n"
-              "-    m.Style = Tulvex.TulvexMenuStyle + 1\n"
-              "-End Sub\n"
-              "\\ No newline at end of file\n"
-              "+    m.Style = Tulvex2.TulvexMenuStyle + 1\n"
-              "+End Sub\n"
-              "--- a/../Shared/Parser.cls\n"
-              "+++ b/../Shared/Parser.cls\n"
-              "@@ -2,4 +2,4 @@\n"
-              " BEGIN\n END\n Attribute VB_Name = \"Parser\"\n-' Menü: tulvex.popup\n+' Menü: Tulvex2.PopUp\n"
-              "2 Datei(en) würden aktualisiert.\n");
+              "+" +
+                  kNewReferenceLine +
+                  "\n"
+                  " Reference=*\\G{11111111-2222-3333-4444-555555555555}#1.0#0#C:\\Alt\\TULVEX.DLL#Tulvex 1.0\n"
+                  " Form=Main.frm\n"
+                  " Module=Tools; lib\\Tools.bas\n"
+                  "@@ -7,3 +8,4 @@\n"
+                  " Form=Plain.frm\n"
+                  " Form=Übersicht.frm\n"
+                  " Startup=\"Main\"\n"
+                  "+\n"
+                  "Zeilenenden in lib/Tools.bas: LF -> CR LF\n"
+                  "--- a/lib/Tools.bas\n"
+                  "+++ b/lib/Tools.bas\n"
+                  "@@ -1,4 +1,4 @@\n"
+                  " Attribute VB_Name = \"Tools\"\n"
+                  " Public Sub Show(m)\n"
+                  "-    m.Style = Tulvex.TulvexMenuStyle + 1\n"
+                  "-End Sub\n"
+                  "\\ No newline at end of file\n"
+                  "+    m.Style = Tulvex2.TulvexMenuStyle + 1\n"
+                  "+End Sub\n"
+                  "--- a/../Shared/Parser.cls\n"
+                  "+++ b/../Shared/Parser.cls\n"
+                  "@@ -2,4 +2,4 @@\n"
+                  " BEGIN\n END\n Attribute VB_Name = \"Parser\"\n-' Menü: tulvex.popup\n+' Menü: Tulvex2.PopUp\n"
+                  "2 Datei(en) würden aktualisiert.\n");
     EXPECT_EQ(TreeDifference(m_demo.original(), tree()), "");
 }
 
@@ -360,8 +378,8 @@ TEST_F(UpgradeToolTest, DryRunShowsFilesInFoldersCalledBackup) {
         std::vector<std::string> shown;
         for (std::size_t at = dry.out.find("+++ "); at != std::string::npos; at = dry.out.find("+++ ", at + 1))
             shown.push_back(dry.out.substr(at, dry.out.find('\n', at) - at));
-        EXPECT_EQ(shown, (std::vector<std::string>{"+++ b/Archiv/_Backup/Alt.bas", "+++ b/Main.frm",
-                                                   "+++ b/Projekt.vbp"}))
+        EXPECT_EQ(shown,
+                  (std::vector<std::string>{"+++ b/Archiv/_Backup/Alt.bas", "+++ b/Main.frm", "+++ b/Projekt.vbp"}))
             << dry.out;
         EXPECT_TRUE(dry.out.ends_with("\n2 Datei(en) würden aktualisiert.\n")) << dry.out;
     }
@@ -414,7 +432,8 @@ TEST_F(UpgradeToolTest, LostOutputEndsWith1) {
 }
 
 TEST_F(UpgradeToolTest, QuietAndNoTerminalShowNoProgress) {
-    for (const auto& args : {std::vector<std::string>{"--all", "--no-backup"}, {"--all", "--quiet", "--overwrite-backups"}}) {
+    for (const auto& args :
+         {std::vector<std::string>{"--all", "--no-backup"}, {"--all", "--quiet", "--overwrite-backups"}}) {
         const ToolRun r = run(args);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, "");
@@ -542,8 +561,9 @@ TEST(UpgradeToolPaths, ABackslashInAFolderNameIsRefused) {
         dir.write(std::string(folder) + "/v.frm", kOldCode);
     }
     const Tree before = Snapshot(dir.path());
-    const std::string message = "tulvex-upgrade: Der Pfad der Projektdatei enthält \"\\\" in einem Datei- oder "
-                                "Ordnernamen; das wird nicht unterstützt: ";
+    const std::string message =
+        "tulvex-upgrade: Der Pfad der Projektdatei enthält \"\\\" in einem Datei- oder "
+        "Ordnernamen; das wird nicht unterstützt: ";
     const std::string full = (dir.path() / "a\\b" / "Kunden.vbp").string();
     const struct {
         std::vector<std::string> args;

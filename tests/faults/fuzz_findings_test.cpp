@@ -19,9 +19,7 @@ using enum ConvertResult;
 // The fuzz targets' way to put a text just before the end of the file
 // layer's first read block: one long filler line ahead of it, the text
 // starting `bytesBeforeEnd` + 1 bytes before the block's end.
-std::string Filler(std::size_t bytesBeforeEnd) {
-    return std::string(FileBlock::kSize - bytesBeforeEnd - 2, 'x');
-}
+std::string Filler(std::size_t bytesBeforeEnd) { return std::string(FileBlock::kSize - bytesBeforeEnd - 2, 'x'); }
 
 // The rewriter's quick test for "tulvex." looked back from each dot with an
 // index that wrapped below zero (undefined behaviour, reported by UBSan on

@@ -54,7 +54,8 @@ TEST(KillSweep, NothingIsLostWhereverTheToolIsKilled) {
         std::uint64_t kills = 0;
         // Operation n ends the process; past the last one the tool runs to its end.
         for (std::uint64_t n = 1;; ++n) {
-            SCOPED_TRACE(std::string(backups ? "backups" : "no backups") + ", killed at operation " + std::to_string(n));
+            SCOPED_TRACE(std::string(backups ? "backups" : "no backups") + ", killed at operation " +
+                         std::to_string(n));
             ASSERT_LE(n, operations + 1) << "the tool did not run to its end";
             TempFolder dir(RamBackedBase());
             const SweepProject project = WriteSweepFixture(dir, members);
@@ -88,8 +89,8 @@ TEST(KillSweep, NothingIsLostWhereverTheToolIsKilled) {
     EXPECT_GT(leftTemporaries, 0u);
     EXPECT_GT(halfWay, 0u);
     RecordProperty("kills", std::to_string(killsInAll));
-    std::cout << "[ sweep    ] " << killsInAll << " kills; " << leftTemporaries << " left temporary files, "
-              << halfWay << " left the members half converted\n";
+    std::cout << "[ sweep    ] " << killsInAll << " kills; " << leftTemporaries << " left temporary files, " << halfWay
+              << " left the members half converted\n";
 }
 
 }  // namespace

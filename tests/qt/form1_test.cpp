@@ -130,11 +130,10 @@ TEST(TwipsToPixels, FollowsTheLogicalDpi) {
         double dpi;
         int pixels;
     } cases[] = {
-        {9045, 96, 603}, {7485, 96, 499}, {15, 96, 1}, {0, 96, 0},
-        {105, 120, 9},    // 8.75
-        {10, 144, 1},     // 1.0
-        {5, 144, 0},      // 0.5: ties to even
-        {15, 144, 2},     // 1.5: ties to even
+        {9045, 96, 603},   {7485, 96, 499}, {15, 96, 1}, {0, 96, 0}, {105, 120, 9},  // 8.75
+        {10, 144, 1},                                                                // 1.0
+        {5, 144, 0},                                                                 // 0.5: ties to even
+        {15, 144, 2},                                                                // 1.5: ties to even
         {9045, 192, 1206},
     };
     for (const auto& c : cases) {
@@ -185,8 +184,8 @@ TEST_F(Form1Test, ControlsMatchTheirDesign) {
              EXPECT_EQ(picture.size(), QSize(61, 55));
              EXPECT_FALSE(w->autoFillBackground());
          }},
-        {"Label2", "picTop", &QLabel::staticMetaObject, 1155, 105, 7785, 330, "Tulvex 2.0 Upgrade-Wizard", 9.75,
-         true, true, transparent},
+        {"Label2", "picTop", &QLabel::staticMetaObject, 1155, 105, 7785, 330, "Tulvex 2.0 Upgrade-Wizard", 9.75, true,
+         true, transparent},
         {"Label3", "picTop", &QLabel::staticMetaObject, 1365, 420, 7575, 540,
          "Dieser Assistent ersetzt Tulvex 1.0 durch die neue Version 2.0 in allen Modulen des ausgewählten "
          "VB-Projekts.",
@@ -368,8 +367,14 @@ TEST_F(Form1Test, MembersAreListedSortedWithoutTicks) {
 
 // The list folds every letter of the code page, as the console tool's --list.
 TEST_F(Form1Test, MembersAreSortedRegardlessOfCaseForEveryLetter) {
-    choose(project("Demo.vbp", "Form=\xDC" "bersicht.frm\r\nForm=\xFC" "ber.frm\r\nForm=\xE4" "b.frm\r\n"
-                               "Form=Zoo.frm\r\nForm=\x8A" "b.frm\r\nForm=\x9A" "a.frm\r\n"));
+    choose(project("Demo.vbp",
+                   "Form=\xDC"
+                   "bersicht.frm\r\nForm=\xFC"
+                   "ber.frm\r\nForm=\xE4"
+                   "b.frm\r\n"
+                   "Form=Zoo.frm\r\nForm=\x8A"
+                   "b.frm\r\nForm=\x9A"
+                   "a.frm\r\n"));
     const Entries expected = {"Zoo.frm", "ša.frm", "Šb.frm", "äb.frm", "über.frm", "Übersicht.frm"};
     EXPECT_EQ(entries(), expected);
     EXPECT_EQ(shownTexts(), expected);
@@ -382,7 +387,8 @@ TEST_F(Form1Test, DuplicateAndEmptyEntriesCount) {
         Entries entries;
     } cases[] = {
         // Equal texts stay in file order, whatever their case.
-        {"duplicates", "Form=Same.frm\r\nForm=same.frm\r\nClass=C; Same.frm\r\nForm=a.frm\r\n",
+        {"duplicates",
+         "Form=Same.frm\r\nForm=same.frm\r\nClass=C; Same.frm\r\nForm=a.frm\r\n",
          {"a.frm", "Same.frm", "same.frm", "Same.frm"}},
         {"empty entry only", "Form=\r\n", {""}},
         {"empty entry among others", "Form=b.frm\nForm=   \nForm=a.frm\n", {"", "a.frm", "b.frm"}},
@@ -494,9 +500,10 @@ TEST_F(Form1Test, APathWithABackslashInANameIsRefused) {
     m_boxes.clear();
     choose(chosen);
     ASSERT_EQ(m_boxes.size(), 1u);
-    EXPECT_EQ(m_boxes[0].text, "Der Pfad der Projektdatei enthält \"\\\" in einem Datei- oder Ordnernamen; das wird "
-                               "nicht unterstützt:\r\n" +
-                                   chosen.string());
+    EXPECT_EQ(m_boxes[0].text,
+              "Der Pfad der Projektdatei enthält \"\\\" in einem Datei- oder Ordnernamen; das wird "
+              "nicht unterstützt:\r\n" +
+                  chosen.string());
     EXPECT_EQ(control<QLineEdit>("txtProject")->text().toStdString(), shown.string());
     EXPECT_EQ(entries(), Entries({"shown.frm"}));
 }

@@ -48,8 +48,7 @@ public:
 };
 
 TEST(GermanTranslation, StandardButtonsReadGerman) {
-    ASSERT_TRUE(qt::InstallGermanTranslation(*qApp))
-        << "qtbase_de.qm not found (Debian package qt6-translations-l10n)";
+    ASSERT_TRUE(qt::InstallGermanTranslation(*qApp)) << "qtbase_de.qm not found (Debian package qt6-translations-l10n)";
     // Installing again adds no second translator.
     ASSERT_TRUE(qt::InstallGermanTranslation(*qApp));
     EXPECT_EQ(qApp->findChildren<QTranslator*>().size(), 1);
@@ -79,72 +78,93 @@ TEST(QtMessageBox, RealBoxShowsTheRequestAndReturnsTheAnswer) {
     const Case cases[] = {
         {"yes/no/cancel, question, own title, last button",
          {"Erste Zeile\r\nZweite Zeile", std::string("Titel"), MsgButtons::YesNoCancel, MsgIcon::Question},
-         "Titel", QMessageBox::Question,
+         "Titel",
+         QMessageBox::Question,
          {"Ja", "Nein", "Abbrechen"},
-         Action::ClickLast, MsgAnswer::Cancel},
+         Action::ClickLast,
+         MsgAnswer::Cancel},
         {"yes/no/cancel, Enter takes the first button",
          {"Sichern?", std::nullopt, MsgButtons::YesNoCancel, MsgIcon::Question},
-         appTitle, QMessageBox::Question,
+         appTitle,
+         QMessageBox::Question,
          {"Ja", "Nein", "Abbrechen"},
-         Action::Return, MsgAnswer::Yes},
+         Action::Return,
+         MsgAnswer::Yes},
         {"yes/no/cancel, Esc cancels",
          {"Sichern?", std::nullopt, MsgButtons::YesNoCancel, MsgIcon::None},
-         appTitle, QMessageBox::NoIcon,
+         appTitle,
+         QMessageBox::NoIcon,
          {"Ja", "Nein", "Abbrechen"},
-         Action::Escape, MsgAnswer::Cancel},
+         Action::Escape,
+         MsgAnswer::Cancel},
         {"yes/no, critical, Esc answers No",
          {"Wirklich abbrechen?", std::nullopt, MsgButtons::YesNo, MsgIcon::Critical},
-         appTitle, QMessageBox::Critical, {"Ja", "Nein"},
-         Action::Escape, MsgAnswer::No},
+         appTitle,
+         QMessageBox::Critical,
+         {"Ja", "Nein"},
+         Action::Escape,
+         MsgAnswer::No},
         {"yes/no, first button",
          {"Weiter?", std::nullopt, MsgButtons::YesNo, MsgIcon::Question},
-         appTitle, QMessageBox::Question, {"Ja", "Nein"},
-         Action::ClickFirst, MsgAnswer::Yes},
+         appTitle,
+         QMessageBox::Question,
+         {"Ja", "Nein"},
+         Action::ClickFirst,
+         MsgAnswer::Yes},
         {"OK, information, no title",
          {"3 Dateien wurden geändert.", std::nullopt, MsgButtons::Ok, MsgIcon::Information},
-         appTitle, QMessageBox::Information, {"OK"}, Action::Escape, MsgAnswer::Ok},
-        {"OK, no icon", {"Fehler: 53\r\nDatei nicht gefunden", std::nullopt, MsgButtons::Ok, MsgIcon::None},
-         appTitle, QMessageBox::NoIcon, {"OK"}, Action::Return, MsgAnswer::Ok},
+         appTitle,
+         QMessageBox::Information,
+         {"OK"},
+         Action::Escape,
+         MsgAnswer::Ok},
+        {"OK, no icon",
+         {"Fehler: 53\r\nDatei nicht gefunden", std::nullopt, MsgButtons::Ok, MsgIcon::None},
+         appTitle,
+         QMessageBox::NoIcon,
+         {"OK"},
+         Action::Return,
+         MsgAnswer::Ok},
     };
 
     QWidget owner;
     owner.show();
     const QString styleName = QApplication::style()->name();
     for (const bool gnome : {false, true}) {
-    SCOPED_TRACE(gnome ? "GNOME button order" : "default button order");
-    if (gnome) QApplication::setStyle(new GnomeButtonOrder(QStyleFactory::create(styleName)));
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        bool seen = false;
-        WhenModalShows([&](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            ASSERT_NE(box, nullptr);
-            seen = true;
-            EXPECT_EQ(box->windowTitle().toStdString(), c.expectedTitle);
-            QString expectedText = QString::fromStdString(c.request.text);
-            expectedText.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-            EXPECT_EQ(box->text().toStdString(), expectedText.toStdString());
-            EXPECT_EQ(box->textFormat(), Qt::PlainText);
-            EXPECT_EQ(box->icon(), c.expectedIcon);
-            EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
-            const auto buttons = ButtonsLeftToRight(box);
-            ASSERT_EQ(buttons.size(), c.expectedButtons.size());
-            for (std::size_t i = 0; i < buttons.size(); ++i) {
-                EXPECT_EQ(Plain(buttons[i]->text()), c.expectedButtons[i]) << "button " << i;
-                // Standard buttons, so that QMessageBox::button() finds them.
-                EXPECT_NE(box->standardButton(buttons[i]), QMessageBox::NoButton) << "button " << i;
-            }
-            EXPECT_EQ(box->defaultButton(), buttons.front());
-            switch (c.action) {
-            case Action::ClickLast: buttons.back()->click(); break;
-            case Action::ClickFirst: buttons.front()->click(); break;
-            case Action::Return: QTest::keyClick(box, Qt::Key_Return); break;
-            case Action::Escape: QTest::keyClick(box, Qt::Key_Escape); break;
-            }
-        });
-        EXPECT_EQ(qt::ShowMessageBox(&owner, c.request), c.expectedAnswer);
-        EXPECT_TRUE(seen);
-    }
+        SCOPED_TRACE(gnome ? "GNOME button order" : "default button order");
+        if (gnome) QApplication::setStyle(new GnomeButtonOrder(QStyleFactory::create(styleName)));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            bool seen = false;
+            WhenModalShows([&](QWidget* modal) {
+                auto* box = qobject_cast<QMessageBox*>(modal);
+                ASSERT_NE(box, nullptr);
+                seen = true;
+                EXPECT_EQ(box->windowTitle().toStdString(), c.expectedTitle);
+                QString expectedText = QString::fromStdString(c.request.text);
+                expectedText.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+                EXPECT_EQ(box->text().toStdString(), expectedText.toStdString());
+                EXPECT_EQ(box->textFormat(), Qt::PlainText);
+                EXPECT_EQ(box->icon(), c.expectedIcon);
+                EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
+                const auto buttons = ButtonsLeftToRight(box);
+                ASSERT_EQ(buttons.size(), c.expectedButtons.size());
+                for (std::size_t i = 0; i < buttons.size(); ++i) {
+                    EXPECT_EQ(Plain(buttons[i]->text()), c.expectedButtons[i]) << "button " << i;
+                    // Standard buttons, so that QMessageBox::button() finds them.
+                    EXPECT_NE(box->standardButton(buttons[i]), QMessageBox::NoButton) << "button " << i;
+                }
+                EXPECT_EQ(box->defaultButton(), buttons.front());
+                switch (c.action) {
+                case Action::ClickLast: buttons.back()->click(); break;
+                case Action::ClickFirst: buttons.front()->click(); break;
+                case Action::Return: QTest::keyClick(box, Qt::Key_Return); break;
+                case Action::Escape: QTest::keyClick(box, Qt::Key_Escape); break;
+                }
+            });
+            EXPECT_EQ(qt::ShowMessageBox(&owner, c.request), c.expectedAnswer);
+            EXPECT_TRUE(seen);
+        }
     }
     QApplication::setStyle(QStyleFactory::create(styleName));
 }

@@ -163,8 +163,8 @@ TEST_F(OpenDialogTest, RealDialogTakesTheSettingsAndGivesTheChosenFile) {
         static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept checks the file
     });
     std::int32_t index = 2;
-    const std::string result = ShowOpenDialog(nullptr, "Projektdatei (*.vbp)|*.vbp|Alle|*.*",
-                                              "Projektdatei auswählen", folder.path().string(), index);
+    const std::string result = ShowOpenDialog(nullptr, "Projektdatei (*.vbp)|*.vbp|Alle|*.*", "Projektdatei auswählen",
+                                              folder.path().string(), index);
     EXPECT_TRUE(seen);
     EXPECT_EQ(result, chosen.toStdString());
     EXPECT_EQ(index, 1);

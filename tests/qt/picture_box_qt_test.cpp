@@ -61,8 +61,8 @@ TEST_F(PictureBoxQtTest, TheBarFillsUpToItsEndAndTheBackgroundFollows) {
             const bool inner = x >= 1 && x <= 200 && y >= 1 && y <= 15;
             const QRgb expected = !inner ? border : x - 1 < 74 ? kBar : kBackground;
             if (image.pixel(x, y) != expected) {
-                ADD_FAILURE() << "pixel " << x << "," << y << " is " << std::hex << image.pixel(x, y)
-                              << ", expected " << expected;
+                ADD_FAILURE() << "pixel " << x << "," << y << " is " << std::hex << image.pixel(x, y) << ", expected "
+                              << expected;
                 return;
             }
         }

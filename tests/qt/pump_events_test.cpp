@@ -24,7 +24,8 @@ protected:
 
     // Posts one event whose handler counts.
     void Post() {
-        QMetaObject::invokeMethod(&m_receiver, [this] { ++m_handled; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &m_receiver, [this] { ++m_handled; }, Qt::QueuedConnection);
     }
 
     QObject m_receiver;
@@ -60,8 +61,7 @@ TEST_F(PumpEventsTest, PumpsAreRealAgainOnceTheIntervalHasPassed) {
         const int before = m_handled;
         Post();
         for (int pump = 0; pump < c.pumps && m_handled == before; ++pump) PumpEvents(c.point);
-        EXPECT_EQ(m_handled, before + 1) << "no events handled after the interval, point "
-                                         << static_cast<int>(c.point);
+        EXPECT_EQ(m_handled, before + 1) << "no events handled after the interval, point " << static_cast<int>(c.point);
     }
 }
 

@@ -96,8 +96,7 @@ void ClickFirstButton(QWidget* modal) {
 // and never keeps the test waiting.
 class FinalReportAnswer : public QObject {
 public:
-    FinalReportAnswer(Form1& form, std::function<void(QWidget*)> answer)
-        : m_form(form), m_answer(std::move(answer)) {
+    FinalReportAnswer(Form1& form, std::function<void(QWidget*)> answer) : m_form(form), m_answer(std::move(answer)) {
         m_form.installEventFilter(this);
     }
     ~FinalReportAnswer() override { m_form.removeEventFilter(this); }
@@ -168,7 +167,9 @@ TEST_F(WizardRunTest, ConvertsACorpusProjectEndToEnd) {
     });
     start();
 
-    EXPECT_EQ(report, "2 Datei(en) wurde(n) aktualisiert.\nDie jeweiligen Sicherungsdateien befinden sich im Ordner \"_BACKUP\"");
+    EXPECT_EQ(
+        report,
+        "2 Datei(en) wurde(n) aktualisiert.\nDie jeweiligen Sicherungsdateien befinden sich im Ordner \"_BACKUP\"");
     EXPECT_EQ(test::ReadBytes(project / "Subs.bas"), subs.second);
     EXPECT_EQ(test::ReadBytes(project / "Main Editor.frm"), editor.second);
     for (const auto& [name, bytes] : untouched) EXPECT_EQ(test::ReadBytes(project / name), bytes) << name;
@@ -283,8 +284,9 @@ TEST_F(WizardRunTest, TerminationSignalsStopARunAndThenEndTheWizard) {
     // Every pump real, so that the signal comes at the chosen one.
     qt::SetPumpInterval(0ns);
     enum class When { MidMember, WhileAbortQuestionIsOpen, WhileBackupPromptIsOpen };
-    const std::string prompt = "Es wird dringlichst empfohlen, die Einstellung 'Kopie der Originaldateien im "
-                               "Ordner \"_Backup\" erstellen' zu aktivieren!";
+    const std::string prompt =
+        "Es wird dringlichst empfohlen, die Einstellung 'Kopie der Originaldateien im "
+        "Ordner \"_Backup\" erstellen' zu aktivieren!";
     const struct {
         int signal;
         When when;
@@ -372,8 +374,7 @@ TEST_F(WizardRunTest, TerminationSignalsStopARunAndThenEndTheWizard) {
         if (k.when == When::WhileBackupPromptIsOpen) {
             EXPECT_EQ(NamesIn(dir.path()), (std::set<std::string>{"Demo.vbp", "a.bas", "big.bas", "c.bas"}));
         } else {
-            EXPECT_EQ(NamesIn(dir.path()),
-                      (std::set<std::string>{"Demo.vbp", "_Backup", "a.bas", "big.bas", "c.bas"}));
+            EXPECT_EQ(NamesIn(dir.path()), (std::set<std::string>{"Demo.vbp", "_Backup", "a.bas", "big.bas", "c.bas"}));
             EXPECT_EQ(NamesIn(dir.path() / "_Backup"), midMember
                                                            ? (std::set<std::string>{"Demo.vbp", "a.bas", "big.bas"})
                                                            : std::set<std::string>{"Demo.vbp"});

@@ -45,8 +45,7 @@ FakeWindows::FakeWindows()
 FakeWindows::~FakeWindows() {
     Module1::SetAbortRequested(false);
     for (const auto& left : m_script)
-        ADD_FAILURE() << "scripted message box never shown"
-                      << (left.text ? ": \"" + *left.text + "\"" : std::string());
+        ADD_FAILURE() << "scripted message box never shown" << (left.text ? ": \"" + *left.text + "\"" : std::string());
 }
 
 void FakeWindows::addEntry(std::string text, bool ticked) { m_entries.push_back({std::move(text), ticked}); }
@@ -57,13 +56,9 @@ void FakeWindows::setTicked(int index, bool ticked) {
 
 void FakeWindows::expectMessage(MsgAnswer answer) { m_script.push_back({std::nullopt, answer}); }
 
-void FakeWindows::expectMessage(std::string text, MsgAnswer answer) {
-    m_script.push_back({std::move(text), answer});
-}
+void FakeWindows::expectMessage(std::string text, MsgAnswer answer) { m_script.push_back({std::move(text), answer}); }
 
-void FakeWindows::setPumpHandler(std::function<void(int, PumpPoint)> handler) {
-    m_pumpHandler = std::move(handler);
-}
+void FakeWindows::setPumpHandler(std::function<void(int, PumpPoint)> handler) { m_pumpHandler = std::move(handler); }
 
 void FakeWindows::abortAtPump(int number) { m_abortAtPump = number; }
 
@@ -113,8 +108,7 @@ MsgAnswer FakeWindows::messageBox(const MessageBoxRequest& request) {
     record("messageBox:" + request.text);
     m_messages.push_back(request);
     if (m_script.empty()) {
-        ADD_FAILURE() << "unexpected message box (" << ButtonsName(request.buttons) << "): \"" << request.text
-                      << "\"";
+        ADD_FAILURE() << "unexpected message box (" << ButtonsName(request.buttons) << "): \"" << request.text << "\"";
         return DefaultAnswer(request.buttons);
     }
     const ScriptedAnswer next = m_script.front();

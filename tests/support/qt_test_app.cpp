@@ -21,16 +21,11 @@ namespace {
 // before a static application object would be, and its destructor would crash.
 class QtEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override {
-        EnsureQtApp();
-    }
-    void TearDown() override {
-        delete QApplication::instance();
-    }
+    void SetUp() override { EnsureQtApp(); }
+    void TearDown() override { delete QApplication::instance(); }
 };
 
-[[maybe_unused]] ::testing::Environment* const g_environment =
-    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+[[maybe_unused]] ::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 }  // namespace
 

@@ -76,7 +76,6 @@ bool RecordingFileSystem::isReadOnly(const std::string& path) {
     return RealFiles().isReadOnly(path);
 }
 
-
 void RecordingFileSystem::syncFolder(const std::string& folder) {
     m_operations.push_back("syncFolder:" + folder);
     RealFiles().syncFolder(folder);

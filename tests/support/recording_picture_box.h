@@ -18,7 +18,7 @@ public:
         bool filled = false;  // a bar was drawn
         double barEnd = 0;    // its right edge
         Colour barColour = 0;
-        std::string text;     // what was printed, "" when nothing
+        std::string text;  // what was printed, "" when nothing
         Colour textColour = 0;
     };
 

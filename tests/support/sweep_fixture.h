@@ -42,7 +42,8 @@ inline SweepMember SweepBigMember() {
     std::vector<std::string> after = before;
     for (int i = 0; i < 8000; ++i) {
         const bool named = i % 20 == 0;
-        before.push_back(named ? "    TULVEX.PopUp " + std::to_string(i) : "    x = x + " + std::to_string(i) + " ' padding");
+        before.push_back(named ? "    TULVEX.PopUp " + std::to_string(i)
+                               : "    x = x + " + std::to_string(i) + " ' padding");
         after.push_back(named ? "    Tulvex2.PopUp " + std::to_string(i) : before.back());
     }
     return {"Sub\\big.frm", "Sub/big.frm", SweepLines(before), SweepLines(after)};
@@ -51,10 +52,10 @@ inline SweepMember SweepBigMember() {
 inline std::vector<SweepMember> SweepMembers() {
     return {
         {"a.frm", "a.frm",
-         SweepLines({"VERSION 5.00", "Begin VB.Form A", "  Caption = \"Tulvex.Init\"", "End", "Attribute VB_Name = \"A\"",
-                     "Sub Go(): tulvex.init: Tulvex.Version: End Sub"}),
-         SweepLines({"VERSION 5.00", "Begin VB.Form A", "  Caption = \"Tulvex.Init\"", "End", "Attribute VB_Name = \"A\"",
-                     "Sub Go(): Tulvex2.Init: Tulvex2.Version: End Sub"})},
+         SweepLines({"VERSION 5.00", "Begin VB.Form A", "  Caption = \"Tulvex.Init\"", "End",
+                     "Attribute VB_Name = \"A\"", "Sub Go(): tulvex.init: Tulvex.Version: End Sub"}),
+         SweepLines({"VERSION 5.00", "Begin VB.Form A", "  Caption = \"Tulvex.Init\"", "End",
+                     "Attribute VB_Name = \"A\"", "Sub Go(): Tulvex2.Init: Tulvex2.Version: End Sub"})},
         {"Sub\\b.bas", "Sub/b.bas", SweepLines({"Attribute VB_Name = \"B\"", "Dim s As Tulvex.TulvexMenuStyle"}),
          SweepLines({"Attribute VB_Name = \"B\"", "Dim s As Tulvex2.TulvexMenuStyle"})},
         {"clean.cls", "clean.cls", SweepLines({"Attribute VB_Name = \"Clean\"", "Private x As Long"}),

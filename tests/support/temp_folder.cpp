@@ -17,10 +17,12 @@ namespace {
 void MakeWritable(const fs::path& root) {
     std::error_code ec;
     fs::permissions(root, fs::perms::owner_all, fs::perm_options::add, ec);
-    for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
         if (ec) break;
-        fs::permissions(it->path(), fs::perms::owner_read | fs::perms::owner_write |
-                                        (it->is_directory() ? fs::perms::owner_exec : fs::perms::none),
+        fs::permissions(it->path(),
+                        fs::perms::owner_read | fs::perms::owner_write |
+                            (it->is_directory() ? fs::perms::owner_exec : fs::perms::none),
                         fs::perm_options::add, ec);
     }
 }

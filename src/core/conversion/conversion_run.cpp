@@ -34,13 +34,14 @@ namespace {
 const std::string kBackupFolder = "_Backup";
 
 MessageBoxRequest BackupPrompt() {
-    return {"Es wird dringlichst empfohlen, die Einstellung 'Kopie der Originaldateien im Ordner \"_Backup\" "
-            "erstellen' zu aktivieren!\r\n"
-            "Für einen evtl. entstehenden Datenverlust aufgrund eines Konvertierfehlers wird keine Haftung "
-            "übernommen.\r\n"
-            "\r\n"
-            "Soll die Einstellung jetzt autom. aktiviert werden?",
-            std::nullopt, MsgButtons::YesNoCancel, MsgIcon::Critical};
+    return {
+        "Es wird dringlichst empfohlen, die Einstellung 'Kopie der Originaldateien im Ordner \"_Backup\" "
+        "erstellen' zu aktivieren!\r\n"
+        "Für einen evtl. entstehenden Datenverlust aufgrund eines Konvertierfehlers wird keine Haftung "
+        "übernommen.\r\n"
+        "\r\n"
+        "Soll die Einstellung jetzt autom. aktiviert werden?",
+        std::nullopt, MsgButtons::YesNoCancel, MsgIcon::Critical};
 }
 
 MessageBoxRequest NothingTickedMessage() {
@@ -48,20 +49,23 @@ MessageBoxRequest NothingTickedMessage() {
 }
 
 MessageBoxRequest ExistingBackupsQuestion() {
-    return {"Es existiert bereits ein Unterordner \"_BACKUP\".\r\n"
-            "Sollen evtl. vorhandene Dateien überschrieben werden?",
-            std::string("ACHTUNG!"), MsgButtons::YesNo, MsgIcon::Question};
+    return {
+        "Es existiert bereits ein Unterordner \"_BACKUP\".\r\n"
+        "Sollen evtl. vorhandene Dateien überschrieben werden?",
+        std::string("ACHTUNG!"), MsgButtons::YesNo, MsgIcon::Question};
 }
 
 MessageBoxRequest ProjectBusyMessage() {
-    return {"Das Projekt wird gerade von einem anderen Vorgang umgestellt.\r\n"
-            "Bitte warten Sie, bis dieser beendet ist.",
-            std::nullopt, MsgButtons::Ok, MsgIcon::Critical};
+    return {
+        "Das Projekt wird gerade von einem anderen Vorgang umgestellt.\r\n"
+        "Bitte warten Sie, bis dieser beendet ist.",
+        std::nullopt, MsgButtons::Ok, MsgIcon::Critical};
 }
 
 MessageBoxRequest FinalReport(std::int32_t changed) {
-    return {Str(changed) + " Datei(en) wurde(n) aktualisiert.\r\n"
-                           "Die jeweiligen Sicherungsdateien befinden sich im Ordner \"_BACKUP\"",
+    return {Str(changed) +
+                " Datei(en) wurde(n) aktualisiert.\r\n"
+                "Die jeweiligen Sicherungsdateien befinden sich im Ordner \"_BACKUP\"",
             std::string("Konvertierung erfolgreich"), MsgButtons::Ok, MsgIcon::Information};
 }
 
@@ -233,8 +237,7 @@ RunResult RunConversion(ConversionWindows& w) {
     std::string projectPath;
     try {
         for (int i = 0; i < w.entryCount(); ++i) {
-            if (w.isTicked(i) && w.entryText(i).find('\0') != std::string::npos)
-                RaiseError(err::BadFileNameOrNumber);
+            if (w.isTicked(i) && w.entryText(i).find('\0') != std::string::npos) RaiseError(err::BadFileNameOrNumber);
         }
         projectFolder = AbsoluteInternal(w.projectFolder());
         projectPath = AbsoluteInternal(w.projectPath());

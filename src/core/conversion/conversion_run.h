@@ -11,14 +11,14 @@ namespace tulvex {
 // How a conversion run ended, for front ends that report it beyond the
 // messages the run itself shows (the console tool's exit status).
 enum class RunEnding {
-    Completed,       // every entry walked; the final report was shown
-    Cancelled,       // "Abbrechen" at the backup question
-    NothingTicked,   // no entry ticked
-    BackupsKept,     // "Nein" at the question about existing backups
-    Aborted,         // the user stopped the run
-    MemberFailed,    // a member's conversion failed and was reported
-    ErrorReported,   // a run-time error was reported
-    ProjectBusy,     // another run was converting the same project; nothing was done
+    Completed,      // every entry walked; the final report was shown
+    Cancelled,      // "Abbrechen" at the backup question
+    NothingTicked,  // no entry ticked
+    BackupsKept,    // "Nein" at the question about existing backups
+    Aborted,        // the user stopped the run
+    MemberFailed,   // a member's conversion failed and was reported
+    ErrorReported,  // a run-time error was reported
+    ProjectBusy,    // another run was converting the same project; nothing was done
 };
 
 struct RunResult {

@@ -148,7 +148,8 @@ ConvertResult ConvertFile(ConversionWindows& windows, std::string folder, std::s
             if (Module1::IsAbortRequested()) break;
 
             if (!codePart && line.starts_with(kCodePartMarker)) codePart = true;
-            const std::string* renamed = codePart && OldNameRenamer::mayHoldOldName(line) ? renamer.rename(line) : nullptr;
+            const std::string* renamed =
+                codePart && OldNameRenamer::mayHoldOldName(line) ? renamer.rename(line) : nullptr;
             if (renamed) changed = true;
             writer->writeLine(renamed ? *renamed : line);
         }
@@ -181,8 +182,8 @@ ConvertResult ConvertFile(ConversionWindows& windows, std::string folder, std::s
     } catch (const RunError& error) {
         windows.messageBox({ErrorMessage(error, name), std::nullopt, MsgButtons::Ok, MsgIcon::None});
     } catch (const std::bad_alloc&) {
-        windows.messageBox({ErrorMessage(RunError(err::OutOfMemory), name), std::nullopt, MsgButtons::Ok,
-                            MsgIcon::None});
+        windows.messageBox(
+            {ErrorMessage(RunError(err::OutOfMemory), name), std::nullopt, MsgButtons::Ok, MsgIcon::None});
     }
     // Closes whatever is still open. The member is as it was (it is only
     // ever replaced whole), so this run's temporary file goes: nothing of

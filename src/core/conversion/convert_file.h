@@ -13,10 +13,10 @@ namespace tulvex {
 // 2 names that take their place, entry by entry. No old name occurs inside
 // another old name, nor in any letter case inside a new name, so a name once
 // replaced is never found again.
-inline constexpr std::array<std::string_view, 4> OldNames{
-    "tulvex.popup", "tulvex.init", "tulvex.version", "tulvex.tulvexmenustyle"};
-inline constexpr std::array<std::string_view, 4> NewNames{
-    "Tulvex2.PopUp", "Tulvex2.Init", "Tulvex2.Version", "Tulvex2.TulvexMenuStyle"};
+inline constexpr std::array<std::string_view, 4> OldNames{"tulvex.popup", "tulvex.init", "tulvex.version",
+                                                          "tulvex.tulvexmenustyle"};
+inline constexpr std::array<std::string_view, 4> NewNames{"Tulvex2.PopUp", "Tulvex2.Init", "Tulvex2.Version",
+                                                          "Tulvex2.TulvexMenuStyle"};
 
 // The member's code part begins with the first line that starts with this,
 // in exactly this letter case; the lines before it are the designer part.

@@ -25,7 +25,8 @@ inline std::size_t NextStem(std::string_view text, std::size_t from) {
     if (text.size() < kStem.size() || from > text.size() - kStem.size()) return std::string_view::npos;
     const char* begin = text.data();
     const char* end = begin + text.size();
-    for (const char* dot = FindByte(begin + from + beforeDot, end, '.'); dot != end; dot = FindByte(dot + 1, end, '.')) {
+    for (const char* dot = FindByte(begin + from + beforeDot, end, '.'); dot != end;
+         dot = FindByte(dot + 1, end, '.')) {
         const char* word = dot - beforeDot;
         bool same = true;
         for (std::size_t i = 0; i < beforeDot && same; ++i) same = LowerAscii(word[i]) == kStem[i];
@@ -45,9 +46,7 @@ class OldNameRenamer {
 public:
     // False when the line cannot hold an old name: it has no "tulvex." in
     // any letter case. Far cheaper than rename() for the many lines without.
-    static bool mayHoldOldName(std::string_view line) {
-        return old_names::NextStem(line, 0) != std::string_view::npos;
-    }
+    static bool mayHoldOldName(std::string_view line) { return old_names::NextStem(line, 0) != std::string_view::npos; }
 
     // The renamed line, or nullptr when the line holds no old name. The
     // result lives in this object until the next call.

@@ -74,8 +74,7 @@ void Checkpoint() {
     ++g_count;
     if (const auto kill = KillAt(); kill != 0 && g_count == kill) KillProcess();
     if (const auto hold = HoldAt(); hold != 0 && g_count == hold) Hold();
-    if (g_failAt != 0 && (g_count == g_failAt || (g_persistent && g_count > g_failAt)))
-        RaiseError(g_error);
+    if (g_failAt != 0 && (g_count == g_failAt || (g_persistent && g_count > g_failAt))) RaiseError(g_error);
 }
 
 }  // namespace tulvex::fault

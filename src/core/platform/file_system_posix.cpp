@@ -47,8 +47,7 @@ int TakeOwnership(const std::filesystem::path& file, const struct stat& model) {
 [[noreturn]] void RaiseMissing(const std::filesystem::path& native) {
     const auto parent = native.parent_path();
     struct stat st {};
-    if (parent.empty() || (::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
-        RaiseError(err::FileNotFound);
+    if (parent.empty() || (::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) RaiseError(err::FileNotFound);
     RaiseError(err::PathNotFound);
 }
 

@@ -118,9 +118,9 @@ public:
         fault::Checkpoint();
         const std::wstring name = Wide(path);
         if (IsFolder(AttributesOf(name))) RaiseError(err::PathFileAccess);
-        const HANDLE handle = ::CreateFileW(name.c_str(), GENERIC_READ,
-                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                            OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+        const HANDLE handle =
+            ::CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
         if (handle == INVALID_HANDLE_VALUE) RaiseLastError();
         LARGE_INTEGER size{};
         if (!::GetFileSizeEx(handle, &size)) {
@@ -142,8 +142,8 @@ public:
             attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
                 ? TRUNCATE_EXISTING
                 : CREATE_ALWAYS;
-        const HANDLE handle =
-            ::CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE handle = ::CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE) RaiseLastError();
         return std::make_unique<Win32OutputFile>(handle);
     }
@@ -152,8 +152,8 @@ public:
         fault::Checkpoint();
         if (path.empty()) RaiseError(err::BadFileNameOrNumber);
         const std::wstring name = Utf8ToWide(path);
-        const HANDLE handle =
-            ::CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE handle = ::CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
             // An existing folder of that name answers "access denied".
             if (::GetLastError() == ERROR_ACCESS_DENIED && AttributesOf(name) != INVALID_FILE_ATTRIBUTES)

@@ -69,8 +69,7 @@ bool SameContent(const std::string& a, const std::string& b) {
             m += got;
         }
         if (n == 0) return second->read(blockB.data(), 1) == 0;
-        if (!std::equal(blockA.begin(), blockA.begin() + static_cast<std::ptrdiff_t>(n), blockB.begin()))
-            return false;
+        if (!std::equal(blockA.begin(), blockA.begin() + static_cast<std::ptrdiff_t>(n), blockB.begin())) return false;
     }
 }
 
@@ -173,9 +172,7 @@ FileBlock::~FileBlock() {
 }
 
 LineReader::LineReader(const std::string& path)
-    : m_file(Files().openRead(path)),
-      m_length(m_file->length()),
-      m_buffer() {}
+    : m_file(Files().openRead(path)), m_length(m_file->length()), m_buffer() {}
 
 bool LineReader::fill() {
     if (m_exhausted || !m_file) return false;
@@ -208,11 +205,9 @@ const std::string& LineReader::readLine() {
     }
 }
 
-LineWriter::LineWriter(const std::string& path)
-    : m_file(Files().openWrite(path)) {}
+LineWriter::LineWriter(const std::string& path) : m_file(Files().openWrite(path)) {}
 
-LineWriter::LineWriter(std::unique_ptr<OutputFile> file)
-    : m_file(std::move(file)) {}
+LineWriter::LineWriter(std::unique_ptr<OutputFile> file) : m_file(std::move(file)) {}
 
 LineWriter::~LineWriter() {
     if (!m_file) return;

@@ -17,10 +17,10 @@ constexpr std::array<std::uint8_t, 256> MakeLowerTable() {
     for (int b = 'A'; b <= 'Z'; ++b) table[b] = static_cast<std::uint8_t>(b + 0x20);
     for (int b = 0xC0; b <= 0xDE; ++b)
         if (b != 0xD7) table[b] = static_cast<std::uint8_t>(b + 0x20);  // 0xD7 is the sign ×
-    table[0x8A] = 0x9A;  // Š š
-    table[0x8C] = 0x9C;  // Œ œ
-    table[0x8E] = 0x9E;  // Ž ž
-    table[0x9F] = 0xFF;  // Ÿ ÿ
+    table[0x8A] = 0x9A;                                                 // Š š
+    table[0x8C] = 0x9C;                                                 // Œ œ
+    table[0x8E] = 0x9E;                                                 // Ž ž
+    table[0x9F] = 0xFF;                                                 // Ÿ ÿ
     return table;
 }
 

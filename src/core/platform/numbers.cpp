@@ -36,8 +36,7 @@ double Val(std::string_view text) {
 std::int32_t CLng(double value) {
     if (!std::isfinite(value)) RaiseError(err::Overflow);
     const double rounded = std::nearbyint(value);  // default rounding mode: ties to even
-    if (rounded < std::numeric_limits<std::int32_t>::min() ||
-        rounded > std::numeric_limits<std::int32_t>::max())
+    if (rounded < std::numeric_limits<std::int32_t>::min() || rounded > std::numeric_limits<std::int32_t>::max())
         RaiseError(err::Overflow);
     return static_cast<std::int32_t>(rounded);
 }

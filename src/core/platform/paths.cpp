@@ -82,9 +82,9 @@ NativeLookup LookUpNativePath(const std::string& internal) {
 #ifdef _WIN32
     found.path = fs::path(std::u8string(internal.begin(), internal.end()));
 #else
-    found.path = ResolveIgnoringCase(
-        internal, Exists, FindNameIgnoringCase,
-        [&found](const std::string& exact) { return LookUpRememberedName(exact, found.missing); });
+    found.path = ResolveIgnoringCase(internal, Exists, FindNameIgnoringCase, [&found](const std::string& exact) {
+        return LookUpRememberedName(exact, found.missing);
+    });
 #endif
     return found;
 }

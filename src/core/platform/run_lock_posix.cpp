@@ -124,9 +124,7 @@ const std::string& RunToken() {
     return token;
 }
 
-void HoldRunLock() {
-    static const std::unique_ptr<RunLock> own = RunLock::take(RunToken());
-}
+void HoldRunLock() { static const std::unique_ptr<RunLock> own = RunLock::take(RunToken()); }
 
 std::unique_ptr<RunLock> RunLock::take(const std::string& token) {
     const int fd = BindAbstract("tulvex-run-" + token);

@@ -32,8 +32,8 @@ std::string DrawToken() {
             if (rand_s(&value) != 0) {
                 // No random source: the process id and the clock still tell
                 // this run from every other one that runs at the same time.
-                return Hex(::GetCurrentProcessId()) + Hex(static_cast<std::uint64_t>(std::time(nullptr)) ^
-                                                          ::GetTickCount64());
+                return Hex(::GetCurrentProcessId()) +
+                       Hex(static_cast<std::uint64_t>(std::time(nullptr)) ^ ::GetTickCount64());
             }
             part = (part << 32) | value;
         }
@@ -81,8 +81,8 @@ std::string HashOf(const std::wstring& text) {
 // path when the folder cannot be opened.
 std::string ProjectKey(const std::string& projectPath) {
     std::wstring path = Utf8ToWide(projectPath);
-    const HANDLE file = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE file = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
         wchar_t buffer[32768];
         const DWORD n = ::GetFinalPathNameByHandleW(file, buffer, 32768, FILE_NAME_NORMALIZED);
@@ -113,9 +113,7 @@ const std::string& RunToken() {
     return token;
 }
 
-void HoldRunLock() {
-    static const std::unique_ptr<RunLock> own = RunLock::take(RunToken());
-}
+void HoldRunLock() { static const std::unique_ptr<RunLock> own = RunLock::take(RunToken()); }
 
 std::unique_ptr<RunLock> RunLock::take(const std::string& token) {
     bool failed = false;

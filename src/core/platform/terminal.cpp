@@ -59,8 +59,8 @@ void Write(Stream stream, std::string_view bytes) {
     g_outputLost = true;
     if (error == EPIPE) return;
     const int number = ErrorNumberFromErrno(error);
-    Write(Stream::Err, "tulvex-upgrade: Die Ausgabe konnte nicht geschrieben werden (Fehler " +
-                           Str(number) + ": " + ErrorDescription(number) + ")\n");
+    Write(Stream::Err, "tulvex-upgrade: Die Ausgabe konnte nicht geschrieben werden (Fehler " + Str(number) + ": " +
+                           ErrorDescription(number) + ")\n");
 }
 
 bool OutputLost() { return g_outputLost; }

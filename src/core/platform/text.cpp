@@ -17,8 +17,7 @@ bool EqualIgnoreCase(std::string_view a, std::string_view b) {
 }
 }  // namespace
 
-std::size_t InStr(std::size_t start, std::string_view text, std::string_view sought,
-                  Compare compare) {
+std::size_t InStr(std::size_t start, std::string_view text, std::string_view sought, Compare compare) {
     if (start < 1 || start > text.size() + 1) return 0;
     if (compare == Compare::Exact) {
         const auto found = text.find(sought, start - 1);
@@ -40,8 +39,7 @@ bool Contains(std::string_view text, std::string_view sought, Compare compare) {
     return InStr(1, text, sought, compare) != 0;
 }
 
-std::string ReplaceAllIgnoreCase(std::string_view text, std::string_view sought,
-                                 std::string_view replacement) {
+std::string ReplaceAllIgnoreCase(std::string_view text, std::string_view sought, std::string_view replacement) {
     if (sought.empty()) return std::string(text);
     std::string out;
     out.reserve(text.size() + replacement.size());

@@ -24,16 +24,14 @@ std::string LowerCase(std::string_view text);
 
 // First position of `sought` at or after `start` (1-based), 0 when absent.
 // An empty `sought` is found at `start` when start <= length + 1.
-std::size_t InStr(std::size_t start, std::string_view text, std::string_view sought,
-                  Compare compare = Compare::Exact);
+std::size_t InStr(std::size_t start, std::string_view text, std::string_view sought, Compare compare = Compare::Exact);
 // Last position of `sought` (exact), 0 when absent.
 std::size_t InStrRev(std::string_view text, std::string_view sought);
 bool Contains(std::string_view text, std::string_view sought, Compare compare = Compare::Exact);
 
 // Every occurrence of `sought`, found regardless of case, left to right and
 // without overlap, replaced by `replacement` as written.
-std::string ReplaceAllIgnoreCase(std::string_view text, std::string_view sought,
-                                 std::string_view replacement);
+std::string ReplaceAllIgnoreCase(std::string_view text, std::string_view sought, std::string_view replacement);
 
 // n delimiters give n + 1 pieces; empty pieces are kept.
 std::vector<std::string> Split(std::string_view text, std::string_view delimiter);

@@ -4,8 +4,7 @@
 
 namespace tulvex {
 
-void DrawProgress(PictureBox& box, std::int32_t value, std::int32_t minimum, std::int32_t maximum,
-                  bool showText) {
+void DrawProgress(PictureBox& box, std::int32_t value, std::int32_t minimum, std::int32_t maximum, bool showText) {
     // The lower bound first: with minimum > maximum the value ends at the maximum.
     if (value < minimum) value = minimum;
     if (value > maximum) value = maximum;

@@ -35,9 +35,10 @@ MainWindowState::Choice MainWindowState::projectChosen(const std::string& chosen
     // run would convert, another project. Refused like a cancelled choice.
     if (!AbsoluteInternalPath(chosen)) {
         MessageBoxRequest request;
-        request.text = "Der Pfad der Projektdatei enthält \"\\\" in einem Datei- oder Ordnernamen; das wird nicht "
-                       "unterstützt:\r\n" +
-                       chosen;
+        request.text =
+            "Der Pfad der Projektdatei enthält \"\\\" in einem Datei- oder Ordnernamen; das wird nicht "
+            "unterstützt:\r\n" +
+            chosen;
         m_view.showMessage(request);
         return Choice::Nothing;
     }

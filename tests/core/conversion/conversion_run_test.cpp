@@ -41,7 +41,8 @@ const std::string kNewMember =
     "End Sub\r\n";
 const std::string kCleanMember = "Attribute VB_Name = \"Clean\"\r\nPrivate x As Long\r\n";
 
-const std::string kOldReference = "Reference=*\\G{11111111-2222-3333-4444-555555555555}#1.0#0#C:\\Windows\\tulvex.dll#Tulvex 1.0";
+const std::string kOldReference =
+    "Reference=*\\G{11111111-2222-3333-4444-555555555555}#1.0#0#C:\\Windows\\tulvex.dll#Tulvex 1.0";
 const std::string& kNewReference = test::kNewReferenceLine;
 
 const std::string kMessage1 =
@@ -339,9 +340,9 @@ TEST_F(ConversionRunTest, AColonWithoutBackslashIsTakenFromTheCurrentFolder) {
 TEST_F(ConversionRunTest, AColonOrDoubledBackslashInsideAnEntryIsRelative) {
     const struct {
         const char* entry;
-        const char* file;        // below the project folder
-        const char* backup;      // below the project folder
-        const char* decoy;       // below the current folder
+        const char* file;    // below the project folder
+        const char* backup;  // below the project folder
+        const char* decoy;   // below the current folder
     } cases[] = {
         {"my:odd.frm", "my:odd.frm", "_Backup/my:odd.frm", "my:odd.frm"},
         {"Sub\\my:odd.frm", "Sub/my:odd.frm", "Sub/_Backup/my:odd.frm", "Sub/my:odd.frm"},
@@ -482,7 +483,9 @@ TEST_F(ConversionRunTest, ProgressShowsWhichFileOfHowMany) {
     const auto full = std::find(calls.begin(), calls.end(), "overallBar.print:100 %");
     EXPECT_LT(full - calls.begin(), lastFile - calls.begin());
     // Set-up order: load, captions and blank bars, show, then disable the main window.
-    const auto at = [&](const std::string& call) { return std::find(calls.begin(), calls.end(), call) - calls.begin(); };
+    const auto at = [&](const std::string& call) {
+        return std::find(calls.begin(), calls.end(), call) - calls.begin();
+    };
     EXPECT_LT(at("loadProgress"), at("setCountCaption:Datei 1 von 2"));
     EXPECT_LT(at("setFileCaption:"), at("showProgress"));
     EXPECT_LT(at("showProgress"), at("setMainEnabled:0"));
@@ -619,10 +622,9 @@ TEST_F(ConversionRunTest, TheReferenceIsReplacedOrSupplemented) {
         w.addEntry("b.frm", allTicked);
         w.expectMessage(FinalReport(allTicked ? 2 : 1), MsgAnswer::Ok);
         RunConversion(w);
-        const std::string expected = allTicked
-                                         ? "Type=Exe\r\n" + kNewReference + "\r\nForm=a.frm\r\nForm=b.frm\r\n\r\n"
-                                         : "Type=Exe\r\n" + kNewReference + "\r\n" + kOldReference +
-                                               "\r\nForm=a.frm\r\nForm=b.frm\r\n\r\n";
+        const std::string expected = allTicked ? "Type=Exe\r\n" + kNewReference + "\r\nForm=a.frm\r\nForm=b.frm\r\n\r\n"
+                                               : "Type=Exe\r\n" + kNewReference + "\r\n" + kOldReference +
+                                                     "\r\nForm=a.frm\r\nForm=b.frm\r\n\r\n";
         EXPECT_EQ(dir.read("Demo.vbp"), expected);
         EXPECT_EQ(dir.read("_Backup/Demo.vbp"), project);  // taken before the update
         EXPECT_EQ(dir.read("b.frm"), allTicked ? kNewMember : kOldMember);

@@ -41,7 +41,9 @@ std::vector<fs::path> TemporariesIn(const fs::path& folder) {
 }
 
 // The name of this run's first choice of temporary file for `name`.
-std::string OwnTemporaryName(const std::string& name) { return std::string(kTemporaryPrefix) + RunToken() + "-" + name; }
+std::string OwnTemporaryName(const std::string& name) {
+    return std::string(kTemporaryPrefix) + RunToken() + "-" + name;
+}
 
 const std::string kMember = "Attribute VB_Name = \"Form1\"\r\nSet m = New tulvex.popup\r\n";
 const std::string kRewritten = "Attribute VB_Name = \"Form1\"\r\nSet m = New Tulvex2.PopUp\r\n";
@@ -63,8 +65,7 @@ TEST(ConvertFileBadInput, AMemberThatCannotBeOpenedIsReported) {
         std::string folder;  // below the temporary folder
         std::string message;
     } cases[] = {
-        {"missing member", [](const TempFolder&) {}, "",
-         "Fehler: 53\r\nDatei nicht gefunden\r\n\r\nDatei: Form1.frm"},
+        {"missing member", [](const TempFolder&) {}, "", "Fehler: 53\r\nDatei nicht gefunden\r\n\r\nDatei: Form1.frm"},
         {"missing folder", [](const TempFolder&) {}, "Forms\\",
          "Fehler: 76\r\nPfad nicht gefunden\r\n\r\nDatei: Form1.frm"},
         {"a folder as member", [](const TempFolder& dir) { fs::create_directory(dir.path() / "Form1.frm"); }, "",
@@ -95,7 +96,8 @@ TEST(ConvertFileBadInput, ANameThatIsTakenIsLeftAsItIs) {
         fs::file_type type;
     } cases[] = {
         {"a folder", [](const TempFolder&, const fs::path& p) { fs::create_directory(p); }, fs::file_type::directory},
-        {"a read-only file", [](const TempFolder& d, const fs::path& p) { test::MakeReadOnly(d.write(p.filename().string(), "earlier")); },
+        {"a read-only file",
+         [](const TempFolder& d, const fs::path& p) { test::MakeReadOnly(d.write(p.filename().string(), "earlier")); },
          fs::file_type::regular},
 #ifndef _WIN32
         {"a link to a missing file",
@@ -258,7 +260,8 @@ TEST(ConvertFileBadInput, AFailureAtAnyFileOperationLeavesTheMemberWhole) {
             }
             for (const auto& file : temporaries) {
                 const std::string left = test::ReadBytes(file);
-                EXPECT_EQ(rewritten.compare(0, left.size(), left), 0) << "the temporary file holds more than the new text";
+                EXPECT_EQ(rewritten.compare(0, left.size(), left), 0)
+                    << "the temporary file holds more than the new text";
                 if (!left.empty() && left.size() < rewritten.size()) ++partialTemporary;
             }
         }

@@ -39,7 +39,8 @@ std::string WithOldNames(const std::string& bytes) {
         std::size_t end = bytes.find_first_of("\r\n", start);
         if (end == std::string::npos) end = bytes.size();
         std::size_t next = end;
-        if (next < bytes.size()) next += (bytes[next] == '\r' && next + 1 < bytes.size() && bytes[next + 1] == '\n') ? 2 : 1;
+        if (next < bytes.size())
+            next += (bytes[next] == '\r' && next + 1 < bytes.size() && bytes[next + 1] == '\n') ? 2 : 1;
         const std::string line = bytes.substr(start, end - start);
         if (line.rfind("Attribute VB_Name", 0) == 0) codePart = true;
         out += line;

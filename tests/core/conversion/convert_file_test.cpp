@@ -41,14 +41,11 @@ TEST(FileBarValue, IsThePercentageOfTheBytesRead) {
         std::uint64_t length;
         int expected;
     } cases[] = {
-        {0, 300, 0},
-        {1, 300, 43},         // 128 / 300
-        {2, 300, 85},         // 256 / 300
-        {3, 300, 128},        // the position is in whole blocks, so it passes the end
-        {1, 1024, 13},        // 12.5 rounds half up
-        {1, 128, 100},
-        {1, 1, 12800},
-        {16777215, 2147483520, 100},  // the largest byte position a 32-bit number holds
+        {0, 300, 0},   {1, 300, 43},  // 128 / 300
+        {2, 300, 85},                 // 256 / 300
+        {3, 300, 128},                // the position is in whole blocks, so it passes the end
+        {1, 1024, 13},                // 12.5 rounds half up
+        {1, 128, 100}, {1, 1, 12800}, {16777215, 2147483520, 100},  // the largest byte position a 32-bit number holds
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.position128) + " / " + std::to_string(c.length));
@@ -91,9 +88,18 @@ TEST(FileBarValues, AgreeWithFileBarValueAtEveryPosition) {
         std::uint64_t from;
         std::uint64_t to;
     } cases[] = {
-        {1, 0, 10},          {2, 0, 10},          {127, 0, 40},       {128, 0, 400},
-        {129, 0, 400},       {300, 0, 400},       {1024, 0, 3000},    {12799, 0, 3000},
-        {12800, 0, 3000},    {12801, 0, 3000},    {102444, 0, 40000}, {104857600, 0, 1000000},
+        {1, 0, 10},
+        {2, 0, 10},
+        {127, 0, 40},
+        {128, 0, 400},
+        {129, 0, 400},
+        {300, 0, 400},
+        {1024, 0, 3000},
+        {12799, 0, 3000},
+        {12800, 0, 3000},
+        {12801, 0, 3000},
+        {102444, 0, 40000},
+        {104857600, 0, 1000000},
         {3000000000, 16776000, 16777300},
     };
     for (const auto& c : cases) {
@@ -105,8 +111,8 @@ TEST(FileBarValues, AgreeWithFileBarValueAtEveryPosition) {
                 const int direct = ValueOrError([&] { return FileBarValue(position, c.length); });
                 if (cached == direct) continue;
                 ++mismatches;
-                ADD_FAILURE() << "length " << c.length << ", stride " << stride << ", position " << position
-                              << ": " << cached << " instead of " << direct;
+                ADD_FAILURE() << "length " << c.length << ", stride " << stride << ", position " << position << ": "
+                              << cached << " instead of " << direct;
             }
         }
     }
@@ -194,22 +200,10 @@ TEST(ConvertFile, DrawsTheFileBarAndPumpsAfterEveryLine) {
     // After each line the read position, in whole blocks of 128 bytes, as a
     // share of the 300 bytes: 128, 256, 384 (clamped to the maximum 100).
     EXPECT_EQ(windows.calls(), (std::vector<std::string>{
-                                   "setFileCaption:M.bas",
-                                   "fileBar.autoRedraw:1",
-                                   "fileBar.clear",
-                                   "pump:Other",
-                                   "fileBar.clear",
-                                   "fileBar.fill:43",
-                                   "fileBar.print:43 %",
-                                   "pump:AfterLine",
-                                   "fileBar.clear",
-                                   "fileBar.fill:85",
-                                   "fileBar.print:85 %",
-                                   "pump:AfterLine",
-                                   "fileBar.clear",
-                                   "fileBar.fill:100",
-                                   "fileBar.print:100 %",
-                                   "pump:AfterLine",
+                                   "setFileCaption:M.bas", "fileBar.autoRedraw:1", "fileBar.clear", "pump:Other",
+                                   "fileBar.clear", "fileBar.fill:43", "fileBar.print:43 %", "pump:AfterLine",
+                                   "fileBar.clear", "fileBar.fill:85", "fileBar.print:85 %", "pump:AfterLine",
+                                   "fileBar.clear", "fileBar.fill:100", "fileBar.print:100 %", "pump:AfterLine",
                                    "pump:Other",  // after the member was replaced
                                }));
 }
@@ -248,7 +242,9 @@ TEST(ConvertFile, AMaximumBeyond32BitsIsReportedAsOverflow) {
     dir.write("M.bas", ThreeLines());
     FakeWindows windows;
     windows.setProgressTag("99999999999");
-    const std::string message = "Fehler: 6\r\n\xC3\x9C" "berlauf\r\n\r\nDatei: M.bas";
+    const std::string message =
+        "Fehler: 6\r\n\xC3\x9C"
+        "berlauf\r\n\r\nDatei: M.bas";
     windows.expectMessage(message, MsgAnswer::Ok);
     EXPECT_EQ(ConvertFile(windows, dir.internal(), "M.bas"), ConversionStopped);
     // Failed while drawing before the first pump: nothing pumped, nothing opened.

@@ -55,9 +55,8 @@ TEST(FakeWindows, FailsTheTestOnABoxOutsideTheScript) {
 TEST(FakeWindows, SetsAbortAtTheChosenPumpAndRunsTheHandler) {
     FakeWindows windows;
     std::vector<std::string> seen;
-    windows.setPumpHandler([&](int number, PumpPoint point) {
-        seen.push_back(std::to_string(number) + test::ToString(point));
-    });
+    windows.setPumpHandler(
+        [&](int number, PumpPoint point) { seen.push_back(std::to_string(number) + test::ToString(point)); });
     windows.abortAtPump(3);
     windows.pumpEvents(PumpPoint::Other);
     windows.pumpEvents(PumpPoint::AfterLine);
@@ -87,9 +86,8 @@ TEST(FakeWindows, RecordsTheRunsFaceInOrder) {
     windows.unloadProgress();
     EXPECT_EQ(windows.calls(), (std::vector<std::string>{
                                    "loadProgress", "setCountCaption:Datei 1 von 1", "overallBar.autoRedraw:1",
-                                   "overallBar.clear", "overallBar.fill:25", "overallBar.print:25 %",
-                                   "showProgress", "setMainEnabled:0", "pump:Other", "setMainEnabled:1",
-                                   "unloadProgress"}));
+                                   "overallBar.clear", "overallBar.fill:25", "overallBar.print:25 %", "showProgress",
+                                   "setMainEnabled:0", "pump:Other", "setMainEnabled:1", "unloadProgress"}));
     EXPECT_EQ(windows.overallBarBox().lastDrawing().text, "25 %");
     EXPECT_EQ(windows.progressUsesWhileUnloaded(), 0);
     windows.setFileCaption("late");

@@ -87,8 +87,8 @@ TEST(FaultSweep, NothingIsLostWhereverAFileOperationFails) {
                         ASSERT_TRUE(dir.exists(m.relative)) << m.relative << " is missing";
                         const std::string now = dir.read(m.relative);
                         EXPECT_TRUE(now == m.original || now == m.converted) << m.relative << " is partial or mixed";
-                        const fs::path copy = (dir.path() / m.relative).parent_path() / "_Backup" /
-                                              fs::path(m.relative).filename();
+                        const fs::path copy =
+                            (dir.path() / m.relative).parent_path() / "_Backup" / fs::path(m.relative).filename();
                         if (fs::exists(copy)) {
                             EXPECT_EQ(test::ReadBytes(copy), m.original) << copy;
                         }
@@ -104,8 +104,8 @@ TEST(FaultSweep, NothingIsLostWhereverAFileOperationFails) {
                     EXPECT_EQ(dir.read("Demo.vbp"), project.converted);
                     for (const auto& m : members) {
                         EXPECT_EQ(dir.read(m.relative), m.converted) << m.relative;
-                        const fs::path copy = (dir.path() / m.relative).parent_path() / "_Backup" /
-                                              fs::path(m.relative).filename();
+                        const fs::path copy =
+                            (dir.path() / m.relative).parent_path() / "_Backup" / fs::path(m.relative).filename();
                         if (backups && m.original != m.converted) {
                             ASSERT_TRUE(fs::exists(copy)) << copy;
                             EXPECT_EQ(test::ReadBytes(copy), m.original) << copy;

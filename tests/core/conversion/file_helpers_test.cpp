@@ -68,13 +68,13 @@ TEST(CreateFolder, FailuresChangeNothingAndStayQuiet) {
     dir.write("file.frm", "x");
     const auto before = Listing(dir.path());
     const std::string cases[] = {
-        dir.internal("_Backup\\"),             // exists already
+        dir.internal("_Backup\\"),  // exists already
         dir.internal("_Backup"),
-        dir.internal("missing\\_Backup\\"),    // parent missing: not made level by level
-        dir.internal("file.frm\\"),            // a file stands there
-        "C:\\",                                // root of a drive
-        "C:",                                  // bare drive
-        "\\",                                  // reduced to the empty path
+        dir.internal("missing\\_Backup\\"),  // parent missing: not made level by level
+        dir.internal("file.frm\\"),          // a file stands there
+        "C:\\",                              // root of a drive
+        "C:",                                // bare drive
+        "\\",                                // reduced to the empty path
         "",
 #ifndef _WIN32
         "\\\\server\\share\\_Backup\\",
@@ -102,7 +102,8 @@ TEST(FolderHasFiles, CountsOrdinaryVisibleFilesOnly) {
         std::string folder;
         bool expected;
     } cases[] = {
-        {"files", true}, {"noext", true}, {"empty", false}, {"folders", false}, {"missing", false}, {"file.frm", false},
+        {"files", true},    {"noext", true},    {"empty", false},
+        {"folders", false}, {"missing", false}, {"file.frm", false},
 #ifndef _WIN32
         {"hidden", false},  // a leading dot hides a file here only
 #endif

@@ -60,9 +60,10 @@ TEST(OldNameRenamer, ReplacesEveryOldNameInAnyCase) {
 TEST(OldNameRenamer, AgreesWithThePlainRuleOnRandomLines) {
     // Lines made of pieces of old and new names, separators and other bytes,
     // so that names meet, overlap and border on one another.
-    const std::string pieces[] = {"tulvex.", "TULVEX.", "Tulvex", "tulvex2.", "popup", "PopUp", "init", "INIT",
-                                  "version", "tulvexmenustyle", "TulvexMenuStyle", "x", ".", " ", "\xC4",
-                                  std::string(1, '\0'), "ulvex.", "t", "T"};
+    const std::string pieces[] = {"tulvex.", "TULVEX.", "Tulvex",  "tulvex2.",           "popup",           "PopUp",
+                                  "init",    "INIT",    "version", "tulvexmenustyle",    "TulvexMenuStyle", "x",
+                                  ".",       " ",       "\xC4",    std::string(1, '\0'), "ulvex.",          "t",
+                                  "T"};
     std::mt19937 random(7);
     OldNameRenamer renamer;
     int hits = 0;

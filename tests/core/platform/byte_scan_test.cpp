@@ -29,7 +29,8 @@ TEST(ByteScan, FindsWhatAPlainSearchFinds) {
                 const char* end = text.data() + to;
                 const char* lineEnd = std::find_if(begin, end, [](char c) { return c == '\r' || c == '\n'; });
                 const char* dot = std::find(begin, end, '.');
-                ASSERT_EQ(FindLineEnd(begin, end), lineEnd) << "density 1/" << oneIn << ", range " << from << ".." << to;
+                ASSERT_EQ(FindLineEnd(begin, end), lineEnd)
+                    << "density 1/" << oneIn << ", range " << from << ".." << to;
                 ASSERT_EQ(FindByte(begin, end, '.'), dot) << "density 1/" << oneIn << ", range " << from << ".." << to;
                 ASSERT_EQ(FindByte(begin, end, '\xFF'), std::find(begin, end, '\xFF'));
                 // The forms used where sixteen bytes a step are not available.

@@ -42,8 +42,7 @@ int ErrorInChild(const std::function<void()>& action, std::optional<uid_t> asUse
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::alarm(20);
-        if (asUser && (::setgroups(0, nullptr) != 0 || ::setgid(*asUser) != 0 || ::setuid(*asUser) != 0))
-            ::_exit(200);
+        if (asUser && (::setgroups(0, nullptr) != 0 || ::setgid(*asUser) != 0 || ::setuid(*asUser) != 0)) ::_exit(200);
         ::_exit(ErrorOf(action));
     }
     int raw = 0;
@@ -60,7 +59,7 @@ void SetAccess(const fs::path& path, const Access& a) {
     ASSERT_EQ(::chmod(path.c_str(), a.mode), 0) << path;
 }
 
-#define TULVEX_NEEDS_ROOT()                                                                    \
+#define TULVEX_NEEDS_ROOT() \
     if (::geteuid() != 0) GTEST_SKIP() << "only root may hand files to other users"
 
 // A pipe with no writer would have an open for reading wait for ever; a
@@ -137,7 +136,9 @@ TEST(FileOwners, CopyTakesOwnerGroupAndModeOfItsSource) {
         {"group-readable member", {kOtherUser, kOtherGroup, 0640}, std::nullopt, {kOtherUser, kOtherGroup, 0640}},
         {"read-only member", {kOtherUser, kOtherGroup, 0444}, std::nullopt, {kOtherUser, kOtherGroup, 0644}},
         {"executable member", {kOtherUser, kOtherUser, 0750}, std::nullopt, {kOtherUser, kOtherUser, 0750}},
-        {"private member over a readable copy", {kOtherUser, kOtherGroup, 0600}, Access{0, 0, 0666},
+        {"private member over a readable copy",
+         {kOtherUser, kOtherGroup, 0600},
+         Access{0, 0, 0666},
          {kOtherUser, kOtherGroup, 0600}},
         {"root's member over another user's copy", {0, 0, 0640}, Access{kOtherUser, kOtherGroup, 0644}, {0, 0, 0640}},
     };
@@ -183,8 +184,7 @@ TEST(FileOwners, OwnershipTheUserMayNotGiveIsSkipped) {
     SetAccess(dir.path() / "P", {kOtherUser, kOtherGroup, 0777});
     SetAccess(dir.path() / "P" / "_Backup", {kOtherUser, kOtherGroup, 0777});
 
-    EXPECT_EQ(ErrorInChild([&] { CopyFile(dir.internal("P\\m.bas"), dir.internal("P\\_Backup\\m.bas")); }, kNobody),
-              0);
+    EXPECT_EQ(ErrorInChild([&] { CopyFile(dir.internal("P\\m.bas"), dir.internal("P\\_Backup\\m.bas")); }, kNobody), 0);
     EXPECT_EQ(ErrorInChild([&] { MakeFolder(dir.internal("P\\_Backup\\Sub")); }, kNobody), 0);
     EXPECT_EQ(ErrorInChild([&] { ReplaceFileContent(dir.internal("P\\m.bas"), "new"); }, kNobody), 0);
     EXPECT_EQ(dir.read("P/_Backup/m.bas"), "member");

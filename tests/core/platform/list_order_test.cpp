@@ -66,9 +66,11 @@ TEST(ListOrder, FoldsEveryLetterOfTheCodePage) {
         {"the Latin-1 half", {"ÿ", "Ø", "÷", "ß", "×", "À", "z", "Ÿ"}, {"z", "×", "ß", "À", "÷", "Ø", "ÿ", "Ÿ"}},
         {"the 0x80-0x9F row before the Latin-1 half", {"é", "œ", "Š", "€", "~", "Œ"}, {"~", "€", "Š", "œ", "Œ", "é"}},
         {"characters outside the code page last, by code point, not folded",
-         {"ω.frm", "Ω.frm", "ÿ.frm", "€.frm"}, {"€.frm", "ÿ.frm", "Ω.frm", "ω.frm"}},
+         {"ω.frm", "Ω.frm", "ÿ.frm", "€.frm"},
+         {"€.frm", "ÿ.frm", "Ω.frm", "ω.frm"}},
         {"bytes that are no UTF-8 after everything", {"\xFF", "Ω", "a\x80", "ab"}, {"ab", "a\x80", "Ω", "\xFF"}},
-        {"folder parts", {"Module\\modMenü.bas", "frmKunden.frm", "MODULE\\Alt.bas", "_x.bas", "Ärger\\a.bas"},
+        {"folder parts",
+         {"Module\\modMenü.bas", "frmKunden.frm", "MODULE\\Alt.bas", "_x.bas", "Ärger\\a.bas"},
          {"_x.bas", "frmKunden.frm", "MODULE\\Alt.bas", "Module\\modMenü.bas", "Ärger\\a.bas"}},
     };
     for (const auto& c : cases) {

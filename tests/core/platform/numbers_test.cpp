@@ -28,8 +28,17 @@ TEST(Numbers, CLngRoundsToNearestWithTiesToEven) {
         double value;
         std::int32_t expected;
     } cases[] = {
-        {2.5, 2}, {3.5, 4}, {-2.5, -2}, {-3.5, -4}, {0.5, 0}, {1.5, 2}, {2.4999, 2}, {2.5001, 3},
-        {2147483647.0, 2147483647}, {2147483647.4, 2147483647}, {-2147483648.0, std::numeric_limits<std::int32_t>::min()},
+        {2.5, 2},
+        {3.5, 4},
+        {-2.5, -2},
+        {-3.5, -4},
+        {0.5, 0},
+        {1.5, 2},
+        {2.4999, 2},
+        {2.5001, 3},
+        {2147483647.0, 2147483647},
+        {2147483647.4, 2147483647},
+        {-2147483648.0, std::numeric_limits<std::int32_t>::min()},
         {-2147483648.5, std::numeric_limits<std::int32_t>::min()},  // tie to the even bound
     };
     for (const auto& c : cases) {

@@ -19,7 +19,8 @@ namespace fs = std::filesystem;
 using test::TempFolder;
 
 const std::string& kNew = test::kNewReferenceLine;
-const std::string kOld = "Reference=*\\G{11111111-2222-3333-4444-555555555555}#1.0#0#C:\\WINDOWS\\system32\\tulvex.dll#Tulvex 1.0";
+const std::string kOld =
+    "Reference=*\\G{11111111-2222-3333-4444-555555555555}#1.0#0#C:\\WINDOWS\\system32\\tulvex.dll#Tulvex 1.0";
 const std::string kBom = "\xEF\xBB\xBF";
 const std::string kStdole =
     "Reference=*\\G{00020430-0000-0000-C000-000000000046}#2.0#0#C:\\Windows\\SysWOW64\\stdole2.tlb#OLE Automation";
@@ -47,8 +48,7 @@ TEST(UpdatedProjectText, FollowsTheRules) {
         {"reference in lower case is enough", "reference=x\\tulvex.dll#1\r\n", true, kNew + "\r\n\r\n"},
         {"empty text", "", true, std::nullopt},
         {"references without the old library: written back as it was", head + tail, true, head + tail},
-        {"references without the old library, no line end at the end", head + "Form=F.frm", true,
-         head + "Form=F.frm"},
+        {"references without the old library, no line end at the end", head + "Form=F.frm", true, head + "Form=F.frm"},
         {"old library not followed by the separator", head + "Object=tulvex.dll; x\r\n" + tail, true,
          head + "Object=tulvex.dll; x\r\n" + tail},
         {"old library not followed by the separator, no line end at the end", head + "Object=tulvex.dll", false,
@@ -68,7 +68,8 @@ TEST(UpdatedProjectText, FollowsTheRules) {
          kBom + head + "X=tulvex.dll\r\n"},
         {"byte order mark, version 2 named already", kBom + kNew + "\r\n", true, std::nullopt},
         {"no line end at the end", kStdole + "\r\n" + kOld, true, kStdole + "\r\n" + kNew + "\r\n"},
-        {"LF line ends", "Type=Exe\n" + kOld + "\nForm=F.frm\n", true, "Type=Exe\r\n" + kNew + "\r\nForm=F.frm\r\n\r\n"},
+        {"LF line ends", "Type=Exe\n" + kOld + "\nForm=F.frm\n", true,
+         "Type=Exe\r\n" + kNew + "\r\nForm=F.frm\r\n\r\n"},
         {"CR line ends, every member ticked", "Type=Exe\r" + kOld + "\rForm=F.frm\r", true,
          "Type=Exe\r\n" + kNew + "\r\nForm=F.frm\r\n\r\n"},
         {"mixed line ends keep their empty lines", "A\n\r\n" + kOld + "\r\rB", false,

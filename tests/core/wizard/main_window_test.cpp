@@ -124,16 +124,25 @@ TEST_F(MainWindowStateTest, PlaceholderAndEnabledStatesFollowTheMembers) {
         Enabled enabled;
     } steps[] = {
         {"empty file", "", {Placeholder}, {false, false, false}},
-        {"sorted regardless of case", "Type=Exe\r\nForm=Zeta.frm\r\nModule=A; alpha.bas\r\nClass=B; Beta.cls\r\n",
-         {"alpha.bas", "Beta.cls", "Zeta.frm"}, {true, true, true}},
+        {"sorted regardless of case",
+         "Type=Exe\r\nForm=Zeta.frm\r\nModule=A; alpha.bas\r\nClass=B; Beta.cls\r\n",
+         {"alpha.bas", "Beta.cls", "Zeta.frm"},
+         {true, true, true}},
         {"no member lines", "Type=Exe\r\nPropertyPage=P.pag\r\nform=x.frm\r\n", {Placeholder}, {false, false, false}},
         {"empty entry only", "Form=\r\n", {""}, {true, true, true}},
         {"no member lines again", "Startup=\"Main\"\r\n", {Placeholder}, {false, false, false}},
         // Equal texts keep the order of the project file, whatever their case.
-        {"duplicates", "Form=Same.frm\r\nForm=same.frm\r\nClass=C; Same.frm\r\nForm=a.frm\r\n",
-         {"a.frm", "Same.frm", "same.frm", "Same.frm"}, {true, true, true}},
-        {"letters of the code page", "Form=\xDC" "bersicht.frm\nForm=\xFC" "ber.frm\nForm=Zoo.frm\nForm=\x8A" "b.frm\n",
-         {"Zoo.frm", "Šb.frm", "über.frm", "Übersicht.frm"}, {true, true, true}},
+        {"duplicates",
+         "Form=Same.frm\r\nForm=same.frm\r\nClass=C; Same.frm\r\nForm=a.frm\r\n",
+         {"a.frm", "Same.frm", "same.frm", "Same.frm"},
+         {true, true, true}},
+        {"letters of the code page",
+         "Form=\xDC"
+         "bersicht.frm\nForm=\xFC"
+         "ber.frm\nForm=Zoo.frm\nForm=\x8A"
+         "b.frm\n",
+         {"Zoo.frm", "Šb.frm", "über.frm", "Übersicht.frm"},
+         {true, true, true}},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.name);
@@ -184,8 +193,9 @@ TEST_F(MainWindowStateTest, SetTickedCountsAndTellsOnlyChanges) {
         int count;
         Calls told;
     } steps[] = {
-        {1, true, 1, {"tick 1 on"}},  {1, true, 1, {}},  {0, true, 2, {"tick 0 on"}},
-        {2, false, 2, {}},            {1, false, 1, {"tick 1 off"}}, {0, false, 0, {"tick 0 off"}},
+        {1, true, 1, {"tick 1 on"}},   {1, true, 1, {}},
+        {0, true, 2, {"tick 0 on"}},   {2, false, 2, {}},
+        {1, false, 1, {"tick 1 off"}}, {0, false, 0, {"tick 0 off"}},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(std::to_string(s.index) + (s.ticked ? " on" : " off"));
@@ -261,9 +271,10 @@ TEST_F(MainWindowStateTest, APathWithABackslashInANameIsRefused) {
     EXPECT_EQ(m_state.projectChosen(chosen.string()), MainWindowState::Choice::Nothing);
     EXPECT_EQ(m_view.calls, Calls({"message"}));
     ASSERT_EQ(m_view.messages.size(), 1u);
-    EXPECT_EQ(m_view.messages[0].text, "Der Pfad der Projektdatei enthält \"\\\" in einem Datei- oder "
-                                       "Ordnernamen; das wird nicht unterstützt:\r\n" +
-                                           chosen.string());
+    EXPECT_EQ(m_view.messages[0].text,
+              "Der Pfad der Projektdatei enthält \"\\\" in einem Datei- oder "
+              "Ordnernamen; das wird nicht unterstützt:\r\n" +
+                  chosen.string());
     EXPECT_EQ(m_view.messages[0].buttons, MsgButtons::Ok);
     EXPECT_EQ(m_state.projectPath(), m_folder.internal("Demo.vbp"));
     EXPECT_EQ(entries(), Entries({"shown.frm"}));
