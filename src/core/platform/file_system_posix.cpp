@@ -51,6 +51,17 @@ int TakeOwnership(const std::filesystem::path& file, const struct stat& model) {
     RaiseError(err::PathNotFound);
 }
 
+// What stat() (lstat() without `followLinks`) says of a name the caller is
+// about to use; a missing name raises 53 or 76, any other failure its own error.
+struct stat StatOrRaise(const std::filesystem::path& native, bool followLinks = true) {
+    struct stat st {};
+    if ((followLinks ? ::stat(native.c_str(), &st) : ::lstat(native.c_str(), &st)) != 0) {
+        if (errno == ENOENT) RaiseMissing(native);
+        RaiseErrno(errno);
+    }
+    return st;
+}
+
 // The native path of an internal one taken as written; the current folder
 // for an empty path, nothing for one that names nothing here.
 std::optional<std::filesystem::path> NativeAsWritten(const std::string& internal) {
@@ -135,11 +146,7 @@ public:
         // only resumes the wait), opening a device may do things of its own:
         // the name is looked at first, and the open cannot wait, for the
         // moment in which the name may change.
-        struct stat st {};
-        if (::stat(native.c_str(), &st) != 0) {
-            if (errno == ENOENT) RaiseMissing(native);
-            RaiseErrno(errno);
-        }
+        struct stat st = StatOrRaise(native);
         if (!S_ISREG(st.st_mode)) RaiseError(err::PathFileAccess);
         const int fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) {
@@ -214,11 +221,7 @@ public:
         fault::Checkpoint();
         const auto native = NativePath(path);
         if (path.empty()) RaiseError(err::FileNotFound);
-        struct stat st {};
-        if (::stat(native.c_str(), &st) != 0) {
-            if (errno == ENOENT) RaiseMissing(native);
-            RaiseErrno(errno);
-        }
+        const struct stat st = StatOrRaise(native);
         if (S_ISDIR(st.st_mode)) RaiseError(err::FileNotFound);
         // A pipe or a device has no length to read up to.
         if (!S_ISREG(st.st_mode)) RaiseError(err::PathFileAccess);
@@ -236,11 +239,7 @@ public:
         fault::Checkpoint();
         const auto native = NativePath(path);
         if (path.empty()) RaiseError(err::FileNotFound);
-        struct stat st {};
-        if (::lstat(native.c_str(), &st) != 0) {
-            if (errno == ENOENT) RaiseMissing(native);
-            RaiseErrno(errno);
-        }
+        const struct stat st = StatOrRaise(native, false);
         if (S_ISDIR(st.st_mode)) RaiseError(err::FileNotFound);
         if (!S_ISLNK(st.st_mode) && IsReadOnlyMode(st.st_mode)) RaiseError(err::PathFileAccess);
         if (::unlink(native.c_str()) != 0) RaiseErrno(errno);
@@ -328,12 +327,7 @@ public:
 
     void matchAccess(const std::string& path, const std::string& model) override {
         fault::Checkpoint();
-        struct stat st {};
-        const auto nativeModel = NativePath(model);
-        if (::stat(nativeModel.c_str(), &st) != 0) {
-            if (errno == ENOENT) RaiseMissing(nativeModel);
-            RaiseErrno(errno);
-        }
+        const struct stat st = StatOrRaise(NativePath(model));
         const auto native = NativePath(path);
         if (const int e = TakeOwnership(native, st)) RaiseErrno(e);
         if (::chmod(native.c_str(), (st.st_mode & 0777) | S_IWUSR) != 0) RaiseErrno(errno);
