@@ -216,12 +216,7 @@ std::unique_ptr<OutputFile> OverlayFileSystem::openWrite(const std::string& path
     }
 
     // Opening for writing empties the file at once, as the real one does.
-    Node fresh;
-    fresh.kind = Node::Kind::File;
-    fresh.content = std::make_shared<std::string>();
-    auto content = fresh.content;
-    store(native, std::move(fresh));
-    return std::make_unique<MemoryOutputFile>(std::move(content));
+    return storeEmptyFile(native);
 }
 
 std::unique_ptr<OutputFile> OverlayFileSystem::createNew(const std::string& path) {
@@ -231,6 +226,10 @@ std::unique_ptr<OutputFile> OverlayFileSystem::createNew(const std::string& path
     // A dangling link below is a name too, as the disk sees it.
     if (node ? node->kind != Node::Kind::Deleted : existsBelow(native)) RaiseError(err::FileAlreadyExists);
     if (!isFolder(native.parent_path())) RaiseError(err::PathNotFound);
+    return storeEmptyFile(native);
+}
+
+std::unique_ptr<OutputFile> OverlayFileSystem::storeEmptyFile(const fs::path& native) {
     Node fresh;
     fresh.kind = Node::Kind::File;
     fresh.content = std::make_shared<std::string>();

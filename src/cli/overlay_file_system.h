@@ -91,6 +91,8 @@ private:
     [[noreturn]] void raiseMissing(const std::filesystem::path& native) const;
     std::shared_ptr<std::string> readBelow(const std::filesystem::path& native);
     void store(const std::filesystem::path& native, Node node);
+    // An empty file under `native` in the view, open for writing.
+    std::unique_ptr<OutputFile> storeEmptyFile(const std::filesystem::path& native);
 
     FileSystem& m_below;
     std::map<Key, Node> m_nodes;
