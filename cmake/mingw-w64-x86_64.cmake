@@ -1,4 +1,4 @@
-# Cross-compiling the core and the console tool for 64-bit Windows with
+# Cross-compiling the core, the console tool and the wizard for 64-bit Windows with
 # Debian's mingw-w64 (posix threads variant).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
@@ -11,3 +11,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 # One self-contained .exe each: no runtime DLLs to ship or to find under Wine.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# What a Windows user downloads carries no symbol tables (a third of its size).
+set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT "-s")

@@ -10,6 +10,7 @@
 #include "qt/message_box_qt.h"
 #include "qt/picture_box_qt.h"
 #include "qt/twips.h"
+#include "wizard/form_design.h"
 
 namespace tulvex {
 
@@ -73,12 +74,7 @@ void frmProgress::keyPressEvent(QKeyEvent* event) {
 }
 
 void frmProgress::cmdAbort_Click() {
-    MessageBoxRequest request;
-    request.text = "Wirklich abbrechen?";
-    request.title = "Konverierung";
-    request.buttons = MsgButtons::YesNo;
-    request.icon = MsgIcon::Question;
-    if (qt::ShowMessageBox(this, request) == MsgAnswer::Yes) Module1::SetAbortRequested(true);
+    if (qt::ShowMessageBox(this, design::progress::AbortQuestion()) == MsgAnswer::Yes) Module1::SetAbortRequested(true);
 }
 
 }  // namespace tulvex

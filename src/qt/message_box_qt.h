@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "platform/message_box.h"
+#include "wizard/form_design.h"
 
 class QWidget;
 
@@ -10,7 +11,7 @@ namespace tulvex::qt {
 
 // The application's title: the main window's caption, and the title of every
 // message box that has none of its own.
-inline constexpr const char* kApplicationTitle = "Tulvex 2.0 - Upgrade-Wizard";
+inline constexpr const char* kApplicationTitle = design::kApplicationTitle;
 
 // Shows the message box modally over `parent` and waits for the answer:
 // buttons in the given order with the first one the default, the icon, the

@@ -10,10 +10,6 @@
 namespace tulvex::qt {
 namespace {
 
-// The bars ask for the widths of at most a hundred and one texts; the bound
-// only guards against a caller that prints ever new texts.
-constexpr std::size_t kMaxCachedWidths = 1024;
-
 QEvent::Type CheckPictureEvent() {
     static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
     return type;
@@ -21,52 +17,22 @@ QEvent::Type CheckPictureEvent() {
 
 }  // namespace
 
-PictureBoxQt::PictureBoxQt(QWidget* parent) : QWidget(parent) {
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    m_picture.reserve(4);
-    m_shown.reserve(4);
-}
+PictureBoxQt::PictureBoxQt(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
 
 QColor PictureBoxQt::ToQColor(Colour colour) {
     return QColor(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
                   static_cast<int>((colour >> 16) & 0xFF));
 }
 
-void PictureBoxQt::clear() {
-    m_picture.clear();
-    m_currentX = 0;
-    m_currentY = 0;
-    pictureChanged();
-}
-
 double PictureBoxQt::scaleWidth() const { return std::max(0, width() - 2 * kBorderWidth); }
 
 double PictureBoxQt::scaleHeight() const { return std::max(0, height() - 2 * kBorderWidth); }
 
-void PictureBoxQt::fillBox(double x1, double y1, double x2, double y2, Colour colour) {
-    m_picture.push_back({Command::Kind::Fill, x1, y1, x2, y2, colour, {}});
-    pictureChanged();
+double PictureBoxQt::measureTextWidth(const std::string& text) const {
+    return QFontMetricsF(font()).horizontalAdvance(QString::fromUtf8(text));
 }
 
-double PictureBoxQt::textWidth(const std::string& text) const {
-    if (const auto it = m_widths.find(text); it != m_widths.end()) return it->second;
-    if (m_widths.size() >= kMaxCachedWidths) m_widths.clear();
-    const double width = QFontMetricsF(font()).horizontalAdvance(QString::fromUtf8(text));
-    m_widths.emplace(text, width);
-    return width;
-}
-
-double PictureBoxQt::textHeight(const std::string& text) const {
-    if (m_lineHeight < 0) m_lineHeight = QFontMetricsF(font()).height();
-    return m_lineHeight * static_cast<double>(1 + std::count(text.begin(), text.end(), '\n'));
-}
-
-void PictureBoxQt::print(const std::string& text) {
-    m_picture.push_back({Command::Kind::Text, m_currentX, m_currentY, 0, 0, m_foreColour, text});
-    m_currentY += textHeight(text);
-    m_currentX = 0;
-    pictureChanged();
-}
+double PictureBoxQt::measureLineHeight() const { return QFontMetricsF(font()).height(); }
 
 // Whether the picture really changed is decided only once the caller has
 // finished drawing it, when events are next handled: between a clear and
@@ -81,7 +47,7 @@ void PictureBoxQt::pictureChanged() {
 
 void PictureBoxQt::checkPicture() {
     m_checkPosted = false;
-    if (m_picture != m_shown) update();
+    if (differsFromShown()) update();
 }
 
 bool PictureBoxQt::event(QEvent* event) {
@@ -94,8 +60,7 @@ bool PictureBoxQt::event(QEvent* event) {
 
 void PictureBoxQt::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange) {
-        m_widths.clear();
-        m_lineHeight = -1;
+        forgetMeasures();
         m_imageValid = false;
         update();
     }
@@ -113,7 +78,7 @@ void PictureBoxQt::renderImage() {
         QPainter painter(&m_image);
         painter.setFont(font());
         const double ascent = QFontMetricsF(font()).ascent();
-        for (const Command& c : m_picture) {
+        for (const Command& c : picture()) {
             if (c.kind == Command::Kind::Fill) {
                 painter.fillRect(QRectF(QPointF(c.x1, c.y1), QPointF(c.x2, c.y2)).normalized(), ToQColor(c.colour));
             } else {
@@ -127,9 +92,9 @@ void PictureBoxQt::renderImage() {
 
 void PictureBoxQt::paintEvent(QPaintEvent*) {
     const QSize size = (QSizeF(scaleWidth(), scaleHeight()) * devicePixelRatioF()).toSize();
-    if (!m_imageValid || m_picture != m_shown || m_image.size() != size) {
+    if (!m_imageValid || differsFromShown() || m_image.size() != size) {
         renderImage();
-        m_shown = m_picture;
+        markShown();
     }
     QPainter painter(this);
     painter.setPen(Qt::NoPen);

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "platform/pump_point.h"
+#include "platform/pump_throttle.h"
 
 namespace tulvex::qt {
 
@@ -11,7 +11,7 @@ namespace tulvex::qt {
 // returns at once. After a line the clock is looked at on every
 // kLinesPerClockRead-th pump only.
 void PumpEvents(PumpPoint point);
-inline constexpr int kLinesPerClockRead = 32;
+inline constexpr int kLinesPerClockRead = PumpThrottle::kLinesPerClockRead;
 
 // Makes the next pump real whatever the time: for a window just shown.
 void MakeNextPumpReal();

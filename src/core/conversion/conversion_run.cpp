@@ -70,7 +70,7 @@ MessageBoxRequest FinalReport(std::int32_t changed) {
 }
 
 MessageBoxRequest ErrorReport(const RunError& error) {
-    return {"Fehler: " + Str(error.number()) + "\r\n" + error.description(), std::nullopt, MsgButtons::Ok,
+    return {ErrorReportText(error), std::nullopt, MsgButtons::Ok,
             MsgIcon::None};
 }
 

@@ -74,7 +74,7 @@ private:
 constexpr std::uint64_t kFirstOverflowing128 = (std::uint64_t{1} << 31) / 128;
 
 std::string ErrorMessage(const RunError& error, const std::string& name) {
-    return "Fehler: " + Str(error.number()) + "\r\n" + error.description() + "\r\n\r\nDatei: " + name;
+    return ErrorReportText(error) + "\r\n\r\nDatei: " + name;
 }
 
 }  // namespace

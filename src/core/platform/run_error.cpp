@@ -1,6 +1,7 @@
 #include "platform/run_error.h"
 
 #include <cerrno>
+#include <string>
 
 namespace tulvex {
 
@@ -8,6 +9,10 @@ RunError::RunError(int number) : RunError(number, ErrorDescription(number)) {}
 
 RunError::RunError(int number, std::string description)
     : std::runtime_error(description), m_number(number), m_description(std::move(description)) {}
+
+std::string ErrorReportText(const RunError& error) {
+    return "Fehler: " + std::to_string(error.number()) + "\r\n" + error.description();
+}
 
 std::string ErrorDescription(int number) {
     switch (number) {

@@ -35,6 +35,10 @@ private:
     std::string m_description;
 };
 
+// The error as the wizard reports it: "Fehler: " and the number, a line
+// break (CR LF), then the description.
+std::string ErrorReportText(const RunError& error);
+
 // The German description of a run-time error number.
 std::string ErrorDescription(int number);
 

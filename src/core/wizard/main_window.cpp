@@ -85,7 +85,7 @@ void MainWindowState::LoadProjectFiles() {
 
     if (failure) {
         MessageBoxRequest request;
-        request.text = "Fehler: " + Str(failure->number()) + "\r\n" + failure->description();
+        request.text = ErrorReportText(*failure);
         m_view.showMessage(request);
     }
 }

@@ -1,0 +1,427 @@
+#include "win32/form1.h"
+
+#include <algorithm>
+#include <cwctype>
+#include <utility>
+#include <windowsx.h>
+
+#include "conversion/abort_requested.h"
+#include "platform/run_error.h"
+#include "win32/resources/resource_ids.h"
+#include "win32/message_box_win32.h"
+#include "win32/open_dialog_win32.h"
+
+namespace tulvex::win32 {
+namespace {
+
+namespace f1 = design::form1;
+
+constexpr const wchar_t* kFormClass = L"TulvexForm1";
+constexpr const wchar_t* kBannerClass = L"TulvexBanner";
+// The frame is fixed: the layout never moves, so the window cannot be resized
+// or maximised; it can be minimised.
+constexpr DWORD kFormStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+
+template <typename Proc>
+void RegisterWindowClass(const wchar_t* name, Proc proc, HBRUSH background) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = proc;
+    wc.hInstance = AppInstance();
+    wc.hCursor = SystemCursor(IDC_ARROW);
+    wc.hbrBackground = background;
+    wc.lpszClassName = name;
+    if (RegisterClassExW(&wc) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) RaiseError(err::OutOfMemory);
+}
+
+HICON LoadIconResource(int id, int size) {
+    return static_cast<HICON>(
+        LoadImageW(AppInstance(), MAKEINTRESOURCEW(id), IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
+}
+
+wchar_t AccessKeyOf(const char* caption) {
+    for (const char* c = caption; *c != '\0' && c[1] != '\0'; ++c) {
+        if (*c == '&') return static_cast<wchar_t>(std::towlower(static_cast<unsigned char>(c[1])));
+    }
+    return 0;
+}
+
+}  // namespace
+
+Form1::Form1() : m_scale(SystemDpi()) {
+    RegisterWindowClass(kFormClass, &Form1::WindowProc, GetSysColorBrush(COLOR_BTNFACE));
+    RegisterWindowClass(kBannerClass, &Form1::BannerProc, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+
+    m_font = CreateDesignFont(design::kFontPoints, FW_NORMAL, m_scale.dpi());
+    m_titleFont = CreateDesignFont(design::kBannerTitlePoints, FW_BOLD, m_scale.dpi());
+    m_iconBig = LoadIconResource(IDI_TULVEX, GetSystemMetrics(SM_CXICON));
+    m_iconSmall = LoadIconResource(IDI_TULVEX, GetSystemMetrics(SM_CXSMICON));
+    m_openIcon = LoadIconResource(IDI_OPEN_FOLDER, 16);
+    m_banner = static_cast<HBITMAP>(LoadImageW(AppInstance(), MAKEINTRESOURCEW(IDB_BANNER), IMAGE_BITMAP, 0, 0, 0));
+
+    RECT frame = m_scale.rect(f1::kClient);
+    AdjustWindowRectEx(&frame, kFormStyle, FALSE, 0);
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    const int left = std::max<int>(work.left, work.left + (work.right - work.left - width) / 2);
+    const int top = std::max<int>(work.top, work.top + (work.bottom - work.top - height) / 2);
+
+    CreateWindowExW(0, kFormClass, Wide(design::kApplicationTitle).c_str(), kFormStyle, left, top, width, height,
+                    nullptr, nullptr, AppInstance(), this);
+    if (m_hwnd == nullptr) RaiseError(err::OutOfMemory);
+    if (m_iconBig) SendMessageW(m_hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_iconBig));
+    if (m_iconSmall) SendMessageW(m_hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_iconSmall));
+    createControls();
+    SetKeyboardWindow(m_hwnd, this);
+}
+
+Form1::~Form1() {
+    if (m_hwnd != nullptr) {
+        m_closedHandler = nullptr;
+        DestroyWindow(m_hwnd);
+    }
+    for (HGDIOBJ object : {static_cast<HGDIOBJ>(m_font), static_cast<HGDIOBJ>(m_titleFont),
+                           static_cast<HGDIOBJ>(m_banner)}) {
+        if (object != nullptr) DeleteObject(object);
+    }
+    for (HICON icon : {m_iconBig, m_iconSmall, m_openIcon}) {
+        if (icon != nullptr) DestroyIcon(icon);
+    }
+}
+
+void Form1::createControls() {
+    const auto item = [this](const wchar_t* cls, const char* text, DWORD style, DWORD ex, const design::TwipsRect& r,
+                             int id) { return CreateControl(m_hwnd, cls, text, style, ex, r, m_scale, id, m_font); };
+
+    // Created in focus order (the order Tab follows); the banner comes last.
+    item(L"STATIC", f1::kLabel1_0Caption, SS_LEFT, 0, f1::kLabel1_0, IDC_LABEL1_0);
+    m_txtProject = item(L"EDIT", "", WS_TABSTOP | ES_READONLY | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, f1::kTxtProject,
+                        IDC_TXTPROJECT);
+    // Shows only its picture; the text names it for screen readers.
+    HWND cmdOpen = item(L"BUTTON", f1::kCmdOpenName, WS_TABSTOP | BS_PUSHBUTTON | BS_ICON, 0, f1::kCmdOpen,
+                        IDC_CMDOPEN);
+    if (m_openIcon) SendMessageW(cmdOpen, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(m_openIcon));
+
+    // The entries' height is known before the list asks for it while it is made.
+    HDC screen = GetDC(m_hwnd);
+    HGDIOBJ old = SelectObject(screen, m_font);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(screen, &metrics);
+    SelectObject(screen, old);
+    ReleaseDC(m_hwnd, screen);
+    m_itemHeight = std::max<int>(metrics.tmHeight, m_scale.y(195) + 2);
+    // No LBS_SORT: the entries come in the state's list order. The list keeps
+    // its designed height, not rounded to whole entries.
+    m_list1 = item(L"LISTBOX", "",
+                   WS_TABSTOP | WS_VSCROLL | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
+                   WS_EX_CLIENTEDGE, f1::kList1, IDC_LIST1);
+    SetWindowLongPtrW(m_list1, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    m_listDefault =
+        reinterpret_cast<WNDPROC>(SetWindowLongPtrW(m_list1, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ListProc)));
+
+    m_cmdAll = item(L"BUTTON", f1::kCmdAllCaption, WS_TABSTOP | BS_PUSHBUTTON | WS_DISABLED, 0, f1::kCmdAll,
+                    IDC_CMDALL);
+    item(L"STATIC", f1::kLabel1_1Caption, SS_LEFT, 0, f1::kLabel1_1, IDC_LABEL1_1);
+    m_chkBackup = item(L"BUTTON", f1::kChkBackupCaption, WS_TABSTOP | BS_AUTOCHECKBOX, 0, f1::kChkBackup,
+                       IDC_CHKBACKUP);
+    SendMessageW(m_chkBackup, BM_SETCHECK, BST_CHECKED, 0);
+    m_cmdStart = item(L"BUTTON", f1::kCmdStartCaption, WS_TABSTOP | BS_PUSHBUTTON | WS_DISABLED, 0, f1::kCmdStart,
+                      IDC_CMDSTART);
+    m_cmdExit = item(L"BUTTON", f1::kCmdExitCaption, WS_TABSTOP | BS_PUSHBUTTON, 0, f1::kCmdExit, IDC_CMDEXIT);
+
+    m_picTop = item(kBannerClass, "", 0, 0, f1::kPicTop, IDC_PICTOP);
+    const auto banner = [this](const wchar_t* cls, const char* text, DWORD style, const design::TwipsRect& r, int id,
+                               HFONT font) {
+        return CreateControl(m_picTop, cls, text, style, 0, r, m_scale, id, font);
+    };
+    // The picture shows at its own size, as the designed image control does.
+    HWND image1 = banner(L"STATIC", "", SS_BITMAP, f1::kImage1, IDC_IMAGE1, nullptr);
+    if (m_banner) SendMessageW(image1, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(m_banner));
+    banner(L"STATIC", f1::kLabel2Caption, SS_LEFT | SS_NOPREFIX, f1::kLabel2, IDC_LABEL2, m_titleFont);
+    banner(L"STATIC", f1::kLabel3Caption, SS_LEFT | SS_NOPREFIX, f1::kLabel3, IDC_LABEL3, m_font);
+
+    addAccessKey(f1::kLabel1_0Caption, m_txtProject, false);
+    addAccessKey(f1::kLabel1_1Caption, m_chkBackup, false);
+    addAccessKey(f1::kCmdStartCaption, m_cmdStart, true);
+    addAccessKey(f1::kCmdExitCaption, m_cmdExit, true);
+
+    // At start the focus is in txtProject; the window hands it over once it
+    // is activated.
+    m_lastFocus = m_txtProject;
+}
+
+HWND Form1::control(Form1Control id) const {
+    HWND found = GetDlgItem(m_hwnd, id);
+    return found != nullptr || m_picTop == nullptr ? found : GetDlgItem(m_picTop, id);
+}
+
+void Form1::addAccessKey(const char* caption, HWND target, bool clicks) {
+    if (const wchar_t key = AccessKeyOf(caption)) m_accessKeys.push_back({key, target, clicks});
+}
+
+void Form1::show(int showCommand) {
+    ShowWindow(m_hwnd, showCommand);
+    UpdateWindow(m_hwnd);
+}
+
+bool Form1::backupChecked() const { return SendMessageW(m_chkBackup, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+void Form1::setBackupChecked(bool ticked) {
+    SendMessageW(m_chkBackup, BM_SETCHECK, ticked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+void Form1::cmdOpen_Click() {
+    SetFocus(m_txtProject);
+    std::int32_t filterIndex = 0;
+    projectPathChosen(ShowOpenDialogWin32(m_hwnd, f1::kOpenFilter, f1::kOpenTitle, "", filterIndex));
+}
+
+void Form1::projectPathChosen(const std::string& path) {
+    // The change of the text box reads the project.
+    if (m_state.projectChosen(path) == MainWindowState::Choice::WriteText) SetWindowTextUtf8(m_txtProject, path);
+}
+
+void Form1::command(int id, int code) {
+    switch (id) {
+    case IDC_CMDOPEN:
+        if (code == BN_CLICKED) cmdOpen_Click();
+        break;
+    case IDC_TXTPROJECT:
+        if (code == EN_CHANGE) m_state.projectTextChanged(WindowTextUtf8(m_txtProject));
+        break;
+    case IDC_CMDALL:
+        if (code == BN_CLICKED) m_state.tickAll();
+        break;
+    case IDC_CMDSTART:
+        if (code == BN_CLICKED && m_startHandler) m_startHandler();
+        break;
+    case IDC_CMDEXIT:
+        if (code == BN_CLICKED) SendMessageW(m_hwnd, WM_CLOSE, 0, 0);
+        break;
+    default:
+        // Among them IDOK and IDCANCEL, which Enter and Esc send: no button
+        // of this window is the default or the cancel button.
+        break;
+    }
+}
+
+bool Form1::handleAccessKey(wchar_t key) {
+    const wchar_t lower = static_cast<wchar_t>(std::towlower(key));
+    for (const AccessKey& access : m_accessKeys) {
+        if (access.key != lower) continue;
+        if (IsWindowEnabled(m_hwnd) && IsWindowEnabled(access.target)) {
+            if (access.clicks) {
+                SendMessageW(access.target, BM_CLICK, 0, 0);
+            } else {
+                SetFocus(access.target);
+                // Shows the focus frame, as a focus moved by the keyboard does.
+                SendMessageW(m_hwnd, WM_UPDATEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS | UISF_HIDEACCEL), 0);
+            }
+        }
+        return true;
+    }
+    return false;
+}
+
+int Form1::checkBoxSize() const { return std::min(m_itemHeight - 2, m_scale.y(195)); }
+
+void Form1::toggleEntry(int index) {
+    if (index < 0 || index >= m_state.entryCount()) return;
+    m_state.setTicked(index, !m_state.isTicked(index));
+}
+
+void Form1::drawEntry(const DRAWITEMSTRUCT& item) {
+    if (item.itemID == static_cast<UINT>(-1)) {
+        if (item.itemState & ODS_FOCUS) DrawFocusRect(item.hDC, &item.rcItem);
+        return;
+    }
+    const int index = static_cast<int>(item.itemID);
+    if (index >= m_state.entryCount()) return;
+    const bool disabled = (item.itemState & ODS_DISABLED) != 0;
+    const bool selected = (item.itemState & ODS_SELECTED) != 0 && !disabled;
+    HDC dc = item.hDC;
+
+    FillRect(dc, &item.rcItem, GetSysColorBrush(COLOR_WINDOW));
+    const int box = checkBoxSize();
+    const int boxTop = item.rcItem.top + (item.rcItem.bottom - item.rcItem.top - box) / 2;
+    RECT boxRect{item.rcItem.left + 2, boxTop, item.rcItem.left + 2 + box, boxTop + box};
+    UINT state = DFCS_BUTTONCHECK | DFCS_FLAT;
+    if (m_state.isTicked(index)) state |= DFCS_CHECKED;
+    if (disabled) state |= DFCS_INACTIVE;
+    DrawFrameControl(dc, &boxRect, DFC_BUTTON, state);
+
+    // The selection marks the text, beside the box.
+    const std::wstring text = Wide(m_state.entryText(index));
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    RECT textRect{boxRect.right + 3, item.rcItem.top, std::min<LONG>(item.rcItem.right, boxRect.right + 7 + extent.cx),
+                  item.rcItem.bottom};
+    if (selected) FillRect(dc, &textRect, GetSysColorBrush(COLOR_HIGHLIGHT));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(disabled ? COLOR_GRAYTEXT : selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+    RECT inner{textRect.left + 2, textRect.top, textRect.right, textRect.bottom};
+    // A "&" in a member path is shown as itself.
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &inner, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    if (item.itemState & ODS_FOCUS) DrawFocusRect(dc, &textRect);
+}
+
+void Form1::setBusy(bool busy) {
+    m_busy = busy;
+    SetCursor(SystemCursor(busy ? IDC_WAIT : IDC_ARROW));
+}
+
+void Form1::entriesReplaced() {
+    SendMessageW(m_list1, WM_SETREDRAW, FALSE, 0);
+    SendMessageW(m_list1, LB_RESETCONTENT, 0, 0);
+    const int count = m_state.entryCount();
+    SendMessageW(m_list1, LB_INITSTORAGE, static_cast<WPARAM>(count), static_cast<LPARAM>(count) * 64);
+    for (int i = 0; i < count; ++i) {
+        SendMessageW(m_list1, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(m_state.entryText(i)).c_str()));
+    }
+    SendMessageW(m_list1, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(m_list1, nullptr, TRUE);
+    EnableWindow(m_cmdAll, m_state.cmdAllEnabled());
+    EnableWindow(m_cmdStart, m_state.cmdStartEnabled());
+    EnableWindow(m_list1, m_state.listEnabled());
+}
+
+void Form1::tickChanged(int index) {
+    RECT r{};
+    if (SendMessageW(m_list1, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r)) != LB_ERR) {
+        InvalidateRect(m_list1, &r, FALSE);
+    }
+}
+
+void Form1::allTicked() {
+    // The boxes are drawn from the state: one repaint shows every tick.
+    InvalidateRect(m_list1, nullptr, FALSE);
+}
+
+void Form1::showMessage(const MessageBoxRequest& request) { ShowMessageBox(m_hwnd, request); }
+
+LRESULT Form1::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_COMMAND: command(LOWORD(wParam), HIWORD(wParam)); return 0;
+    case WM_MEASUREITEM: {
+        auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+        if (measure->CtlID != IDC_LIST1) break;
+        measure->itemHeight = static_cast<UINT>(m_itemHeight);
+        return TRUE;
+    }
+    case WM_DRAWITEM: {
+        const auto* draw = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        if (draw->CtlID != IDC_LIST1) break;
+        drawEntry(*draw);
+        return TRUE;
+    }
+    case WM_CTLCOLORSTATIC:
+        // The locked text box looks like any text box, not like a disabled one.
+        if (reinterpret_cast<HWND>(lParam) == m_txtProject) {
+            SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_WINDOW));
+            return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+        }
+        break;
+    case WM_SETCURSOR:
+        if (m_busy) {
+            SetCursor(SystemCursor(IDC_WAIT));
+            return TRUE;
+        }
+        break;
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            HWND focus = GetFocus();
+            if (focus != nullptr && IsChild(m_hwnd, focus)) m_lastFocus = focus;
+        } else if (m_lastFocus != nullptr && IsWindow(m_lastFocus) && IsWindowEnabled(m_lastFocus)) {
+            SetFocus(m_lastFocus);
+        } else {
+            SetFocus(m_txtProject);
+        }
+        return 0;
+    case WM_CLOSE:
+        // A run pumps events while the window is disabled; it must not be
+        // destroyed under the run's feet.
+        if (m_state.canClose()) DestroyWindow(m_hwnd);
+        return 0;
+    case WM_QUERYENDSESSION:
+        // Windows is ending: a run stops as after "Abbrechen", each file its
+        // old or its whole new content.
+        if (m_state.isRunActive()) Module1::SetAbortRequested(true);
+        return TRUE;
+    case WM_DESTROY: SetKeyboardWindow(m_hwnd, nullptr); return 0;
+    default: break;
+    }
+    return DefWindowProcW(m_hwnd, message, wParam, lParam);
+}
+
+LRESULT Form1::handleList(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+        const LRESULT result = CallWindowProcW(m_listDefault, m_list1, message, wParam, lParam);
+        // A click on an entry's box ticks or unticks it.
+        const int x = GET_X_LPARAM(lParam);
+        const int y = GET_Y_LPARAM(lParam);
+        RECT client{};
+        GetClientRect(m_list1, &client);
+        if (y >= 0 && y < client.bottom && x >= 0 && x < 2 + checkBoxSize() + 2) {
+            const int top = static_cast<int>(SendMessageW(m_list1, LB_GETTOPINDEX, 0, 0));
+            toggleEntry(top + y / m_itemHeight);
+        }
+        return result;
+    }
+    case WM_CHAR:
+        // The space bar ticks or unticks the entry with the focus.
+        if (wParam == L' ') {
+            toggleEntry(static_cast<int>(SendMessageW(m_list1, LB_GETCARETINDEX, 0, 0)));
+            return 0;
+        }
+        break;
+    default: break;
+    }
+    return CallWindowProcW(m_listDefault, m_list1, message, wParam, lParam);
+}
+
+LRESULT CALLBACK Form1::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* form = static_cast<Form1*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        form->m_hwnd = hwnd;
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+    }
+    auto* form = reinterpret_cast<Form1*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (form == nullptr) return DefWindowProcW(hwnd, message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+        form->m_hwnd = nullptr;
+        if (form->m_closedHandler) form->m_closedHandler();
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+    try {
+        return form->handle(message, wParam, lParam);
+    } catch (...) {
+        ReportEscapedError(hwnd);
+        return 0;
+    }
+}
+
+LRESULT CALLBACK Form1::ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* form = reinterpret_cast<Form1*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    try {
+        return form->handleList(message, wParam, lParam);
+    } catch (...) {
+        ReportEscapedError(GetParent(hwnd));
+        return 0;
+    }
+}
+
+LRESULT CALLBACK Form1::BannerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_CTLCOLORSTATIC) {
+        // The banner's labels and picture lie on its white background.
+        SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
+        return reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH));
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+}  // namespace tulvex::win32

@@ -1,0 +1,129 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/windows_api.h"
+#include "wizard/main_window.h"
+#include "win32/pump_events.h"
+#include "win32/window_kit.h"
+
+namespace tulvex::win32 {
+
+// The control IDs of Form1, for GetDlgItem. None is 1 or 2: the system's
+// dialog navigation sends those for Enter and Esc, which belong to no button.
+enum Form1Control : int {
+    IDC_LABEL1_0 = 1001,
+    IDC_TXTPROJECT,
+    IDC_CMDOPEN,
+    IDC_LIST1,
+    IDC_CMDALL,
+    IDC_LABEL1_1,
+    IDC_CHKBACKUP,
+    IDC_CMDSTART,
+    IDC_CMDEXIT,
+    IDC_PICTOP,
+    IDC_IMAGE1,
+    IDC_LABEL2,
+    IDC_LABEL3,
+};
+
+// The wizard's main window on the Win32 API: its controls and their events,
+// wired to the window's behaviour in MainWindowState, whose view it is. The
+// list is owner-drawn with a check box per entry, in the state's list order.
+class Form1 final : private MainWindowView, private KeyboardWindow {
+public:
+    // Creates the window and its controls from their design values, hidden.
+    Form1();
+    ~Form1() override;
+    Form1(const Form1&) = delete;
+    Form1& operator=(const Form1&) = delete;
+
+    HWND hwnd() const { return m_hwnd; }
+    // A control by its ID, the banner's controls included.
+    HWND control(Form1Control id) const;
+    void show(int showCommand);
+
+    MainWindowState& state() { return m_state; }
+    const MainWindowState& state() const { return m_state; }
+
+    bool backupChecked() const;
+    void setBackupChecked(bool ticked);
+
+    // What the click of cmdOpen does once its dialog returned a path (native,
+    // empty when cancelled).
+    void projectPathChosen(const std::string& path);
+
+    // The click of cmdStart; until a handler is set it does nothing.
+    void setStartHandler(std::function<void()> handler) { m_startHandler = std::move(handler); }
+    // Called once the window is gone (closed by the user or by cmdExit).
+    void setClosedHandler(std::function<void()> handler) { m_closedHandler = std::move(handler); }
+
+    // Whether the screen-wide hourglass is on.
+    bool isBusy() const { return m_busy; }
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK BannerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT handleList(UINT message, WPARAM wParam, LPARAM lParam);
+    void createControls();
+
+    void cmdOpen_Click();
+    void command(int id, int code);
+    void toggleEntry(int index);
+    void drawEntry(const DRAWITEMSTRUCT& item);
+    int checkBoxSize() const;
+
+    // MainWindowView
+    void setBusy(bool busy) override;
+    void entriesReplaced() override;
+    void tickChanged(int index) override;
+    void allTicked() override;
+    void showMessage(const MessageBoxRequest& request) override;
+
+    // KeyboardWindow
+    bool handleAccessKey(wchar_t key) override;
+
+    // An access key: Alt with the letter marked by "&" in a caption. A
+    // label's key moves the focus to the control after it; a button's key
+    // clicks it. Each only while its control is enabled.
+    struct AccessKey {
+        wchar_t key;
+        HWND target;
+        bool clicks;
+    };
+    void addAccessKey(const char* caption, HWND target, bool clicks);
+
+    MainWindowState m_state{*this};
+    PixelScale m_scale;
+    std::vector<AccessKey> m_accessKeys;
+    HFONT m_font = nullptr;
+    HFONT m_titleFont = nullptr;
+    HICON m_iconBig = nullptr;
+    HICON m_iconSmall = nullptr;
+    HICON m_openIcon = nullptr;
+    HBITMAP m_banner = nullptr;
+    int m_itemHeight = 16;
+
+    HWND m_hwnd = nullptr;
+    HWND m_picTop = nullptr;
+    HWND m_txtProject = nullptr;
+    HWND m_list1 = nullptr;
+    HWND m_cmdAll = nullptr;
+    HWND m_chkBackup = nullptr;
+    HWND m_cmdStart = nullptr;
+    HWND m_cmdExit = nullptr;
+    WNDPROC m_listDefault = nullptr;
+    // The control that had the focus when the window was last deactivated;
+    // a plain window does not give it back on its own.
+    HWND m_lastFocus = nullptr;
+    bool m_busy = false;
+
+    std::function<void()> m_startHandler;
+    std::function<void()> m_closedHandler;
+};
+
+}  // namespace tulvex::win32

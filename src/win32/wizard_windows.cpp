@@ -1,0 +1,77 @@
+#include "win32/wizard_windows.h"
+
+#include "conversion/conversion_run.h"
+#include "platform/run_error.h"
+#include "win32/form1.h"
+#include "win32/frm_progress.h"
+#include "win32/message_box_win32.h"
+#include "win32/pump_events.h"
+
+namespace tulvex::win32 {
+
+WizardWindows::WizardWindows(Form1& form) : m_form(form) {}
+
+WizardWindows::~WizardWindows() = default;
+
+// The list, its ticks and the project come from the window's behaviour; only
+// the backup option is read from its control.
+int WizardWindows::entryCount() { return m_form.state().entryCount(); }
+int WizardWindows::tickedCount() { return m_form.state().tickedCount(); }
+bool WizardWindows::isTicked(int index) { return m_form.state().isTicked(index); }
+std::string WizardWindows::entryText(int index) { return m_form.state().entryText(index); }
+bool WizardWindows::backupChecked() { return m_form.backupChecked(); }
+void WizardWindows::setBackupChecked(bool ticked) { m_form.setBackupChecked(ticked); }
+std::string WizardWindows::projectPath() { return m_form.state().projectPath(); }
+std::string WizardWindows::projectFolder() { return m_form.state().projectFolder(); }
+
+void WizardWindows::setMainEnabled(bool enabled) {
+    // Disabled, the main window still receives close requests; while the run
+    // pumps events nothing may destroy it under the run's feet.
+    m_form.state().setRunActive(!enabled);
+    EnableWindow(m_form.hwnd(), enabled ? TRUE : FALSE);
+}
+
+MsgAnswer WizardWindows::messageBox(const MessageBoxRequest& request) {
+    HWND owner = m_progress && m_progressShown ? m_progress->hwnd() : m_form.hwnd();
+    return ShowMessageBox(owner, request);
+}
+
+frmProgress& WizardWindows::progress() {
+    // The run uses the window only between loading and unloading it.
+    if (!m_progress) RaiseError(err::InvalidArgument);
+    return *m_progress;
+}
+
+void WizardWindows::loadProgress() {
+    m_progress = std::make_unique<frmProgress>(m_form.hwnd());
+    m_progressShown = false;
+}
+
+void WizardWindows::showProgress() {
+    progress().show();
+    m_progressShown = true;
+    // The window is painted at the run's next pump, however soon it comes.
+    MakeNextPumpReal();
+}
+
+void WizardWindows::unloadProgress() {
+    m_progress.reset();
+    m_progressShown = false;
+}
+
+void WizardWindows::setCountCaption(const std::string& caption) { progress().setCountCaption(caption); }
+void WizardWindows::setFileCaption(const std::string& caption) { progress().setFileCaption(caption); }
+PictureBox& WizardWindows::fileBar() { return progress().picProgress1(); }
+PictureBox& WizardWindows::overallBar() { return progress().picProgress2(); }
+const std::string& WizardWindows::progressTag() { return progress().tag(); }
+
+void WizardWindows::pumpEvents(PumpPoint point) { PumpEvents(point); }
+
+void ConnectConversionRun(Form1& form) {
+    form.setStartHandler([&form] {
+        WizardWindows windows(form);
+        RunConversion(windows);
+    });
+}
+
+}  // namespace tulvex::win32

@@ -1,0 +1,236 @@
+// The Windows wizard's main window, driven by window messages as the mouse
+// and the keyboard would drive it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "platform/wide_text.h"
+#include "wizard/form_design.h"
+#include "wizard_face.h"
+
+namespace tulvex::test {
+namespace {
+
+using namespace win32;
+
+std::string Text(HWND window) {
+    wchar_t buffer[512] = {};
+    GetWindowTextW(window, buffer, 512);
+    return WideToUtf8(buffer);
+}
+
+LONG Style(HWND window) { return GetWindowLongW(window, GWL_STYLE); }
+
+class Form1Win32 : public WizardFace {
+protected:
+    std::filesystem::path writeProject(const std::string& name, const std::string& members) {
+        return m_folder.write(name, "Type=Exe\r\n" + members + "Startup=\"Form1\"\r\n");
+    }
+};
+
+TEST_F(Form1Win32, StartsAsDesigned) {
+    EXPECT_EQ(Text(m_form->hwnd()), "Tulvex 2.0 - Upgrade-Wizard");
+    EXPECT_NE(SendMessageW(m_form->hwnd(), WM_GETICON, ICON_BIG, 0), 0);
+    EXPECT_NE(SendMessageW(m_form->hwnd(), WM_GETICON, ICON_SMALL, 0), 0);
+    // A fixed frame: no sizing border, no maximise button.
+    EXPECT_EQ(Style(m_form->hwnd()) & (WS_THICKFRAME | WS_MAXIMIZEBOX), 0);
+    EXPECT_NE(Style(m_form->hwnd()) & WS_MINIMIZEBOX, 0);
+
+    const struct {
+        Form1Control id;
+        const char* caption;
+        bool enabled;
+    } controls[] = {
+        {IDC_LABEL1_0, "&Projektdatei:", true}, {IDC_TXTPROJECT, "", true},
+        {IDC_LIST1, "", true},                  {IDC_CMDALL, "Alle Dateien", false},
+        {IDC_LABEL1_1, "&Einstellungen:", true}, {IDC_CMDSTART, "&Starten", false},
+        {IDC_CMDEXIT, "&Beenden", true},         {IDC_LABEL2, "Tulvex 2.0 Upgrade-Wizard", true},
+        {IDC_CHKBACKUP, "Kopie der Originaldateien im Ordner \"_Backup\" erstellen", true},
+        {IDC_LABEL3, design::form1::kLabel3Caption, true},
+    };
+    for (const auto& c : controls) {
+        SCOPED_TRACE(c.caption);
+        ASSERT_NE(control(c.id), nullptr);
+        EXPECT_EQ(Text(control(c.id)), c.caption);
+        EXPECT_EQ(IsWindowEnabled(control(c.id)) != 0, c.enabled);
+    }
+    EXPECT_EQ(SendMessageW(control(IDC_CHKBACKUP), BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_NE(Style(control(IDC_TXTPROJECT)) & ES_READONLY, 0);
+    EXPECT_EQ(SendMessageW(control(IDC_LIST1), LB_GETCOUNT, 0, 0), 0);
+    // The list keeps the state's order and its designed height.
+    EXPECT_EQ(Style(control(IDC_LIST1)) & LBS_SORT, 0);
+    EXPECT_NE(Style(control(IDC_LIST1)) & LBS_NOINTEGRALHEIGHT, 0);
+    // The open button shows its picture.
+    EXPECT_NE(SendMessageW(control(IDC_CMDOPEN), BM_GETIMAGE, IMAGE_ICON, 0), 0);
+    EXPECT_NE(SendMessageW(control(IDC_IMAGE1), STM_GETIMAGE, IMAGE_BITMAP, 0), 0);
+    EXPECT_EQ(GetFocus(), control(IDC_TXTPROJECT));
+    EXPECT_FALSE(m_form->isBusy());
+}
+
+TEST_F(Form1Win32, NoControlIsTheDefaultOrCancelButton) {
+    // The dialog navigation sends ID 1 for Enter and ID 2 for Esc.
+    for (HWND child = GetWindow(m_form->hwnd(), GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        EXPECT_NE(GetDlgCtrlID(child), IDOK);
+        EXPECT_NE(GetDlgCtrlID(child), IDCANCEL);
+        EXPECT_EQ(SendMessageW(child, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON, 0) << GetDlgCtrlID(child);
+    }
+}
+
+TEST_F(Form1Win32, EveryControlHasTheDesignFont) {
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    const auto height = [dpi](double points) { return -static_cast<LONG>(std::nearbyint(points * dpi / 72.0)); };
+    const struct {
+        Form1Control id;
+        double points;
+        LONG weight;
+    } controls[] = {
+        {IDC_LABEL1_0, 8.25, FW_NORMAL}, {IDC_TXTPROJECT, 8.25, FW_NORMAL}, {IDC_LIST1, 8.25, FW_NORMAL},
+        {IDC_CMDALL, 8.25, FW_NORMAL},   {IDC_LABEL1_1, 8.25, FW_NORMAL},   {IDC_CHKBACKUP, 8.25, FW_NORMAL},
+        {IDC_CMDSTART, 8.25, FW_NORMAL}, {IDC_CMDEXIT, 8.25, FW_NORMAL},    {IDC_LABEL3, 8.25, FW_NORMAL},
+        {IDC_LABEL2, 9.75, FW_BOLD},
+    };
+    for (const auto& c : controls) {
+        SCOPED_TRACE(static_cast<int>(c.id));
+        const auto font = reinterpret_cast<HFONT>(SendMessageW(control(c.id), WM_GETFONT, 0, 0));
+        ASSERT_NE(font, nullptr);
+        LOGFONTW requested{};
+        ASSERT_NE(GetObjectW(font, sizeof(requested), &requested), 0);
+        // What the window asks for; Wine shows a substitute where Verdana is missing.
+        EXPECT_EQ(WideToUtf8(requested.lfFaceName), "Verdana");
+        EXPECT_EQ(requested.lfHeight, height(c.points));
+        EXPECT_EQ(requested.lfWeight, c.weight);
+    }
+}
+
+TEST_F(Form1Win32, ListShowsTheProjectInListOrderOrThePlaceholder) {
+    const auto withMembers = writeProject("Demo.vbp", "Form=Zeta.frm\r\nModule=M; alpha.bas\r\nClass=C; Beta.cls\r\n");
+    const auto empty = writeProject("Leer.vbp", "");
+    const struct {
+        std::filesystem::path project;
+        std::vector<std::string> entries;
+        bool enabled;
+    } cases[] = {
+        {withMembers, {"alpha.bas", "Beta.cls", "Zeta.frm"}, true},
+        {empty, {"(keine Dateien vorhanden)"}, false},
+        // Members again after none: the placeholder goes, everything is enabled.
+        {withMembers, {"alpha.bas", "Beta.cls", "Zeta.frm"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.project.string());
+        openProject(c.project);
+        EXPECT_EQ(Text(control(IDC_TXTPROJECT)), WideToUtf8(c.project.wstring()));
+        ASSERT_EQ(SendMessageW(control(IDC_LIST1), LB_GETCOUNT, 0, 0), static_cast<LRESULT>(c.entries.size()));
+        for (std::size_t i = 0; i < c.entries.size(); ++i) EXPECT_EQ(entryShown(static_cast<int>(i)), c.entries[i]);
+        EXPECT_EQ(IsWindowEnabled(control(IDC_LIST1)) != 0, c.enabled);
+        EXPECT_EQ(IsWindowEnabled(control(IDC_CMDALL)) != 0, c.enabled);
+        EXPECT_EQ(IsWindowEnabled(control(IDC_CMDSTART)) != 0, c.enabled);
+        EXPECT_EQ(m_form->state().tickedCount(), 0);
+        EXPECT_FALSE(m_form->isBusy());
+    }
+}
+
+TEST_F(Form1Win32, CancelInTheDialogLeavesTheWindowAsItWas) {
+    const auto project = writeProject("Demo.vbp", "Form=A.frm\r\nForm=B.frm\r\n");
+    openProject(project);
+    m_form->state().setTicked(1, true);
+    m_form->projectPathChosen("");
+    PumpWaiting();
+    EXPECT_EQ(Text(control(IDC_TXTPROJECT)), WideToUtf8(project.wstring()));
+    EXPECT_EQ(SendMessageW(control(IDC_LIST1), LB_GETCOUNT, 0, 0), 2);
+    EXPECT_TRUE(m_form->state().isTicked(1));
+}
+
+TEST_F(Form1Win32, EntriesAreTickedByTheirBoxTheSpaceBarAndAlleDateien) {
+    openProject(writeProject("Demo.vbp", "Form=A.frm\r\nForm=B.frm\r\nForm=C.frm\r\n"));
+    HWND list = control(IDC_LIST1);
+    RECT item{};
+    SendMessageW(list, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&item));
+    const int middle = (item.top + item.bottom) / 2;
+    const auto clickAt = [&](int x) {
+        PostMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, middle));
+        PostMessageW(list, WM_LBUTTONUP, 0, MAKELPARAM(x, middle));
+        PumpWaiting();
+    };
+    // A click on the text selects the entry and leaves its tick.
+    clickAt(item.left + 60);
+    EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 1);
+    EXPECT_FALSE(m_form->state().isTicked(1));
+    // A click on the box ticks it, a second one unticks it.
+    clickAt(item.left + 5);
+    EXPECT_TRUE(m_form->state().isTicked(1));
+    clickAt(item.left + 5);
+    EXPECT_FALSE(m_form->state().isTicked(1));
+
+    // The space bar ticks the entry with the focus.
+    SetFocus(list);
+    SendMessageW(list, LB_SETCURSEL, 2, 0);
+    // TranslateMessage makes the character of the key press.
+    PostMessageW(list, WM_KEYDOWN, VK_SPACE, 1);
+    PostMessageW(list, WM_KEYUP, VK_SPACE, 1 | (1u << 30) | (1u << 31));
+    PumpWaiting();
+    EXPECT_TRUE(m_form->state().isTicked(2));
+    EXPECT_EQ(m_form->state().tickedCount(), 1);
+
+    click(IDC_CMDALL);
+    EXPECT_EQ(m_form->state().tickedCount(), 3);
+    EXPECT_FALSE(m_form->isBusy());
+}
+
+TEST_F(Form1Win32, AccessKeysMoveTheFocusOrClickWhileEnabled) {
+    int starts = 0;
+    m_form->setStartHandler([&] { ++starts; });
+    SetFocus(control(IDC_CMDEXIT));
+
+    // E moves the focus to the backup option and leaves its tick alone.
+    pressAltKey('e');
+    EXPECT_EQ(GetFocus(), control(IDC_CHKBACKUP));
+    EXPECT_EQ(SendMessageW(control(IDC_CHKBACKUP), BM_GETCHECK, 0, 0), BST_CHECKED);
+    pressAltKey('P');
+    EXPECT_EQ(GetFocus(), control(IDC_TXTPROJECT));
+    // S does nothing while "Starten" is disabled, and clicks it once enabled.
+    pressAltKey('s');
+    EXPECT_EQ(starts, 0);
+    openProject(writeProject("Demo.vbp", "Form=A.frm\r\n"));
+    pressAltKey('s');
+    EXPECT_EQ(starts, 1);
+}
+
+TEST_F(Form1Win32, EnterAndEscDoNothing) {
+    int starts = 0;
+    bool closed = false;
+    m_form->setStartHandler([&] { ++starts; });
+    m_form->setClosedHandler([&] { closed = true; });
+    openProject(writeProject("Demo.vbp", "Form=A.frm\r\n"));
+    for (Form1Control focus : {IDC_CMDEXIT, IDC_CMDSTART, IDC_CHKBACKUP, IDC_TXTPROJECT}) {
+        SCOPED_TRACE(static_cast<int>(focus));
+        SetFocus(control(focus));
+        pressKey(VK_RETURN);
+        pressKey(VK_ESCAPE);
+        EXPECT_FALSE(closed);
+        EXPECT_EQ(starts, 0);
+        EXPECT_EQ(SendMessageW(control(IDC_CHKBACKUP), BM_GETCHECK, 0, 0), BST_CHECKED);
+    }
+    // Tab still moves on; Alt+B ends the program.
+    SetFocus(control(IDC_CMDSTART));
+    pressKey(VK_TAB);
+    EXPECT_EQ(GetFocus(), control(IDC_CMDEXIT));
+    pressAltKey('b');
+    EXPECT_TRUE(closed);
+}
+
+TEST_F(Form1Win32, TabFollowsTheDesignedFocusOrder) {
+    openProject(writeProject("Demo.vbp", "Form=A.frm\r\n"));
+    SetFocus(control(IDC_TXTPROJECT));
+    for (Form1Control next : {IDC_CMDOPEN, IDC_LIST1, IDC_CMDALL, IDC_CHKBACKUP, IDC_CMDSTART, IDC_CMDEXIT,
+                              IDC_TXTPROJECT}) {
+        pressKey(VK_TAB);
+        EXPECT_EQ(GetFocus(), control(next)) << static_cast<int>(next);
+    }
+}
+
+}  // namespace
+}  // namespace tulvex::test

@@ -1,0 +1,221 @@
+// Conversion runs on the Windows wizard's real windows, with the system's own
+// message boxes answered from a second thread as a person would answer them.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <string>
+
+#include "box_answerer.h"
+#include "conversion/abort_requested.h"
+#include "platform/wide_text.h"
+#include "support/corpus.h"
+#include "win32/frm_progress.h"
+#include "win32/pump_events.h"
+#include "win32/wizard_windows.h"
+#include "wizard_face.h"
+
+namespace tulvex::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace win32;
+
+const std::string kOldCode = "Private Sub UseMenu()\r\n    Tulvex.PopUp 1\r\n    TULVEX.init\r\nEnd Sub\r\n";
+const std::string kNewCode = "Private Sub UseMenu()\r\n    Tulvex2.PopUp 1\r\n    Tulvex2.Init\r\nEnd Sub\r\n";
+const std::string kOldReference =
+    "Reference=*\\G{11111111-2222-3333-4444-555555555555}#1.0#0#C:\\Windows\\System32\\tulvex.dll#Tulvex 1.0\r\n";
+
+std::string Member(const std::string& name, const std::string& code) {
+    return "VERSION 1.0 CLASS\r\nAttribute VB_Name = \"" + name + "\"\r\n" + code;
+}
+
+std::string Caption(HWND window) {
+    wchar_t buffer[256] = {};
+    InternalGetWindowText(window, buffer, 256);
+    return WideToUtf8(buffer);
+}
+
+class WizardRunWin32 : public WizardFace {
+protected:
+    void SetUp() override {
+        WizardFace::SetUp();
+        ConnectConversionRun(*m_form);
+        m_interval = PumpInterval();
+    }
+    void TearDown() override {
+        SetPumpInterval(m_interval);
+        WizardFace::TearDown();
+    }
+
+    fs::path writeProject(int members, const std::string& code) {
+        std::string project = "Type=Exe\r\n" + kOldReference;
+        for (int i = 0; i < members; ++i) {
+            const std::string name = "Klasse" + std::to_string(10 + i);
+            project += "Class=" + name + "; " + name + ".cls\r\n";
+            m_folder.write(name + ".cls", Member(name, code));
+        }
+        return m_folder.write("Demo.vbp", project);
+    }
+
+    std::chrono::nanoseconds m_interval{};
+};
+
+TEST_F(WizardRunWin32, RunConvertsTheTickedMembersAndReports) {
+    openProject(writeProject(2, kOldCode));
+    click(IDC_CMDALL);
+
+    std::atomic<bool> progressSeen{false};
+    std::atomic<bool> countShown{false};
+    const DWORD ui = GetCurrentThreadId();
+    BoxAnswerer answerer(
+        ui, [](const SeenBox& box) { return box.buttons.empty() ? IDOK : box.buttons.front().first; },
+        [&] {
+            HWND progress = FindThreadWindow(ui, L"TulvexProgress");
+            if (progress == nullptr) return;
+            if (!progressSeen.exchange(true)) {
+                // Close requests are refused while the run goes on.
+                PostMessageW(progress, WM_CLOSE, 0, 0);
+                PostMessageW(m_form->hwnd(), WM_CLOSE, 0, 0);
+            }
+            const std::string count = Caption(GetDlgItem(progress, IDC_LBLCOUNT));
+            if (count == "Datei 1 von 2" || count == "Datei 2 von 2") countShown = true;
+        });
+    SetPumpInterval(std::chrono::nanoseconds::zero());
+    click(IDC_CMDSTART);
+
+    ASSERT_TRUE(IsWindow(m_form->hwnd()));
+    EXPECT_TRUE(IsWindowEnabled(m_form->hwnd()));
+    EXPECT_EQ(FindThreadWindow(ui, L"TulvexProgress"), nullptr);
+    const auto boxes = answerer.seen();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].owner, m_form->hwnd());
+    EXPECT_EQ(boxes[0].title, "Konvertierung erfolgreich");
+    EXPECT_EQ(boxes[0].icon, MsgIcon::Information);
+    EXPECT_EQ(boxes[0].text.rfind("2 Datei(en) wurde(n) aktualisiert.", 0), 0u) << boxes[0].text;
+    ASSERT_EQ(boxes[0].buttons.size(), 1u);
+    EXPECT_EQ(boxes[0].buttons[0].first, IDOK);
+    EXPECT_TRUE(progressSeen);
+    EXPECT_TRUE(countShown);
+    for (const char* name : {"Klasse10.cls", "Klasse11.cls"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(m_folder.read(name), Member(fs::path(name).stem().string(), kNewCode));
+        EXPECT_EQ(m_folder.read(std::string("_Backup/") + name), Member(fs::path(name).stem().string(), kOldCode));
+    }
+    EXPECT_EQ(m_folder.read("Demo.vbp").find("tulvex.dll"), std::string::npos);
+}
+
+// "Abbrechen" asks; "Nein" lets the run go on to its report, "Ja" stops it
+// where it is, without a report.
+TEST_F(WizardRunWin32, AbbrechenAsksAndJaStopsTheRun) {
+    const bool answers[] = {false, true};
+    for (const bool yes : answers) {
+        SCOPED_TRACE(yes ? "Ja" : "Nein");
+        std::string code;
+        for (int line = 0; line < 1500; ++line) code += "    Tulvex.PopUp " + std::to_string(line) + "\r\n";
+        const int members = 8;
+        openProject(writeProject(members, code));
+        click(IDC_CMDALL);
+
+        std::atomic<bool> clicked{false};
+        HWND progressSeen = nullptr;
+        const DWORD ui = GetCurrentThreadId();
+        BoxAnswerer answerer(
+            ui,
+            [&](const SeenBox& box) {
+                if (box.text == "Wirklich abbrechen?") return yes ? IDYES : IDNO;
+                return IDOK;
+            },
+            [&] {
+                HWND progress = FindThreadWindow(ui, L"TulvexProgress");
+                if (progress == nullptr || clicked) return;
+                if (Caption(GetDlgItem(progress, IDC_LBLCOUNT)) != "Datei 3 von 8") return;
+                progressSeen = progress;
+                clicked = true;
+                PostMessageW(GetDlgItem(progress, IDC_CMDABORT), BM_CLICK, 0, 0);
+            });
+        SetPumpInterval(std::chrono::nanoseconds::zero());
+        click(IDC_CMDSTART);
+
+        ASSERT_TRUE(clicked);
+        const auto boxes = answerer.seen();
+        ASSERT_GE(boxes.size(), 1u);
+        const SeenBox& question = boxes[0];
+        EXPECT_EQ(question.text, "Wirklich abbrechen?");
+        EXPECT_EQ(question.title, "Konverierung");
+        EXPECT_EQ(question.icon, MsgIcon::Question);
+        EXPECT_EQ(question.owner, progressSeen);
+        ASSERT_EQ(question.buttons.size(), 2u);
+        EXPECT_EQ(question.buttons[0].first, IDYES);
+        EXPECT_EQ(question.buttons[1].first, IDNO);
+        // The system's buttons in the system's language (LANG=de_DE.UTF-8).
+        EXPECT_EQ(question.captionOf(IDYES), "&Ja");
+        EXPECT_EQ(question.captionOf(IDNO), "&Nein");
+
+        int converted = 0;
+        for (int i = 0; i < members; ++i) {
+            const std::string name = "Klasse" + std::to_string(10 + i);
+            const std::string now = m_folder.read(name + ".cls");
+            const bool isNew = now.find("Tulvex.PopUp") == std::string::npos;
+            // Each member is its old or its whole new content.
+            EXPECT_TRUE(now == Member(name, code) || (isNew && now.size() == Member(name, code).size() + 1500))
+                << name;
+            converted += isNew ? 1 : 0;
+        }
+        if (yes) {
+            EXPECT_EQ(boxes.size(), 1u) << "no report after an abort";
+            EXPECT_TRUE(Module1::IsAbortRequested());
+            EXPECT_GE(converted, 2);
+            EXPECT_LT(converted, members);
+        } else {
+            ASSERT_EQ(boxes.size(), 2u);
+            EXPECT_EQ(boxes[1].title, "Konvertierung erfolgreich");
+            EXPECT_EQ(converted, members);
+        }
+        for (int i = 0; i < members; ++i) fs::remove(m_folder.path() / ("Klasse" + std::to_string(10 + i) + ".cls"));
+        fs::remove_all(m_folder.path() / "_Backup");
+    }
+}
+
+// The same project converted by the console tool on Linux (test-windows.sh
+// prepares both copies): the wizard under Windows writes the very same bytes.
+TEST_F(WizardRunWin32, CorpusProjectGivesTheBytesOfTheLinuxRun) {
+    const char* prepared = std::getenv("TULVEX_WIZARD_COMPARE");
+    if (prepared == nullptr || *prepared == '\0') {
+        GTEST_SKIP() << "TULVEX_WIZARD_COMPARE not set (test-windows.sh prepares the Linux run); skipped";
+    }
+    const fs::path root = fs::path(std::string("Z:") + prepared);
+    const fs::path input = m_folder.path() / "input";
+    fs::copy(root / "input", input, fs::copy_options::recursive);
+    const char* project = std::getenv("TULVEX_WIZARD_PROJECT");
+    ASSERT_NE(project, nullptr);
+    openProject(input / project);
+    ASSERT_GT(m_form->state().entryCount(), 0);
+    click(IDC_CMDALL);
+    BoxAnswerer answerer(GetCurrentThreadId(), [](const SeenBox&) { return IDOK; });
+    click(IDC_CMDSTART);
+    const auto boxes = answerer.seen();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, "Konvertierung erfolgreich");
+
+    const fs::path expected = root / "expected";
+    int compared = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(expected)) {
+        const fs::path relative = fs::relative(entry.path(), expected);
+        SCOPED_TRACE(relative.string());
+        if (entry.is_directory()) {
+            EXPECT_TRUE(fs::is_directory(input / relative));
+            continue;
+        }
+        ASSERT_TRUE(fs::is_regular_file(input / relative));
+        EXPECT_TRUE(ReadBytes(input / relative) == ReadBytes(entry.path()));
+        ++compared;
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(input)) {
+        EXPECT_TRUE(fs::exists(expected / fs::relative(entry.path(), input))) << entry.path().string();
+    }
+    EXPECT_GT(compared, 0);
+}
+
+}  // namespace
+}  // namespace tulvex::test
