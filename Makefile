@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= 2
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build test run bench clean test-windows
+.PHONY: deps configure build test run bench clean build-windows test-windows dist-windows
 
 deps:
 	@bash scripts/install-deps.sh
@@ -26,14 +26,24 @@ bench: deps
 	@bash bench/run.sh $(BUILD_DIR)-bench
 
 clean:
-	rm -rf $(BUILD_DIR) $(BUILD_DIR)-bench
+	rm -rf $(BUILD_DIR) $(BUILD_DIR)-bench $(WINDOWS_DIR)
 
-# The core, the console tool and the core's tests built for 64-bit Windows
-# and run under Wine.
-test-windows: build
+WINDOWS_DIR = $(BUILD_DIR)-windows
+
+# The wizard, the console tool and their tests built for 64-bit Windows with
+# mingw-w64, into $(WINDOWS_DIR)/bin/.
+build-windows:
 	@bash scripts/install-deps.sh --windows
-	@cmake -S . -B $(BUILD_DIR)-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	@cmake -S . -B $(WINDOWS_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DTULVEX_WITH_GUI=OFF -DCMAKE_CROSSCOMPILING_EMULATOR=/usr/lib/wine/wine64 \
 	  $(CMAKE_FLAGS) >/dev/null
-	@cmake --build $(BUILD_DIR)-windows -j$(JOBS)
-	@bash scripts/test-windows.sh $(BUILD_DIR)-windows $(BUILD_DIR)
+	@cmake --build $(WINDOWS_DIR) -j$(JOBS)
+
+# Everything run under Wine on a display of its own, and compared with the
+# Linux build's console tool.
+test-windows: build build-windows
+	@bash scripts/test-windows.sh $(WINDOWS_DIR) $(BUILD_DIR)
+
+# The zip a Windows user downloads: both programs and a German read-me.
+dist-windows: build-windows
+	@bash scripts/dist-windows.sh $(WINDOWS_DIR)

@@ -11,5 +11,3 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 # One self-contained .exe each: no runtime DLLs to ship or to find under Wine.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-# What a Windows user downloads carries no symbol tables (a third of its size).
-set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT "-s")

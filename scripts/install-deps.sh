@@ -10,11 +10,24 @@ packages=(
   xvfb xauth fonts-dejavu-core libxcb1-dev
   time
 )
-# The Windows build: the cross compiler, Wine to run the result, and
-# GoogleTest's sources to build it for Windows.
+# The Windows build: the cross compiler, Wine to run the result, GoogleTest's
+# sources to build it for Windows, xdotool to drive the wizard from outside,
+# and the German locale, in which Wine's message boxes say "Ja" and "Nein".
+windows=false
 if [ "${1:-}" = "--windows" ]; then
-  packages+=(g++-mingw-w64-x86-64-posix wine64 googletest)
+  windows=true
+  packages+=(g++-mingw-w64-x86-64-posix wine64 googletest xdotool locales)
 fi
+if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
+
+german_locale() {
+  $windows || return 0
+  locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$' && return 0
+  echo "Generating the locale de_DE.UTF-8"
+  "${sudo[@]}" sed -i 's/^# *\(de_DE\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -q '^de_DE\.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | "${sudo[@]}" tee -a /etc/locale.gen >/dev/null
+  "${sudo[@]}" locale-gen >/dev/null
+}
 
 missing=()
 for p in "${packages[@]}"; do
@@ -22,10 +35,13 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+  german_locale
+  exit 0
+fi
 
 echo "Installing missing packages: ${missing[*]}"
-if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
 export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get update -q
 "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+german_locale

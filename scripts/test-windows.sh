@@ -1,51 +1,83 @@
 #!/usr/bin/env bash
-# Runs the Windows build under Wine: the core's test programs, then the console
-# tool on a copy of a real project, compared byte for byte with the Linux build.
+# Runs the Windows build under Wine, on a display of its own: the test
+# programs (the wizard's windows in process among them), the console tool and
+# the wizard on a copy of a real project, each compared byte for byte with the
+# Linux console tool's run, and the shipped executables' form.
 # Usage: test-windows.sh WINDOWS_BUILD_DIR LINUX_BUILD_DIR
 set -euo pipefail
 win_build=$(cd "$1" && pwd)
 linux_build=$(cd "$2" && pwd)
 here=$(cd "$(dirname "$0")/.." && pwd)
-
-export WINEDEBUG=-all
-export WINEPREFIX="$win_build/wineprefix"
-# No Mono or Gecko installers: nothing here needs .NET or a browser engine.
-export WINEDLLOVERRIDES="mscoree,mshtml="
-wine=/usr/lib/wine/wine64
+# shellcheck source=wine-session.sh
+source "$here/scripts/wine-session.sh"
 
 started=$(date +%s)
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  echo "Creating the Wine prefix (first start takes a few seconds)"
-  "$wine" wineboot --init >/dev/null 2>&1 || true
-  /usr/lib/wine/wineserver -w || true
+work=$(mktemp -d)
+cleanup() {
+  stop_display
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# What a Windows user gets: GUI and console programs that need only DLLs
+# every Windows has, and the wizard's manifest.
+check_executable() {
+  local exe=$1 subsystem=$2 dll headers
+  [ -f "$exe" ] || { echo "$exe not built" >&2; exit 1; }
+  headers=$(x86_64-w64-mingw32-objdump -p "$exe")
+  grep -q "Subsystem.*($subsystem)" <<<"$headers" ||
+    { echo "$(basename "$exe"): not a $subsystem program" >&2; exit 1; }
+  for dll in $(sed -n 's/^\s*DLL Name: //p' <<<"$headers"); do
+    case "${dll,,}" in
+      kernel32.dll | user32.dll | gdi32.dll | comdlg32.dll | advapi32.dll | msvcrt.dll | shell32.dll) ;;
+      *) echo "$(basename "$exe") needs $dll, which Windows does not ship" >&2; exit 1 ;;
+    esac
+  done
+  echo "$(basename "$exe"): $subsystem program, $(stat -c %s "$exe") bytes, imports only system DLLs"
+}
+check_executable "$win_build/bin/tulvex-wizard.exe" "Windows GUI"
+check_executable "$win_build/bin/tulvex-upgrade.exe" "Windows CUI"
+for setting in dpiAware Microsoft.Windows.Common-Controls asInvoker; do
+  grep -aq "$setting" "$win_build/bin/tulvex-wizard.exe" || { echo "the wizard's manifest lacks $setting" >&2; exit 1; }
+done
+
+# A real project with old names put in, converted by the Linux console tool:
+# what the console tool and the wizard under Wine must write too.
+corpus="$here/../shared/corpus/tannerhelland-mapeditor"
+project="Map Editor.vbp"
+if [ -d "$corpus" ]; then
+  cp -r "$corpus" "$work/input"
+  chmod -R u+w "$work/input"
+  # Old names in the code part of two members, and the old reference.
+  sed -i '/^Attribute VB_Name/a Private Sub UseMenu(): Tulvex.PopUp 1: TULVEX.init: End Sub' \
+    "$work/input/Subs.bas" "$work/input/pdOpenSaveDialog.cls"
+  printf 'Reference=*\\G{11111111-2222-3333-4444-555555555555}#1.0#0#C:\\Windows\\System32\\tulvex.dll#Tulvex 1.0\r\n' \
+    >>"$work/input/$project"
+  cp -r "$work/input" "$work/expected"
+  (cd "$work/expected" && "$linux_build/bin/tulvex-upgrade" --all --overwrite-backups "$project" >/dev/null)
+  export TULVEX_WIZARD_COMPARE="$work" TULVEX_WIZARD_PROJECT="$project"
+else
+  echo "corpus not found beside the checkout (../shared/corpus); the comparisons with Linux are skipped"
 fi
 
+start_display
+create_prefix
+wine_settings desktop
 (cd "$win_build" && ctest --output-on-failure -j1)
 
-corpus="$here/../shared/corpus/tannerhelland-mapeditor"
-if [ ! -x "$win_build/bin/tulvex-upgrade.exe" ]; then
-  echo "tulvex-upgrade.exe not built; console comparison skipped"
-elif [ ! -d "$corpus" ]; then
-  echo "corpus not found beside the checkout (../shared/corpus); console comparison skipped"
-else
-  work=$(mktemp -d)
-  trap 'rm -rf "$work"' EXIT
-  for side in linux windows; do
-    cp -r "$corpus" "$work/$side"
-    chmod -R u+w "$work/$side"
-    # Old names in the code part of two members, and the old reference.
-    sed -i '/^Attribute VB_Name/a Private Sub UseMenu(): Tulvex.PopUp 1: TULVEX.init: End Sub' \
-      "$work/$side/Subs.bas" "$work/$side/pdOpenSaveDialog.cls"
-    printf 'Reference=*\\G{11111111-2222-3333-4444-555555555555}#1.0#0#C:\\Windows\\System32\\tulvex.dll#Tulvex 1.0\r\n' \
-      >> "$work/$side/Map Editor.vbp"
-  done
-  (cd "$work/linux" && "$linux_build/bin/tulvex-upgrade" --all --overwrite-backups "Map Editor.vbp" >/dev/null)
-  (cd "$work/windows" && "$wine" "$win_build/bin/tulvex-upgrade.exe" --all --overwrite-backups "Map Editor.vbp" >/dev/null)
-  if diff -r "$work/linux" "$work/windows"; then
+if [ -d "$work/input" ]; then
+  cp -r "$work/input" "$work/console"
+  (cd "$work/console" && "$wine" "$win_build/bin/tulvex-upgrade.exe" --all --overwrite-backups "$project" >/dev/null)
+  if diff -r "$work/expected" "$work/console"; then
     echo "Console run under Wine: same bytes as on Linux"
   else
     echo "Console run under Wine differs from Linux" >&2
     exit 1
   fi
+
+  echo "The wizard under Wine, driven from outside:"
+  wine_settings windows
+  cp -r "$work/input" "$work/wizard"
+  bash "$here/scripts/wizard-end-to-end.sh" "$win_build" "$work/wizard" "$project" "$work/expected"
 fi
-echo "Windows step took $(( $(date +%s) - started )) s"
+echo "Windows step took $(($(date +%s) - started)) s"
