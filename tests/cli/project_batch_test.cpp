@@ -278,42 +278,47 @@ void ExpectLagerUntouched(const TempFolder& dir) {
     EXPECT_FALSE(dir.exists("Shop/_Backup/Lager.vbp"));
 }
 
-// Ctrl-C while Kasse.frm is being rewritten: that run stops at its next line,
-// and Lager does not start.
-TEST(ProjectBatch, CtrlCWithinAProjectStopsTheRest) {
-    const std::uint64_t n = FirstOperationWhere([](const TempFolder& dir, StartedTool&) {
-        for (const auto& e : fs::directory_iterator(dir.path() / "Shop"))
-            if (e.path().filename().string().starts_with(".~tvx-") &&
-                e.path().filename().string().ends_with("-Kasse.frm"))
-                return true;
-        return false;
-    });
-    ASSERT_GT(n, 0u) << "the run never rewrote Kasse.frm";
-    TempFolder dir;
-    const ToolRun r = InterruptedAt(n, dir);
-    EXPECT_EQ(r.status, 3) << r.err;
-    EXPECT_EQ(dir.read("Shop/Kasse.frm"), Member("Kasse", "Tulvex.PopUp"));
-    ExpectLagerUntouched(dir);
-    EXPECT_TRUE(
-        r.out.ends_with("\nZusammenfassung:\n"
-                        "  Shop/Kasse.vbp: mit Strg+C abgebrochen\n"
-                        "Gesamt: 1 Datei(en) aktualisiert in 1 Projekt(en); mit Strg+C abgebrochen\n"))
-        << r.out;
+bool RewritingKasse(const TempFolder& dir, StartedTool&) {
+    for (const auto& e : fs::directory_iterator(dir.path() / "Shop")) {
+        const std::string name = e.path().filename().string();
+        if (name.starts_with(".~tvx-") && name.ends_with("-Kasse.frm")) return true;
+    }
+    return false;
 }
 
-// Ctrl-C once Kasse's run has ended: Lager does not start.
-TEST(ProjectBatch, CtrlCBetweenProjectsStopsTheRest) {
-    const std::uint64_t n = FirstOperationWhere(
-        [](const TempFolder&, StartedTool& tool) { return tool.outputSoFar().find(Report(2)) != std::string::npos; });
-    ASSERT_GT(n, 0u) << "Kasse's run never ended";
-    TempFolder dir;
-    const ToolRun r = InterruptedAt(n, dir);
-    EXPECT_EQ(r.status, 3) << r.err;
-    EXPECT_EQ(dir.read("Shop/Kasse.frm"), Member("Kasse", "Tulvex2.PopUp"));
-    ExpectLagerUntouched(dir);
-    EXPECT_NE(r.out.find("\nZusammenfassung:\n  Shop/Kasse.vbp: 2 Datei(en) aktualisiert\n"), std::string::npos)
-        << r.out;
-    EXPECT_TRUE(r.out.ends_with("; mit Strg+C abgebrochen\n")) << r.out;
+bool KasseEnded(const TempFolder&, StartedTool& tool) {
+    return tool.outputSoFar().find(Report(2)) != std::string::npos;
+}
+
+// Ctrl-C while Kasse.frm is being rewritten stops that run at its next line;
+// Ctrl-C once Kasse's run has ended stops before the next project. Either
+// way Lager does not start.
+TEST(ProjectBatch, CtrlCStopsTheRest) {
+    const struct {
+        const char* what;
+        bool (*reached)(const TempFolder&, StartedTool&);
+        std::string kasse;
+        std::string summary;  // the start of the summary
+    } cases[] = {
+        {"within Kasse", RewritingKasse, Member("Kasse", "Tulvex.PopUp"),
+         "\nZusammenfassung:\n"
+         "  Shop/Kasse.vbp: mit Strg+C abgebrochen\n"
+         "Gesamt: 1 Datei(en) aktualisiert in 1 Projekt(en); mit Strg+C abgebrochen\n"},
+        {"between the projects", KasseEnded, Member("Kasse", "Tulvex2.PopUp"),
+         "\nZusammenfassung:\n  Shop/Kasse.vbp: 2 Datei(en) aktualisiert\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::uint64_t n = FirstOperationWhere(c.reached);
+        ASSERT_GT(n, 0u) << "the run never got there";
+        TempFolder dir;
+        const ToolRun r = InterruptedAt(n, dir);
+        EXPECT_EQ(r.status, 3) << r.err;
+        EXPECT_EQ(dir.read("Shop/Kasse.frm"), c.kasse);
+        ExpectLagerUntouched(dir);
+        EXPECT_NE(r.out.find(c.summary), std::string::npos) << r.out;
+        EXPECT_TRUE(r.out.ends_with("; mit Strg+C abgebrochen\n")) << r.out;
+    }
 }
 
 }  // namespace
