@@ -111,6 +111,41 @@ std::string OutcomeText(const ProjectOutcome& outcome, bool dryRun) {
     return outcome.message.empty() ? "Fehler" : outcome.message;
 }
 
+// A project that ran (or was to run), as the summary shows it.
+struct Ran {
+    std::string shown;
+    ProjectOutcome outcome;
+};
+
+struct BatchCounts {
+    std::int64_t changed = 0;
+    std::int64_t failures = 0;  // an error, a missing project, nothing ticked
+    std::int64_t declines = 0;  // "Nein" to overwriting backups
+};
+
+BatchCounts CountsOf(const std::vector<Ran>& ran) {
+    BatchCounts counts;
+    for (const Ran& r : ran) {
+        counts.changed += r.outcome.changedCount;
+        if (r.outcome.status == kExitErrorReported || r.outcome.status == kExitUsage) ++counts.failures;
+        if (r.outcome.status == kExitBackupsKept) ++counts.declines;
+    }
+    return counts;
+}
+
+// Per project its count or what ended it, then the total.
+std::string Summary(const std::vector<Ran>& ran, const BatchCounts& counts, bool dryRun, bool interrupted) {
+    std::string summary = "\nZusammenfassung:\n";
+    for (const Ran& r : ran) summary += "  " + r.shown + ": " + OutcomeText(r.outcome, dryRun) + "\n";
+    summary += "Gesamt: " + Str(counts.changed) +
+               (dryRun ? " Datei(en) würden aktualisiert" : " Datei(en) aktualisiert") + " in " +
+               Str(static_cast<std::int64_t>(ran.size())) + " Projekt(en)";
+    if (counts.failures) summary += "; mit Fehler: " + Str(counts.failures);
+    if (counts.declines) summary += "; nicht umgestellt: " + Str(counts.declines);
+    if (interrupted) summary += "; mit Strg+C abgebrochen";
+    return summary + "\n";
+}
+
 }  // namespace
 
 std::string WrittenFiles::KeyOf(const std::string& path) {
@@ -170,10 +205,6 @@ int RunProjectBatch(const Options& options, const ProjectRunner& runOne) {
         overlay = sharedView.get();
     }
 
-    struct Ran {
-        std::string shown;
-        ProjectOutcome outcome;
-    };
     std::vector<Ran> ran;
     bool interrupted = false;
     for (const Target& target : *targets) {
@@ -204,35 +235,15 @@ int RunProjectBatch(const Options& options, const ProjectRunner& runOne) {
         }
     }
 
-    bool failed = false;
-    bool declined = false;
-    std::int64_t changed = 0;
-    std::size_t failures = 0;
-    std::size_t declines = 0;
-    std::string summary = "\nZusammenfassung:\n";
-    for (const Ran& r : ran) {
-        summary += "  " + r.shown + ": " + OutcomeText(r.outcome, options.dryRun) + "\n";
-        changed += r.outcome.changedCount;
-        if (r.outcome.status == kExitErrorReported || r.outcome.status == kExitUsage) {
-            failed = true;
-            ++failures;
-        } else if (r.outcome.status == kExitBackupsKept) {
-            declined = true;
-            ++declines;
-        }
-    }
-    summary += "Gesamt: " + Str(changed) +
-               (options.dryRun ? " Datei(en) würden aktualisiert" : " Datei(en) aktualisiert") + " in " +
-               Str(static_cast<std::int64_t>(ran.size())) + " Projekt(en)";
-    if (failures) summary += "; mit Fehler: " + Str(static_cast<std::int64_t>(failures));
-    if (declines) summary += "; nicht umgestellt: " + Str(static_cast<std::int64_t>(declines));
-    if (interrupted) summary += "; mit Strg+C abgebrochen";
-    summary += "\n";
-    if (!options.list) Write(Stream::Out, Shown(Stream::Out, summary, KeepControls::LineFeeds));
+    const BatchCounts counts = CountsOf(ran);
+    if (!options.list)
+        Write(Stream::Out,
+              Shown(Stream::Out, Summary(ran, counts, options.dryRun, interrupted), KeepControls::LineFeeds));
 
+    // A check that finds changes to make ranks below a "Nein" and above success.
     if (interrupted) return kExitInterrupted;
-    if (failed) return kExitErrorReported;
-    if (declined) return kExitBackupsKept;
+    if (counts.failures) return kExitErrorReported;
+    if (counts.declines) return kExitBackupsKept;
     return kExitCompleted;
 }
 
