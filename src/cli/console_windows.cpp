@@ -94,6 +94,10 @@ MsgAnswer ConsoleWindows::messageBox(const MessageBoxRequest& request) {
     // The final report is what scripts read, on standard output; errors may
     // name a member's file as the project file gives it.
     const Stream stream = request.icon == MsgIcon::Information ? Stream::Out : Stream::Err;
+    if (stream == Stream::Err) {
+        m_lastError = WithLf(request.text);
+        std::replace(m_lastError.begin(), m_lastError.end(), '\n', ' ');
+    }
     if (stream == Stream::Out && m_settings.dryRun) return MsgAnswer::Ok;
     Write(stream, Shown(stream, WithLf(request.text), KeepControls::LineFeeds) + "\n");
     return MsgAnswer::Ok;
@@ -101,6 +105,7 @@ MsgAnswer ConsoleWindows::messageBox(const MessageBoxRequest& request) {
 
 MsgAnswer ConsoleWindows::askYesNo(const MessageBoxRequest& request) {
     if (m_settings.overwriteBackups || m_settings.dryRun) return MsgAnswer::Yes;
+    if (m_settings.backupsAreOwn && m_settings.backupsAreOwn()) return MsgAnswer::Yes;
 
     std::string question;
     if (request.title) question += *request.title + "\n";
@@ -141,7 +146,15 @@ void ConsoleWindows::showProgress() { refreshProgress(); }
 
 void ConsoleWindows::unloadProgress() { m_progress.erase(); }
 
-void ConsoleWindows::refreshProgress() { m_progress.show(m_countCaption, m_fileCaption, m_fileBar.text()); }
+void ConsoleWindows::refreshProgress() {
+    if (m_settings.progressLabel.empty()) {
+        m_progress.show(m_countCaption, m_fileCaption, m_fileBar.text());
+        return;
+    }
+    // At most once per interval: the copy costs nothing per line.
+    m_progress.show(EscapeControls(m_settings.progressLabel, KeepControls::None) + "  " + m_countCaption, m_fileCaption,
+                    m_fileBar.text());
+}
 
 void ConsoleWindows::pumpEvents(PumpPoint) {
     // The run resets the flag before its loop; a Ctrl-C that came earlier,

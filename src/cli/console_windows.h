@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,12 @@ public:
         // The final report is not printed: the dry run prints its own.
         bool dryRun = false;
         bool showProgress = false;
+        // Named in front of the progress line (the project, when one of several).
+        std::string progressLabel = {};
+        // True when every file in the existing backup folder is a copy that
+        // this invocation made itself (an earlier project of the same folder):
+        // then there is nothing to ask about.
+        std::function<bool()> backupsAreOwn = {};
     };
 
     explicit ConsoleWindows(Settings settings);
@@ -64,6 +71,9 @@ public:
 
     void pumpEvents(PumpPoint point) override;
 
+    // The last error the run reported, on one line; empty when none.
+    const std::string& lastError() const { return m_lastError; }
+
 private:
     // Until the run loads the progress window, Ctrl-C ends the tool at once.
     void endIfInterrupted() const;
@@ -78,6 +88,7 @@ private:
     ConsolePictureBox m_overallBar;
     const std::string m_progressTag = "100";
     ProgressLine m_progress;
+    std::string m_lastError;
 };
 
 }  // namespace tulvex::cli

@@ -21,7 +21,14 @@ std::string Decode(std::string_view line) { return Cp1252ToUtf8(line); }
 
 }  // namespace
 
-std::string DryRunReport(OverlayFileSystem& overlay, const fs::path& projectFolder, const RunResult& result) {
+ViewState StateOf(OverlayFileSystem& overlay) {
+    ViewState state;
+    for (const auto& change : overlay.changedFiles()) state.emplace(change.path, change.after);
+    return state;
+}
+
+std::string DryRunReport(OverlayFileSystem& overlay, const fs::path& projectFolder, const RunResult& result,
+                         const ViewState& earlier) {
     std::error_code ec;
     fs::path base = fs::absolute(projectFolder.empty() ? fs::path(".") : projectFolder, ec).lexically_normal();
     if (!base.has_filename()) base = base.parent_path();
@@ -30,8 +37,14 @@ std::string DryRunReport(OverlayFileSystem& overlay, const fs::path& projectFold
     for (const auto& copy : result.backupCopies) copies.insert(overlay.changePath(copy));
 
     std::string out;
-    for (const auto& change : overlay.changedFiles()) {
+    for (auto change : overlay.changedFiles()) {
         if (copies.count(change.path)) continue;
+        if (const auto found = earlier.find(change.path); found != earlier.end()) {
+            const auto& before = found->second;
+            const bool same = before == change.after || (before && change.after && *before == *change.after);
+            if (same) continue;
+            change.before = before;
+        }
         fs::path relative = change.path.lexically_relative(base);
         const std::string shown = Utf8(relative.empty() ? change.path : relative);
         const std::string_view before = change.before ? std::string_view(*change.before) : std::string_view();

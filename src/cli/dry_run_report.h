@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "conversion/conversion_run.h"
@@ -14,7 +16,13 @@ namespace tulvex::cli {
 // with the count the final report would have named. The backup copies the
 // run made are copies, not changes of the project, and are left out; any
 // other file in a folder that happens to be called "_Backup" is shown.
+// Given the state of the view before the run, only what the run itself
+// changed is shown, against the content it found.
+using ViewState = std::map<std::filesystem::path, std::shared_ptr<const std::string>>;
 std::string DryRunReport(OverlayFileSystem& overlay, const std::filesystem::path& projectFolder,
-                         const RunResult& result);
+                         const RunResult& result, const ViewState& earlier = {});
+
+// The content of every file the view has changed so far (null: deleted).
+ViewState StateOf(OverlayFileSystem& overlay);
 
 }  // namespace tulvex::cli

@@ -50,24 +50,27 @@ Options ParseOptions(const std::vector<std::string>& args) {
     }
     if (options.help || options.version) return options;
     if (operands.empty()) throw UsageError("Keine Projektdatei angegeben.");
-    if (operands.size() > 1) throw UsageError("Mehr als eine Projektdatei angegeben: " + operands[1]);
     options.project = operands[0];
+    options.projects = std::move(operands);
     return options;
 }
 
 std::string UsageText() {
-    return "Aufruf: tulvex-upgrade [OPTIONEN] PROJEKT\n"
+    return "Aufruf: tulvex-upgrade [OPTIONEN] PROJEKT...\n"
            "\n"
            "Stellt das Visual-Basic-6-Projekt PROJEKT (Pfad der .vbp-Datei) von Tulvex 1.0\n"
            "auf Tulvex 2.0 um, genau wie der Upgrade-Wizard: Sicherungskopien im Ordner\n"
            "\"_Backup\", Verweis in der Projektdatei, alte Namen im Code der gewählten Dateien.\n"
+           "Mehrere Projekte und Projektgruppen (.vbg) werden nacheinander mit denselben\n"
+           "Optionen umgestellt; am Ende steht eine Zusammenfassung.\n"
            "\n"
            "Optionen:\n"
            "  --list               die Dateien des Projekts in der Reihenfolge des Wizards\n"
            "                       ausgeben, eine je Zeile, und nichts ändern\n"
            "  --all                alle Dateien umstellen\n"
            "  --member EINTRAG     jede Datei umstellen, deren Eintrag (wie --list ihn\n"
-           "                       zeigt) genau EINTRAG lautet; mehrfach möglich\n"
+           "                       zeigt) genau EINTRAG lautet; mehrfach möglich; nur\n"
+           "                       für ein einzelnes Projekt\n"
            "  --no-backup          keine Sicherungskopien anlegen\n"
            "  --overwrite-backups  vorhandene Sicherungskopien ohne Rückfrage überschreiben\n"
            "  --dry-run            nichts ändern, nichts fragen: die Änderungen am Projekt\n"
@@ -85,7 +88,11 @@ std::string UsageText() {
            "  1  ein Fehler wurde gemeldet\n"
            "  2  Aufruf fehlerhaft oder keine Datei ausgewählt\n"
            "  3  mit Strg+C abgebrochen\n"
-           "  4  vorhandene Sicherungskopien nicht überschreiben (\"Nein\")\n";
+           "  4  vorhandene Sicherungskopien nicht überschreiben (\"Nein\")\n"
+           "Bei mehreren Projekten: 3 nach Strg+C (die übrigen laufen dann nicht mehr),\n"
+           "sonst 1, wenn ein Projekt fehlschlug, sonst 4, wenn eines nicht umgestellt\n"
+           "wurde, sonst 0; 2 nur, wenn der Aufruf selbst fehlerhaft ist (auch bei einer\n"
+           "Datei, die keine Projektgruppe ist).\n";
 }
 
 }  // namespace tulvex::cli

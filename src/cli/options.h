@@ -16,7 +16,8 @@ struct Options {
     bool quiet = false;
     bool help = false;
     bool version = false;
-    std::string project;  // native path, as given
+    std::string project;                // the first of them
+    std::vector<std::string> projects;  // native paths of projects and groups, as given, in order
 };
 
 // A command line the tool cannot act on; the message is one German line.

@@ -7,6 +7,7 @@
 #include "cli/console_windows.h"
 #include "cli/dry_run_report.h"
 #include "cli/options.h"
+#include "cli/project_batch.h"
 #include "cli/shown_text.h"
 #include "platform/file_system.h"
 #include "platform/list_order.h"
@@ -25,17 +26,19 @@ namespace tulvex::cli {
 
 namespace fs = std::filesystem;
 
-namespace {
-
 int UsageFailure(const std::string& message) {
     // The message may hold a path or an entry as given.
     Write(Stream::Err, "tulvex-upgrade: " + Shown(Stream::Err, message, KeepControls::None) + "\n");
     return kExitUsage;
 }
 
+namespace {
+
 fs::path NativeArgument(const std::string& text) { return fs::path(std::u8string(text.begin(), text.end())); }
 
 int RunTool(const std::vector<std::string>& args);
+ProjectOutcome RunProject(const Options& options, const ProjectJob& job);
+int RunProjectSteps(const Options& options, const ProjectJob& job, ProjectOutcome& outcome);
 
 }  // namespace
 
@@ -80,16 +83,33 @@ int RunTool(const std::vector<std::string>& args) {
         Write(Stream::Out, "tulvex-upgrade " TULVEX_VERSION "\n");
         return kExitCompleted;
     }
+    if (IsSingleProject(options)) return RunProject(options, {options.project, options.project}).status;
+    return RunProjectBatch(options, [&](const ProjectJob& job) { return RunProject(options, job); });
+}
+
+ProjectOutcome RunProject(const Options& options, const ProjectJob& job) {
+    ProjectOutcome outcome;
+    outcome.status = RunProjectSteps(options, job, outcome);
+    return outcome;
+}
+
+// One project, from its path to its exit status; what the summary of several
+// projects needs goes to `outcome`.
+int RunProjectSteps(const Options& options, const ProjectJob& job, ProjectOutcome& outcome) {
+    const auto UsageFailure = [&outcome](const std::string& message) {
+        outcome.message = message;
+        return cli::UsageFailure(message);
+    };
 
     // Absolute from here on, so that a root-relative entry names the same file
     // whether the project was given as "p.vbp" or "./p.vbp"; what is printed
     // still names it as the user did.
     std::error_code ec;
-    const std::optional<std::string> absolute = AbsoluteInternalPath(options.project);
+    const std::optional<std::string> absolute = AbsoluteInternalPath(job.path);
     if (!absolute) {
         // On POSIX a backslash in a name is that name's own: using the path
         // anyway would convert a project in another folder.
-        const fs::path shown = fs::absolute(NativeArgument(options.project), ec);
+        const fs::path shown = fs::absolute(NativeArgument(job.path), ec);
         const std::u8string text = shown.u8string();
         return UsageFailure(
             "Der Pfad der Projektdatei enthält \"\\\" in einem Datei- oder Ordnernamen; das wird "
@@ -102,24 +122,24 @@ int RunTool(const std::vector<std::string>& args) {
     // reader refuses anything but an ordinary file (75) without waiting on
     // it; asked first, under the name the reader finds (in any letter case),
     // so that the user learns what the name is.
-    fs::path nativeProject = NativeArgument(options.project);
+    fs::path nativeProject = NativeArgument(job.path);
     try {
         nativeProject = NativePath(projectPath);
     } catch (const RunError&) {
         // A name the reader cannot resolve either: its own error says so below.
     }
     const fs::file_status status = fs::status(nativeProject, ec);
-    if (fs::is_directory(status)) return UsageFailure("Die Projektdatei ist ein Ordner: " + options.project);
+    if (fs::is_directory(status)) return UsageFailure("Die Projektdatei ist ein Ordner: " + job.shown);
     if (fs::exists(status) && !fs::is_regular_file(status))
-        return UsageFailure("Die Projektdatei ist keine gewöhnliche Datei: " + options.project);
+        return UsageFailure("Die Projektdatei ist keine gewöhnliche Datei: " + job.shown);
     ProjectMembers members;
     try {
         members = ReadProjectMembers(projectPath);
     } catch (const RunError& error) {
         if (error.number() == err::FileNotFound || error.number() == err::PathNotFound)
-            return UsageFailure("Projektdatei nicht gefunden: " + options.project);
-        return UsageFailure("Projektdatei kann nicht gelesen werden: " + options.project + " (Fehler " +
-                            Str(error.number()) + ": " + error.description() + ")");
+            return UsageFailure("Projektdatei nicht gefunden: " + job.shown);
+        return UsageFailure("Projektdatei kann nicht gelesen werden: " + job.shown + " (Fehler " + Str(error.number()) +
+                            ": " + error.description() + ")");
     }
     const std::vector<std::string> entries = ListOrder(members.entries);
 
@@ -153,13 +173,33 @@ int RunTool(const std::vector<std::string>& args) {
     settings.askOnTerminal = StdinIsTerminal();
     settings.dryRun = options.dryRun;
     settings.showProgress = !options.quiet && IsTerminal(Stream::Err);
+    if (job.inBatch) settings.progressLabel = job.shown;
+    if (job.written) {
+        const WrittenFiles& written = *job.written;
+        settings.backupsAreOwn = [&written, projectPath] {
+            try {
+                return written.holdsOnlyOurs(AbsoluteInternal(ProjectFolderOf(projectPath)) + "_Backup\\");
+            } catch (const RunError&) {
+                return false;
+            }
+        };
+    }
     ConsoleWindows windows(std::move(settings));
+    const auto ended = [&](const RunResult& result) {
+        outcome.changedCount = result.changedCount;
+        outcome.backupCopies = result.backupCopies;
+        outcome.message = windows.lastError();
+        return ExitStatusOf(result.ending);
+    };
 
     try {
         SetInterruptMode(InterruptMode::RequestAbort);
-        if (!options.dryRun) return ExitStatusOf(RunConversion(windows).ending);
+        if (!options.dryRun) return ended(RunConversion(windows));
 
-        OverlayFileSystem overlay(RealFiles());
+        std::optional<OverlayFileSystem> ownView;
+        OverlayFileSystem& overlay = job.overlay ? *job.overlay : ownView.emplace(RealFiles());
+        // What an earlier project of this invocation changed is not this one's change.
+        const ViewState earlier = StateOf(overlay);
         RunResult result;
         {
             ScopedFileSystem scope(overlay);
@@ -172,13 +212,14 @@ int RunTool(const std::vector<std::string>& args) {
             // Nothing on disk changes from here on.
             SetInterruptMode(InterruptMode::ExitAtOnce);
             const std::string folder = ProjectFolderOf(projectPath);
-            const std::string report = DryRunReport(overlay, folder.empty() ? fs::path() : NativePath(folder), result);
+            const std::string report =
+                DryRunReport(overlay, folder.empty() ? fs::path() : NativePath(folder), result, earlier);
             Write(Stream::Out, Shown(Stream::Out, report, KeepControls::LineFeedsAndTabs));
             break;
         }
         default: break;
         }
-        return ExitStatusOf(result.ending);
+        return ended(result);
     } catch (const ToolInterrupted&) {
         Write(Stream::Err, "\n");
         return kExitInterrupted;

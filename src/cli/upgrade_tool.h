@@ -16,6 +16,10 @@ inline constexpr int kExitBackupsKept = 4;
 
 int ExitStatusOf(RunEnding ending);
 
+// Writes "tulvex-upgrade: " and the message (one German line) to standard
+// error and returns kExitUsage.
+int UsageFailure(const std::string& message);
+
 // Takes Ctrl-C, SIGTERM and SIGHUP as the tool does: during a run the first
 // asks the run to stop (Module1's abort flag), otherwise one ends the tool.
 void InstallInterruptHandling();

@@ -16,8 +16,10 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "qt/group_choice_dialog.h"
 #include "qt/message_box_qt.h"
 #include "qt/open_dialog.h"
+#include "wizard/open_dialog_filter.h"
 
 // The pictures live in a static library, whose resource initializer the
 // linker would drop unless something refers to it.
@@ -193,10 +195,9 @@ void Form1::createControls() {
 void Form1::cmdOpen_Click() {
     m_txtProject->setFocus();
     std::int32_t filterIndex = 0;
-    const std::string path =
-        ShowOpenDialog(this, "Projektdatei (*.vbp)|*.vbp", "Projektdatei auswählen", "", filterIndex);
+    const std::string path = ShowOpenDialog(this, kProjectDialogFilter, kProjectDialogTitle, "", filterIndex);
     if (m_state.projectChosen(path) == MainWindowState::Choice::WriteText) {
-        m_txtProject->setText(QString::fromStdString(path));  // the change reads the project
+        m_txtProject->setText(QString::fromStdString(m_state.chosenText()));  // the change reads the project
     }
 }
 
@@ -270,5 +271,7 @@ void Form1::allTicked() {
 }
 
 void Form1::showMessage(const MessageBoxRequest& request) { qt::ShowMessageBox(this, request); }
+
+int Form1::chooseGroupProject(const GroupChoice& choice) { return qt::ShowGroupChoice(this, choice); }
 
 }  // namespace tulvex

@@ -75,6 +75,7 @@ private:
     void tickChanged(int index) override;
     void allTicked() override;
     void showMessage(const MessageBoxRequest& request) override;
+    int chooseGroupProject(const GroupChoice& choice) override;
 
     void showEnabledStates();
 

@@ -7,7 +7,9 @@
 
 #include "conversion/abort_requested.h"
 #include "platform/run_error.h"
+#include "wizard/open_dialog_filter.h"
 #include "win32/resources/resource_ids.h"
+#include "win32/group_choice_window.h"
 #include "win32/message_box_win32.h"
 #include "win32/open_dialog_win32.h"
 
@@ -175,12 +177,15 @@ void Form1::setBackupChecked(bool ticked) {
 void Form1::cmdOpen_Click() {
     SetFocus(m_txtProject);
     std::int32_t filterIndex = 0;
-    projectPathChosen(ShowOpenDialogWin32(m_hwnd, f1::kOpenFilter, f1::kOpenTitle, "", filterIndex));
+    projectPathChosen(ShowOpenDialogWin32(m_hwnd, kProjectDialogFilter, kProjectDialogTitle, "", filterIndex));
 }
 
 void Form1::projectPathChosen(const std::string& path) {
-    // The change of the text box reads the project.
-    if (m_state.projectChosen(path) == MainWindowState::Choice::WriteText) SetWindowTextUtf8(m_txtProject, path);
+    // The change of the text box reads the project. For a project group the
+    // text is the project picked from it.
+    if (m_state.projectChosen(path) == MainWindowState::Choice::WriteText) {
+        SetWindowTextUtf8(m_txtProject, m_state.chosenText());
+    }
 }
 
 void Form1::command(int id, int code) {
@@ -300,6 +305,8 @@ void Form1::allTicked() {
 }
 
 void Form1::showMessage(const MessageBoxRequest& request) { ShowMessageBox(m_hwnd, request); }
+
+int Form1::chooseGroupProject(const GroupChoice& choice) { return ShowGroupChoice(m_hwnd, choice); }
 
 LRESULT Form1::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {

@@ -52,7 +52,8 @@ public:
     void setBackupChecked(bool ticked);
 
     // What the click of cmdOpen does once its dialog returned a path (native,
-    // empty when cancelled).
+    // empty when cancelled): a project is read, a project group offers its
+    // projects in a choice window first.
     void projectPathChosen(const std::string& path);
 
     // The click of cmdStart; until a handler is set it does nothing.
@@ -83,6 +84,7 @@ private:
     void tickChanged(int index) override;
     void allTicked() override;
     void showMessage(const MessageBoxRequest& request) override;
+    int chooseGroupProject(const GroupChoice& choice) override;
 
     // KeyboardWindow
     bool handleAccessKey(wchar_t key) override;

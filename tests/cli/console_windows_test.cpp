@@ -108,6 +108,47 @@ TEST(ConsoleWindows, ProgressWritesAreRateLimited) {
     EXPECT_LE(writes, 2 + elapsed / ProgressLine::kInterval + 1) << text;
 }
 
+// One of several projects: the line says which, escaped like the member's name.
+TEST(ConsoleWindows, ProgressLineNamesTheProjectOfSeveral) {
+    StderrCapture capture;
+    ConsoleWindows::Settings settings = WithProgress();
+    settings.progressLabel = "Shop/Kasse\x1b[2J.vbp";
+    ConsoleWindows windows(settings);
+    windows.loadProgress();
+    windows.setCountCaption("Datei 1 von 1");
+    windows.setFileCaption("Big.frm");
+    windows.showProgress();
+    windows.unloadProgress();
+    EXPECT_EQ(capture.text(), "\rShop/Kasse\\x1b[2J.vbp  Datei 1 von 1  Big.frm\x1b[K\r\x1b[K");
+}
+
+// The question about existing backups is not asked when the folder holds
+// only copies this invocation made; otherwise it is, and without a terminal
+// the answer is "Nein".
+TEST(ConsoleWindows, ExistingBackupsOfThisInvocationNeedNoQuestion) {
+    const MessageBoxRequest question{"Es existiert bereits ein Unterordner \"_BACKUP\".", std::string("ACHTUNG!"),
+                                     MsgButtons::YesNo, MsgIcon::Question};
+    for (const bool ours : {true, false}) {
+        SCOPED_TRACE(ours);
+        StderrCapture capture;
+        ConsoleWindows::Settings settings;
+        settings.backupsAreOwn = [ours] { return ours; };
+        ConsoleWindows windows(settings);
+        EXPECT_EQ(windows.messageBox(question), ours ? MsgAnswer::Yes : MsgAnswer::No);
+        EXPECT_EQ(capture.text().empty(), ours);
+    }
+}
+
+// What ended a project's run, for the summary of several: on one line.
+TEST(ConsoleWindows, RemembersTheLastErrorOnOneLine) {
+    StderrCapture capture;
+    ConsoleWindows windows(ConsoleWindows::Settings{});
+    EXPECT_EQ(windows.lastError(), "");
+    windows.messageBox({"Fehler: 53\r\nDatei nicht gefunden", std::nullopt, MsgButtons::Ok, MsgIcon::None});
+    EXPECT_EQ(windows.lastError(), "Fehler: 53 Datei nicht gefunden");
+    EXPECT_EQ(capture.text(), "Fehler: 53\nDatei nicht gefunden\n");
+}
+
 TEST(ConsoleWindows, NoProgressLineWhenNotWanted) {
     StderrCapture capture;
     ConsoleWindows::Settings settings = WithProgress();

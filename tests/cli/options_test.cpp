@@ -25,6 +25,12 @@ TEST(Options, DoubleDashEndsTheOptions) {
     EXPECT_EQ(o.project, "--odd name.vbp");
 }
 
+TEST(Options, SeveralProjectsInTheOrderGiven) {
+    const Options o = ParseOptions({"P.vbp", "--all", "G.vbg", "--", "-Q.vbp"});
+    EXPECT_EQ(o.projects, (std::vector<std::string>{"P.vbp", "G.vbg", "-Q.vbp"}));
+    EXPECT_EQ(o.project, "P.vbp");
+}
+
 TEST(Options, HelpAndVersionNeedNoProject) {
     EXPECT_TRUE(ParseOptions({"--help"}).help);
     EXPECT_TRUE(ParseOptions({"-h"}).help);
@@ -38,7 +44,6 @@ TEST(Options, UsageErrors) {
         {"--bogus", "P.vbp"},     // unknown option
         {"-x", "P.vbp"},          // unknown short option
         {"--list=yes", "P.vbp"},  // a switch takes no value
-        {"P.vbp", "Q.vbp"},       // two projects
         {"P.vbp", "--member"},    // --member without its entry
     };
     for (const auto& args : cases) {

@@ -127,6 +127,8 @@ void StartedTool::sendSignal(int signal) {
     if (!m_reaped) ::kill(m_pid, signal);
 }
 
+std::string StartedTool::outputSoFar() const { return ReadBytes(m_outFile); }
+
 ToolRun StartedTool::wait() {
     if (!m_reaped) {
         while (::waitpid(m_pid, &m_rawStatus, 0) < 0 && errno == EINTR) {

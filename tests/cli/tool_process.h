@@ -51,6 +51,8 @@ public:
     pid_t pid() const { return m_pid; }
     bool running();
     void sendSignal(int signal);
+    // What it has written to standard output so far (with ToolOutput::Captured).
+    std::string outputSoFar() const;
     ToolRun wait();
 
 private:

@@ -160,6 +160,53 @@ TEST(UpgradeToolCorpus, SomeMembersEqualTheEngineRun) {
     EXPECT_EQ(TreeDifference(Snapshot(engine.path()), Snapshot(console.path())), "");
 }
 
+// The corpus' project group: its two projects share their folder (and with
+// it the backup folder) and a user control. One run over the group leaves
+// the same bytes as the two projects run one after the other, and the
+// shared control is converted and counted once.
+TEST(UpgradeToolCorpus, GroupRunEqualsTwoSingleRuns) {
+    TULVEX_REQUIRE_CORPUS();
+    TempFolder group;
+    TempFolder single;
+    const std::string control = "axlabelplus/axLabelPlus.ctl";
+    for (const TempFolder* dir : {&group, &single}) {
+        PrepareCorpus(dir->path());
+        std::string text = dir->read(control);
+        if (text.find("Tulvex.PopUp") == std::string::npos) {
+            const std::size_t code = text.find("Attribute VB_Name");
+            ASSERT_NE(code, std::string::npos);
+            const std::string end = LineEndOf(text);
+            text.insert(text.find(end, code) + end.size(), "' Tulvex.PopUp Me" + end);
+            WriteBytes(dir->path() / control, text);
+        }
+    }
+    const std::string original = group.read(control);
+
+    const fs::path folder = group.path() / "axlabelplus";
+    const ToolRun g = RunTool({"--all", (folder / "GrupoDesarrollo.vbg").string()});
+    EXPECT_EQ(g.status, 0) << g.err;
+    EXPECT_EQ(g.err, "");
+
+    const ToolRun first = RunTool({"--all", (single.path() / "axlabelplus/axLabelPlus.vbp").string()});
+    ASSERT_EQ(first.status, 0) << first.err;
+    // The second single run finds the first one's backups and is told to go on.
+    const ToolRun second =
+        RunTool({"--all", "--overwrite-backups", (single.path() / "axlabelplus/VB6ProjectTest.vbp").string()});
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(TreeDifference(Snapshot(single.path()), Snapshot(group.path())), "");
+    EXPECT_NE(group.read(control), original);
+    EXPECT_EQ(group.read("axlabelplus/_Backup/axLabelPlus.ctl"), original);
+
+    const int n1 = std::stoi(first.out);
+    const int n2 = std::stoi(second.out);
+    EXPECT_GE(n1, 1);
+    EXPECT_TRUE(g.out.ends_with(
+        "\nZusammenfassung:\n  " + (folder / "axLabelPlus.vbp").string() + ": " + std::to_string(n1) +
+        " Datei(en) aktualisiert\n  " + (folder / "VB6ProjectTest.vbp").string() + ": " + std::to_string(n2) +
+        " Datei(en) aktualisiert\nGesamt: " + std::to_string(n1 + n2) + " Datei(en) aktualisiert in 2 Projekt(en)\n"))
+        << g.out;
+}
+
 // Every project in turn on one copy, so that later projects meet the members
 // and the backups that earlier runs changed and made.
 TEST(UpgradeToolCorpus, DryRunPredictsTheRealRun) {

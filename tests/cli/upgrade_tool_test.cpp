@@ -53,7 +53,7 @@ TEST(UpgradeToolExitStatus, EachRunEndingHasItsStatus) {
 TEST_F(UpgradeToolTest, HelpAndVersion) {
     const ToolRun help = RunTool({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_TRUE(help.out.starts_with("Aufruf: tulvex-upgrade [OPTIONEN] PROJEKT\n")) << help.out;
+    EXPECT_TRUE(help.out.starts_with("Aufruf: tulvex-upgrade [OPTIONEN] PROJEKT...\n")) << help.out;
     EXPECT_NE(help.out.find("--overwrite-backups"), std::string::npos);
     EXPECT_EQ(help.err, "");
     const ToolRun version = RunTool({"--version"});
@@ -75,8 +75,6 @@ TEST_F(UpgradeToolTest, BadArgumentsChangeNothing) {
         {{"--all"}, "tulvex-upgrade: Keine Projektdatei angegeben. (Hilfe: tulvex-upgrade --help)\n"},
         {{"--all", "--backup", project},
          "tulvex-upgrade: Unbekannte Option: --backup (Hilfe: tulvex-upgrade --help)\n"},
-        {{"--all", project, project},
-         "tulvex-upgrade: Mehr als eine Projektdatei angegeben: " + project + " (Hilfe: tulvex-upgrade --help)\n"},
         {{project, "--member"},
          "tulvex-upgrade: Die Option --member verlangt einen Eintrag. (Hilfe: tulvex-upgrade --help)\n"},
         {{"--all", folder + "/Missing.vbp"},

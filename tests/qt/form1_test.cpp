@@ -346,7 +346,8 @@ TEST_F(Form1Test, MembersAreListedSortedWithoutTicks) {
     // The dialog is asked for a project file.
     ASSERT_EQ(m_dialogs.size(), 1u);
     EXPECT_EQ(m_dialogs[0].title, QStringLiteral("Projektdatei auswählen"));
-    EXPECT_EQ(m_dialogs[0].nameFilters, QStringList(QStringLiteral("Projektdatei (*.vbp)")));
+    EXPECT_EQ(m_dialogs[0].nameFilters,
+              QStringList({QStringLiteral("Projektdatei (*.vbp)"), QStringLiteral("Projektgruppe (*.vbg)")}));
     EXPECT_EQ(m_dialogs[0].selectedFilter, 0);
     EXPECT_EQ(m_dialogs[0].initialFolder, QString());
 
@@ -506,6 +507,65 @@ TEST_F(Form1Test, APathWithABackslashInANameIsRefused) {
                   chosen.string());
     EXPECT_EQ(control<QLineEdit>("txtProject")->text().toStdString(), shown.string());
     EXPECT_EQ(entries(), Entries({"shown.frm"}));
+}
+
+// A project group: the choice window lists its projects with the start-up
+// project selected; one that is not there cannot be picked; the project
+// picked with "OK" is loaded.
+TEST_F(Form1Test, AGroupOffersItsProjectsInAChoiceWindow) {
+    project("Kasse.vbp", "Form=k.frm\r\n");
+    const auto lager = project("Lager.vbp", "Form=l1.frm\r\nForm=l2.frm\r\n");
+    const auto group =
+        project("Shop.vbg", "VBGROUP 5.0\r\nStartupProject=Kasse.vbp\r\nProject=Weg.vbp\r\nProject=Lager.vbp\r\n");
+    QStringList items;
+    QString title;
+    int selected = -2;
+    std::vector<bool> okEnabled;
+    test::WhenModalShows([&](QWidget* modal) {
+        title = modal->windowTitle();
+        auto* list = modal->findChild<QListWidget*>(QStringLiteral("lstProjects"));
+        auto* ok = modal->findChild<QPushButton*>(QStringLiteral("cmdOK"));
+        ASSERT_NE(list, nullptr);
+        ASSERT_NE(ok, nullptr);
+        for (int i = 0; i < list->count(); ++i) items << list->item(i)->text();
+        selected = list->currentRow();
+        for (int row : {0, 1, 2}) {
+            list->setCurrentRow(row);
+            okEnabled.push_back(ok->isEnabled());
+        }
+        ok->click();
+    });
+    choose(group);
+    EXPECT_EQ(title, QStringLiteral("Projekt auswählen"));
+    EXPECT_EQ(items, QStringList({QStringLiteral("Kasse.vbp (Startprojekt)"),
+                                  QStringLiteral("Weg.vbp (nicht gefunden)"), QStringLiteral("Lager.vbp")}));
+    EXPECT_EQ(selected, 0);
+    EXPECT_EQ(okEnabled, std::vector<bool>({true, false, true}));
+    EXPECT_EQ(control<QLineEdit>("txtProject")->text().toStdString(), lager.string());
+    EXPECT_EQ(entries(), Entries({"l1.frm", "l2.frm"}));
+    EXPECT_TRUE(m_boxes.empty());
+}
+
+TEST_F(Form1Test, CancelInTheGroupChoiceLeavesEverything) {
+    const auto file = project("Demo.vbp", "Form=a.frm\r\nForm=b.frm\r\n");
+    project("Other.vbp", "Form=c.frm\r\n");
+    const auto group = project("G.vbg", "VBGROUP 5.0\r\nProject=Other.vbp\r\n");
+    choose(file);
+    m_form->setTicked(1, true);
+    for (const char* button : {static_cast<const char*>("cmdCancel"), static_cast<const char*>(nullptr)}) {
+        SCOPED_TRACE(button ? button : "closed");
+        test::WhenModalShows([button](QWidget* modal) {
+            if (button)
+                modal->findChild<QPushButton*>(QString::fromLatin1(button))->click();
+            else
+                modal->close();
+        });
+        choose(group);
+        EXPECT_EQ(control<QLineEdit>("txtProject")->text().toStdString(), file.string());
+        EXPECT_EQ(entries(), Entries({"a.frm", "b.frm"}));
+        EXPECT_EQ(ticks(), std::vector<bool>({false, true}));
+        EXPECT_EQ(enabled(), (Enabled{true, true, true}));
+    }
 }
 
 TEST_F(Form1Test, ProjectThatCannotBeReadIsReportedAndShownEmpty) {

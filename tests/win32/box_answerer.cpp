@@ -46,6 +46,7 @@ std::string SeenBox::captionOf(int id) const {
 
 SeenBox ReadBox(HWND box) {
     SeenBox seen;
+    seen.box = box;
     seen.owner = GetWindow(box, GW_OWNER);
     seen.title = TextOf(box);
     // The text is the static without a tab stop that is not the icon; the

@@ -15,6 +15,7 @@ namespace tulvex::test {
 
 // A message box of the system as a person sees it.
 struct SeenBox {
+    HWND box = nullptr;  // open while the answer is picked
     HWND owner = nullptr;
     std::string title;
     std::string text;

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "box_answerer.h"
 #include "platform/wide_text.h"
+#include "win32/group_choice_window.h"
 #include "wizard/form_design.h"
 #include "wizard_face.h"
 
@@ -229,6 +231,73 @@ TEST_F(Form1Win32, TabFollowsTheDesignedFocusOrder) {
                               IDC_TXTPROJECT}) {
         pressKey(VK_TAB);
         EXPECT_EQ(GetFocus(), control(next)) << static_cast<int>(next);
+    }
+}
+
+// A project group offers its projects in a choice window; "OK" loads the one
+// picked, "Abbrechen" and the close box leave everything as it was.
+TEST_F(Form1Win32, AGroupOffersItsProjectsInAChoiceWindow) {
+    const auto demo = writeProject("Demo.vbp", "Form=a.frm\r\nForm=b.frm\r\n");
+    writeProject("Kasse.vbp", "Form=k.frm\r\n");
+    const auto lager = writeProject("Lager.vbp", "Form=l1.frm\r\nForm=l2.frm\r\n");
+    const auto group = m_folder.write(
+        "Shop.vbg", "VBGROUP 5.0\r\nStartupProject=Kasse.vbp\r\nProject=Weg.vbp\r\nProject=Lager.vbp\r\n");
+    openProject(demo);
+    m_form->state().setTicked(1, true);
+
+    const struct {
+        const char* name;
+        int answer;  // the button pressed after picking row 2
+    } cases[] = {{"Abbrechen", IDCANCEL}, {"close box", 0}, {"OK", IDOK}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> items;
+        int initial = -2;
+        std::vector<bool> okEnabled;
+        BoxAnswerer answerer(GetCurrentThreadId(), [&](const SeenBox& seen) {
+            HWND box = seen.box;
+            HWND list = GetDlgItem(box, IDC_CHOICE_LIST);
+            const int count = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
+            for (int i = 0; i < count; ++i) {
+                wchar_t text[256] = {};
+                SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+                items.push_back(WideToUtf8(text));
+            }
+            initial = static_cast<int>(SendMessageW(list, LB_GETCURSEL, 0, 0));
+            for (int row : {0, 1, 2}) {
+                SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(row), 0);
+                SendMessageW(box, WM_COMMAND, MAKEWPARAM(IDC_CHOICE_LIST, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+                okEnabled.push_back(IsWindowEnabled(GetDlgItem(box, IDOK)) != 0);
+            }
+            if (c.answer == 0) {
+                PostMessageW(box, WM_CLOSE, 0, 0);
+                return IDCANCEL;  // the same as the close box, should the close not be taken
+            }
+            return c.answer;
+        });
+        m_form->projectPathChosen(WideToUtf8(group.wstring()));
+        PumpWaiting();
+
+        const auto boxes = answerer.seen();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].title, "Projekt auswählen");
+        EXPECT_EQ(boxes[0].owner, m_form->hwnd());
+        EXPECT_NE(boxes[0].text.find("Shop.vbg"), std::string::npos) << boxes[0].text;
+        EXPECT_EQ(boxes[0].captionOf(IDOK), "OK");
+        EXPECT_EQ(boxes[0].captionOf(IDCANCEL), "Abbrechen");
+        EXPECT_EQ(items, std::vector<std::string>({"Kasse.vbp (Startprojekt)", "Weg.vbp (nicht gefunden)",
+                                                   "Lager.vbp"}));
+        EXPECT_EQ(initial, 0);
+        EXPECT_EQ(okEnabled, std::vector<bool>({true, false, true}));
+        if (c.answer == IDOK) {
+            EXPECT_EQ(Text(control(IDC_TXTPROJECT)), WideToUtf8(lager.wstring()));
+            ASSERT_EQ(SendMessageW(control(IDC_LIST1), LB_GETCOUNT, 0, 0), 2);
+            EXPECT_EQ(entryShown(0), "l1.frm");
+        } else {
+            EXPECT_EQ(Text(control(IDC_TXTPROJECT)), WideToUtf8(demo.wstring()));
+            EXPECT_EQ(entryShown(0), "a.frm");
+            EXPECT_TRUE(m_form->state().isTicked(1));
+        }
     }
 }
 

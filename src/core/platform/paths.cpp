@@ -154,6 +154,17 @@ bool IsAbsoluteEntry(std::string_view entry) {
 #endif
 }
 
+bool SameFile(const std::string& a, const std::string& b) {
+    try {
+        std::error_code ec;
+        // The system compares the files themselves (device and inode, or the
+        // volume's file index), which no comparison of texts could.
+        return fs::equivalent(NativePath(a), NativePath(b), ec) && !ec;
+    } catch (const RunError&) {
+        return false;
+    }
+}
+
 std::string FolderOf(const std::string& internal) {
     const auto at = InStrRev(internal, "\\");
     return internal.substr(0, at);

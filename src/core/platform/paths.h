@@ -68,6 +68,11 @@ bool IsDriveOrNetworkPath(std::string_view internal);
 // an ordinary character of a name and "a\\b" is "a\b" with an empty step.
 bool IsAbsoluteEntry(std::string_view entry);
 
+// Whether two internal paths name one existing file, found as NativePath
+// finds it (ignoring letter case on POSIX) and through links: two spellings
+// of one project. False when either names nothing.
+bool SameFile(const std::string& a, const std::string& b);
+
 // The part of a path up to and including its last backslash; "" without one.
 std::string FolderOf(const std::string& internal);
 // The part after the last backslash (all of it without one).

@@ -60,9 +60,6 @@ inline constexpr const char* kCmdStartCaption = "&Starten";
 inline constexpr const char* kCmdExitCaption = "&Beenden";
 // cmdOpen shows only a picture; this names it for screen readers.
 inline constexpr const char* kCmdOpenName = "Projektdatei auswählen";
-
-inline constexpr const char* kOpenFilter = "Projektdatei (*.vbp)|*.vbp";
-inline constexpr const char* kOpenTitle = "Projektdatei auswählen";
 }  // namespace form1
 
 namespace progress {

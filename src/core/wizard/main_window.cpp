@@ -6,6 +6,7 @@
 #include "platform/numbers.h"
 #include "platform/paths.h"
 #include "platform/run_error.h"
+#include "project/project_group.h"
 #include "project/project_reader.h"
 
 namespace tulvex {
@@ -28,8 +29,9 @@ private:
 
 MainWindowState::MainWindowState(MainWindowView& view) : m_view(view) {}
 
-MainWindowState::Choice MainWindowState::projectChosen(const std::string& chosen) {
-    if (chosen.empty()) return Choice::Nothing;
+MainWindowState::Choice MainWindowState::projectChosen(const std::string& dialogAnswer) {
+    if (dialogAnswer.empty()) return Choice::Nothing;
+    std::string chosen = dialogAnswer;
     // On POSIX a backslash in a chosen name is that name's own, while the
     // program's paths take it for a separator: reading on would list, and a
     // run would convert, another project. Refused like a cancelled choice.
@@ -42,12 +44,39 @@ MainWindowState::Choice MainWindowState::projectChosen(const std::string& chosen
         m_view.showMessage(request);
         return Choice::Nothing;
     }
+    if (IsGroupPath(chosen)) {
+        chosen = projectOfGroup(chosen);
+        if (chosen.empty()) return Choice::Nothing;
+    }
     if (chosen == m_projectText) {
         // Choosing the shown project again reads it again, as it is on disk now.
         LoadProjectFiles();
         return Choice::Nothing;
     }
+    m_chosenText = chosen;
     return Choice::WriteText;
+}
+
+std::string MainWindowState::projectOfGroup(const std::string& chosen) {
+    std::optional<GroupChoice> choice;
+    MessageBoxRequest failure;
+    {
+        const Busy hourglass(m_view);
+        const std::string path = InternalPath(chosen);
+        try {
+            choice = ChoiceOf(ReadProjectGroup(path, chosen), NameOf(path));
+        } catch (const GroupFileError& error) {
+            failure.text = error.what();
+        } catch (const RunError& error) {
+            failure.text = "Fehler: " + Str(error.number()) + "\r\n" + error.description();
+        }
+    }
+    if (!choice) {
+        m_view.showMessage(failure);
+        return {};
+    }
+    const int picked = m_view.chooseGroupProject(*choice);
+    return choice->canLoad(picked) ? choice->paths[static_cast<std::size_t>(picked)] : std::string();
 }
 
 void MainWindowState::projectTextChanged(const std::string& text) {

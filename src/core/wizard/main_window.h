@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/message_box.h"
+#include "wizard/group_choice.h"
 
 namespace tulvex {
 
@@ -27,6 +28,10 @@ public:
     virtual void allTicked() = 0;
     // A message box with an OK button; waits until it is closed.
     virtual void showMessage(const MessageBoxRequest& request) = 0;
+    // The window that picks one project of a group (see GroupChoice), modal
+    // over the main window; waits for the answer. Returns the index of the
+    // item picked with "OK", -1 for "Abbrechen" or a closed window.
+    virtual int chooseGroupProject(const GroupChoice& choice) = 0;
 };
 
 // The main window's behaviour, without widgets: the project that txtProject
@@ -49,8 +54,12 @@ public:
     // The path the open-file dialog returned (native, empty when cancelled).
     // A path the program cannot carry is refused with a message; the project
     // already shown is read again, since the text box raises no change for an
-    // equal text.
+    // equal text. A project group (".vbg") is read and its projects offered
+    // in the view's choice window; the project picked there counts as the
+    // one chosen, and "Abbrechen" leaves everything as it was.
     Choice projectChosen(const std::string& chosen);
+    // What goes into txtProject when projectChosen said WriteText (native).
+    const std::string& chosenText() const { return m_chosenText; }
 
     // The change of txtProject, with its new text (a native path): reads the
     // project it names.
@@ -93,9 +102,12 @@ public:
 
 private:
     std::size_t checkedIndex(int index) const;
+    // The project picked from the group at `chosen`; empty when none was.
+    std::string projectOfGroup(const std::string& chosen);
 
     MainWindowView& m_view;
     std::string m_projectText;
+    std::string m_chosenText;
     std::string m_projectPath;
     std::string m_projectFolder;
     std::vector<std::string> m_entries;

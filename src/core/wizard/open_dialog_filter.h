@@ -7,6 +7,11 @@
 // of ShowOpenDialog (Windows' common dialog and our Qt layer) share it.
 namespace tulvex {
 
+// What the main window's open button asks for: a project, or a project group
+// from which one project is then picked.
+inline constexpr const char* kProjectDialogFilter = "Projektdatei (*.vbp)|*.vbp|Projektgruppe (*.vbg)|*.vbg";
+inline constexpr const char* kProjectDialogTitle = "Projektdatei auswählen";
+
 // The caller writes pairs of display text and pattern, each part ended by "|"
 // (the last "|" may be missing). The common dialog wants each part ended by
 // NUL and the list ended by an empty part: the result holds the parts with

@@ -9,6 +9,7 @@
 #include "platform/fault_injection.h"
 #include "platform/paths.h"
 #include "platform/run_error.h"
+#include "project/project_group.h"
 #include "support/error_of.h"
 #include "support/platform_skips.h"
 #include "support/temp_folder.h"
@@ -71,6 +72,15 @@ public:
     void showMessage(const MessageBoxRequest& request) override {
         calls.push_back("message");
         messages.push_back(request);
+    }
+    // Answers the group choice with `pick`; -1 is "Abbrechen".
+    int pick = -1;
+    std::vector<GroupChoice> choices;
+    int chooseGroupProject(const GroupChoice& choice) override {
+        EXPECT_FALSE(busy) << "the hourglass shows over the choice";
+        calls.push_back("choice");
+        choices.push_back(choice);
+        return pick;
     }
 
 private:
@@ -326,6 +336,124 @@ TEST_F(MainWindowStateTest, ProjectThatCannotBeReadIsReportedAndShownEmpty) {
     show(project("Good.vbp", "Form=a.frm\r\n"));
     EXPECT_EQ(entries(), Entries({"a.frm"}));
     EXPECT_EQ(EnabledOf(m_state), (Enabled{true, true, true}));
+}
+
+// A project group offers its projects; the one picked is the project chosen,
+// and the face writes its path (as it is on disk) into txtProject.
+TEST_F(MainWindowStateTest, AGroupOffersItsProjectsAndThePickedOneIsChosen) {
+    const auto shown = project("Shown.vbp", "Form=a.frm\r\n");
+    project("Shop/Kasse.vbp", "Form=k.frm\r\n");
+    project("Lager/Lager.vbp", "Form=l.frm\r\n");
+    const auto group = project("Shop/Shop.vbg",
+                               "VBGROUP 5.0\r\nProject=Kasse.vbp\r\nProject=Weg.vbp\r\n"
+                               "StartupProject=..\\lager\\LAGER.vbp\r\n");
+    show(shown);
+    m_view.calls.clear();
+
+    m_view.pick = 2;
+    ASSERT_EQ(m_state.projectChosen(group.string()), MainWindowState::Choice::WriteText);
+    EXPECT_EQ(m_view.calls, Calls({"busy", "idle", "choice"}));
+    ASSERT_EQ(m_view.choices.size(), 1u);
+    const GroupChoice& choice = m_view.choices[0];
+    EXPECT_EQ(choice.prompt, "Die Projektgruppe \"Shop.vbg\" enthält diese Projekte. Welches soll geladen werden?");
+    EXPECT_EQ(choice.items, Entries({"Kasse.vbp", "Weg.vbp (nicht gefunden)", "..\\lager\\LAGER.vbp (Startprojekt)"}));
+    EXPECT_EQ(choice.initial, 2);
+    // Found ignoring letter case; ".." stays as written, as everywhere.
+    EXPECT_EQ(m_state.chosenText(), (m_folder.path() / "Shop" / ".." / "Lager" / "Lager.vbp").string());
+    // Nothing changes until the face writes the text.
+    EXPECT_EQ(m_state.projectText(), shown.string());
+    EXPECT_EQ(entries(), Entries({"a.frm"}));
+    m_state.projectTextChanged(m_state.chosenText());
+    EXPECT_EQ(entries(), Entries({"l.frm"}));
+}
+
+// "Abbrechen", or a project that cannot be loaded, leaves the window as it was.
+TEST_F(MainWindowStateTest, CancellingTheGroupChoiceLeavesEverything) {
+    const auto shown = project("Shown.vbp", "Form=a.frm\r\nForm=b.frm\r\n");
+    const auto group = project("G.vbg", "VBGROUP 5.0\r\nProject=Shown2.vbp\r\nProject=Weg.vbp\r\n");
+    project("Shown2.vbp", "Form=c.frm\r\n");
+    show(shown);
+    m_state.setTicked(1, true);
+    for (const int pick : {-1, 1, 2, 7}) {
+        SCOPED_TRACE(pick);
+        m_view.calls.clear();
+        m_view.pick = pick;
+        EXPECT_EQ(m_state.projectChosen(group.string()), MainWindowState::Choice::Nothing);
+        EXPECT_EQ(m_view.calls, Calls({"busy", "idle", "choice"}));
+        EXPECT_EQ(m_state.projectText(), shown.string());
+        EXPECT_EQ(entries(), Entries({"a.frm", "b.frm"}));
+        EXPECT_EQ(ticks(), std::vector<bool>({false, true}));
+    }
+}
+
+// Picking the project that is shown reads it again, as choosing it directly does.
+TEST_F(MainWindowStateTest, PickingTheShownProjectFromAGroupReadsItAgain) {
+    const auto shown = project("Shown.vbp", "Form=a.frm\r\n");
+    const auto group = project("G.vbg", "VBGROUP 5.0\r\nProject=Shown.vbp\r\n");
+    show(shown);
+    m_state.setTicked(0, true);
+    m_view.calls.clear();
+    m_view.pick = 0;
+    EXPECT_EQ(m_state.projectChosen(group.string()), MainWindowState::Choice::Nothing);
+    EXPECT_EQ(m_view.calls, Calls({"busy", "idle", "choice", "busy", "entries", "idle"}));
+    EXPECT_EQ(ticks(), std::vector<bool>({false}));
+}
+
+// A group that cannot be read is reported after the hourglass, and nothing changes.
+TEST_F(MainWindowStateTest, AGroupThatCannotBeReadIsReported) {
+    const auto shown = project("Shown.vbp", "Form=a.frm\r\n");
+    const auto notAGroup = project("Falsch.vbg", "Type=Exe\r\n");
+    show(shown);
+    const struct {
+        std::string chosen;
+        std::string message;
+    } cases[] = {
+        {notAGroup.string(),
+         "Die Datei ist keine Projektgruppe (erwartet \"VBGROUP\"): " + notAGroup.string() + ", Zeile 1"},
+        {(m_folder.path() / "Fehlt.vbg").string(), "Fehler: 53\r\nDatei nicht gefunden"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        m_view.calls.clear();
+        m_view.messages.clear();
+        EXPECT_EQ(m_state.projectChosen(c.chosen), MainWindowState::Choice::Nothing);
+        EXPECT_EQ(m_view.calls, Calls({"busy", "idle", "message"}));
+        ASSERT_EQ(m_view.messages.size(), 1u);
+        EXPECT_EQ(m_view.messages[0].text, c.message);
+        EXPECT_EQ(entries(), Entries({"a.frm"}));
+    }
+}
+
+TEST(GroupChoice, TheStartupProjectIsSelectedAndOnlyFoundOnesCanBeLoaded) {
+    TempFolder dir;
+    dir.write("A.vbp", "");
+    dir.write("B.vbp", "");
+    const struct {
+        const char* what;
+        std::string group;
+        int initial;
+        std::vector<bool> loadable;
+    } cases[] = {
+        {"start-up project second", "Project=A.vbp\r\nStartupProject=B.vbp\r\n", 1, {true, true}},
+        {"no start-up project", "Project=A.vbp\r\nProject=B.vbp\r\n", 0, {true, true}},
+        {"start-up project missing",
+         "StartupProject=X.vbp\r\nProject=Y.vbp\r\nProject=B.vbp\r\n",
+         2,
+         {false, false, true}},
+        {"nothing found", "Project=X.vbp\r\n", -1, {false}},
+        {"empty group", "", -1, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.write("G.vbg", "VBGROUP 5.0\r\n" + c.group);
+        const GroupChoice choice = ChoiceOf(ReadProjectGroup(dir.internal("G.vbg"), "G.vbg"), "G.vbg");
+        EXPECT_EQ(choice.initial, c.initial);
+        ASSERT_EQ(choice.items.size(), c.loadable.size());
+        for (std::size_t i = 0; i < c.loadable.size(); ++i)
+            EXPECT_EQ(choice.canLoad(static_cast<int>(i)), c.loadable[i]) << i;
+        EXPECT_FALSE(choice.canLoad(-1));
+        EXPECT_FALSE(choice.canLoad(static_cast<int>(c.loadable.size())));
+    }
 }
 
 TEST_F(MainWindowStateTest, AnIndexOutsideTheListRaisesError5) {

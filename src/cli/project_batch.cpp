@@ -1,0 +1,250 @@
+#include "cli/project_batch.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "cli/overlay_file_system.h"
+#include "cli/shown_text.h"
+#include "cli/upgrade_tool.h"
+#include "platform/file_system.h"
+#include "platform/numbers.h"
+#include "platform/paths.h"
+#include "platform/run_error.h"
+#include "platform/terminal.h"
+#include "project/project_group.h"
+
+namespace tulvex::cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Utf8(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+fs::path NativeArgument(const std::string& text) { return fs::path(std::u8string(text.begin(), text.end())); }
+
+// A group's project as output names it: the group's folder as the user gave
+// it, then the entry with this system's separators.
+std::string ShownInGroup(const std::string& groupArgument, const std::string& entry) {
+    if (IsAbsoluteEntry(entry)) return entry;
+    std::string relative = entry;
+    if (fs::path::preferred_separator == '/') std::replace(relative.begin(), relative.end(), '\\', '/');
+    const fs::path folder = NativeArgument(groupArgument).parent_path();
+    return folder.empty() ? relative : Utf8(folder / NativeArgument(relative));
+}
+
+struct Target {
+    ProjectJob job;
+    std::string internal;  // absolute; empty when the path cannot be carried
+};
+
+// The projects the operands name, in order, each file once; nothing when a
+// group cannot be read (reported as a usage error).
+std::optional<std::vector<Target>> CollectTargets(const Options& options) {
+    std::vector<Target> found;
+    for (const std::string& operand : options.projects) {
+        const std::optional<std::string> absolute = AbsoluteInternalPath(operand);
+        if (!IsGroupPath(operand)) {
+            found.push_back({{operand, operand}, absolute.value_or("")});
+            continue;
+        }
+        if (!absolute) {
+            UsageFailure(
+                "Der Pfad der Projektgruppe enthält \"\\\" in einem Datei- oder Ordnernamen; das wird "
+                "nicht unterstützt: " +
+                operand);
+            return std::nullopt;
+        }
+        ProjectGroup group;
+        try {
+            group = ReadProjectGroup(*absolute, operand);
+        } catch (const GroupFileError& error) {
+            UsageFailure(error.what());
+            return std::nullopt;
+        } catch (const RunError& error) {
+            if (error.number() == err::FileNotFound || error.number() == err::PathNotFound)
+                UsageFailure("Projektgruppe nicht gefunden: " + operand);
+            else
+                UsageFailure("Projektgruppe kann nicht gelesen werden: " + operand + " (Fehler " + Str(error.number()) +
+                             ": " + error.description() + ")");
+            return std::nullopt;
+        }
+        for (const GroupProject& project : group.projects) {
+            Target target{{"", ShownInGroup(operand, project.entry)}, project.path};
+            target.job.problem = project.problem;
+            if (project.problem.empty()) {
+                try {
+                    target.job.path = Utf8(NativePath(project.path));
+                } catch (const RunError& error) {
+                    target.job.problem = "Fehler: " + Str(error.number()) + " " + error.description();
+                }
+            }
+            found.push_back(std::move(target));
+        }
+    }
+
+    // The same file named twice, in any spelling or through a link, runs once.
+    std::vector<Target> targets;
+    for (Target& target : found) {
+        const bool seen = std::any_of(targets.begin(), targets.end(), [&](const Target& kept) {
+            if (target.internal.empty() || kept.internal.empty()) return false;
+            return kept.internal == target.internal || SameFile(kept.internal, target.internal);
+        });
+        if (!seen) targets.push_back(std::move(target));
+    }
+    return targets;
+}
+
+std::string OutcomeText(const ProjectOutcome& outcome, bool dryRun) {
+    switch (outcome.status) {
+    case kExitCompleted:
+        return Str(outcome.changedCount) + (dryRun ? " Datei(en) würden aktualisiert" : " Datei(en) aktualisiert");
+    case kExitInterrupted: return "mit Strg+C abgebrochen";
+    case kExitBackupsKept: return "nicht umgestellt: vorhandene Sicherungskopien nicht überschrieben (\"Nein\")";
+    default: break;
+    }
+    return outcome.message.empty() ? "Fehler" : outcome.message;
+}
+
+// A project that ran (or was to run), as the summary shows it.
+struct Ran {
+    std::string shown;
+    ProjectOutcome outcome;
+};
+
+struct BatchCounts {
+    std::int64_t changed = 0;
+    std::int64_t failures = 0;  // an error, a missing project, nothing ticked
+    std::int64_t declines = 0;  // "Nein" to overwriting backups
+};
+
+BatchCounts CountsOf(const std::vector<Ran>& ran) {
+    BatchCounts counts;
+    for (const Ran& r : ran) {
+        counts.changed += r.outcome.changedCount;
+        if (r.outcome.status == kExitErrorReported || r.outcome.status == kExitUsage) ++counts.failures;
+        if (r.outcome.status == kExitBackupsKept) ++counts.declines;
+    }
+    return counts;
+}
+
+// Per project its count or what ended it, then the total.
+std::string Summary(const std::vector<Ran>& ran, const BatchCounts& counts, bool dryRun, bool interrupted) {
+    std::string summary = "\nZusammenfassung:\n";
+    for (const Ran& r : ran) summary += "  " + r.shown + ": " + OutcomeText(r.outcome, dryRun) + "\n";
+    summary += "Gesamt: " + Str(counts.changed) +
+               (dryRun ? " Datei(en) würden aktualisiert" : " Datei(en) aktualisiert") + " in " +
+               Str(static_cast<std::int64_t>(ran.size())) + " Projekt(en)";
+    if (counts.failures) summary += "; mit Fehler: " + Str(counts.failures);
+    if (counts.declines) summary += "; nicht umgestellt: " + Str(counts.declines);
+    if (interrupted) summary += "; mit Strg+C abgebrochen";
+    return summary + "\n";
+}
+
+}  // namespace
+
+std::string WrittenFiles::KeyOf(const std::string& path) {
+    // The folder as the system names it, whatever spelling led there; the
+    // name itself is not followed, so that a link is not taken for its target.
+    const fs::path native = NativePath(path);
+    std::error_code ec;
+    fs::path folder = fs::weakly_canonical(native.parent_path(), ec);
+    if (ec) folder = native.parent_path().lexically_normal();
+    return Utf8(folder / native.filename());
+}
+
+void WrittenFiles::noteExisting(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) {
+        try {
+            if (Files().isFile(path)) m_keys.insert(KeyOf(path));
+        } catch (const RunError&) {
+            // Not there: nothing that a later project could take for a backup.
+        }
+    }
+}
+
+bool WrittenFiles::holdsOnlyOurs(const std::string& folder) const {
+    if (m_keys.empty()) return false;
+    bool any = false;
+    try {
+        // Listed under the folder's name as it is on disk.
+        const std::string exact = InternalPath(Utf8(NativePath(folder))) + "\\";
+        for (const FolderEntry& entry : Files().folderEntries(exact)) {
+            if (entry.hidden) continue;
+            const std::string path = exact + entry.name;
+            if (Files().entryKind(path, Links::Kept) == EntryKind::Folder) continue;
+            if (!m_keys.count(KeyOf(path))) return false;
+            any = true;
+        }
+    } catch (const RunError&) {
+        return false;
+    }
+    return any;
+}
+
+bool IsSingleProject(const Options& options) {
+    return options.projects.size() == 1 && !IsGroupPath(options.projects.front());
+}
+
+int RunProjectBatch(const Options& options, const ProjectRunner& runOne) {
+    if (!options.members.empty())
+        return UsageFailure("Die Option --member gilt nur für ein einzelnes Projekt. (Hilfe: tulvex-upgrade --help)");
+    const std::optional<std::vector<Target>> targets = CollectTargets(options);
+    if (!targets) return kExitUsage;
+
+    WrittenFiles written;
+    OverlayFileSystem* overlay = nullptr;
+    std::unique_ptr<OverlayFileSystem> sharedView;
+    if (options.dryRun) {
+        sharedView = std::make_unique<OverlayFileSystem>(RealFiles());
+        overlay = sharedView.get();
+    }
+
+    std::vector<Ran> ran;
+    bool interrupted = false;
+    for (const Target& target : *targets) {
+        // Ctrl-C after a project ended: the next one does not start.
+        if (InterruptRequested()) {
+            interrupted = true;
+            break;
+        }
+        Write(Stream::Out,
+              (ran.empty() ? "" : "\n") + Shown(Stream::Out, target.job.shown, KeepControls::None) + ":\n");
+        ProjectJob job = target.job;
+        job.inBatch = true;
+        job.written = &written;
+        job.overlay = overlay;
+        ProjectOutcome outcome;
+        if (job.problem.empty()) {
+            outcome = runOne(job);
+        } else {
+            UsageFailure(job.problem);
+            outcome.status = kExitErrorReported;
+            outcome.message = job.problem;
+        }
+        if (!options.dryRun) written.noteExisting(outcome.backupCopies);
+        ran.push_back({target.job.shown, outcome});
+        if (outcome.status == kExitInterrupted) {
+            interrupted = true;
+            break;
+        }
+    }
+
+    const BatchCounts counts = CountsOf(ran);
+    if (!options.list)
+        Write(Stream::Out,
+              Shown(Stream::Out, Summary(ran, counts, options.dryRun, interrupted), KeepControls::LineFeeds));
+
+    // A check that finds changes to make ranks below a "Nein" and above success.
+    if (interrupted) return kExitInterrupted;
+    if (counts.failures) return kExitErrorReported;
+    if (counts.declines) return kExitBackupsKept;
+    return kExitCompleted;
+}
+
+}  // namespace tulvex::cli

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cli/options.h"
+
+namespace tulvex {
+class OverlayFileSystem;
+}
+
+namespace tulvex::cli {
+
+// The files this invocation has written so far, so that a later project does
+// not take them for backups that were there before (the projects of a group
+// often share a folder, and with it a "_Backup" folder).
+class WrittenFiles {
+public:
+    // Notes the files among `paths` (internal paths) that exist now.
+    void noteExisting(const std::vector<std::string>& paths);
+    // True when every visible ordinary file in `folder` (internal, ending
+    // with a backslash) is one of them; false for an empty folder.
+    bool holdsOnlyOurs(const std::string& folder) const;
+
+private:
+    static std::string KeyOf(const std::string& path);
+    std::set<std::string> m_keys;
+};
+
+// One project of a console run, as the runner of a single project gets it.
+struct ProjectJob {
+    std::string path;   // native path to open
+    std::string shown;  // how output names it: as given, or the group's folder and its entry
+    // One of several: the progress line names the project, and each project's
+    // output starts with its name.
+    bool inBatch = false;
+    // Set: the project fails with this message without being read (a group's
+    // missing project, a path the program cannot carry).
+    std::string problem = {};
+    const WrittenFiles* written = nullptr;
+    // The dry run's view of the files, shared by the projects of one
+    // invocation so that a member of two projects changes once; null for one
+    // project, which makes its own.
+    OverlayFileSystem* overlay = nullptr;
+};
+
+// How one project's run ended.
+struct ProjectOutcome {
+    int status = 0;  // the exit status the tool would give for this project alone
+    std::int32_t changedCount = 0;
+    std::string message;                    // the error that ended it, on one line
+    std::vector<std::string> backupCopies;  // internal paths of the copies its run wrote
+};
+
+using ProjectRunner = std::function<ProjectOutcome(const ProjectJob&)>;
+
+// Whether the operands name exactly one project file (no group): the tool
+// then behaves as it always has, without names in front and without summary.
+bool IsSingleProject(const Options& options);
+
+// Runs every project that the operands name, projects and groups, in turn
+// with `runOne`, each file once, prints the summary and returns the exit
+// status: 3 after Ctrl-C (the rest does not run), else 1 when any project
+// failed, else 4 when any was declined, else 0; 2 for a usage error found
+// before any project runs.
+int RunProjectBatch(const Options& options, const ProjectRunner& runOne);
+
+}  // namespace tulvex::cli
