@@ -7,6 +7,7 @@
 #include "conversion/abort_requested.h"
 #include "conversion/convert_file.h"
 #include "conversion/file_helpers.h"
+#include "conversion/member_path.h"
 #include "project/project_reference.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
@@ -30,8 +31,6 @@
 namespace tulvex {
 
 namespace {
-
-const std::string kBackupFolder = "_Backup";
 
 MessageBoxRequest BackupPrompt() {
     return {
@@ -74,22 +73,6 @@ MessageBoxRequest ErrorReport(const RunError& error) {
             MsgIcon::None};
 }
 
-struct MemberPath {
-    std::string folder;
-    std::string name;
-    bool ownBackupFolder;  // false: the backup root serves
-};
-
-// Relative entries without a folder part live in the project folder; relative
-// ones with a folder part below it (joined as written, "..\" included);
-// drive-letter and network paths where they are.
-MemberPath MemberPathOf(const std::string& entry, const std::string& projectFolder) {
-    const std::size_t lastBackslash = InStrRev(entry, "\\");
-    if (IsAbsoluteEntry(entry)) return {entry.substr(0, lastBackslash), entry.substr(lastBackslash), true};
-    if (lastBackslash == 0) return {projectFolder, entry, false};
-    return {projectFolder + entry.substr(0, lastBackslash), entry.substr(lastBackslash), true};
-}
-
 // The folders a run changed, flushed once at its end.
 class ChangedFolders {
 public:
@@ -125,18 +108,29 @@ void DeleteQuietly(const std::string& path) {
     }
 }
 
-// A member's backup copy. An earlier run's copy under the same name is the
-// only copy of the original source, so it is never overwritten by a copy of an
-// already converted member: the new copy is staged beside it, in a temporary
-// file of this run, and takes its place only when this run really rewrote the
-// member.
-class MemberBackup {
+// A folder, a pipe or a device under the name (a file that another run puts
+// there meanwhile is met when the copy takes the name).
+bool IsFolderOrDevice(const std::string& path) {
+    const EntryKind kind = Files().entryKind(path, Links::Followed);
+    return kind == EntryKind::Folder || kind == EntryKind::Other;
+}
+
+// A backup copy of a member or of the project file. An earlier run's copy
+// under the same name is the only copy of the original, so it is never
+// overwritten by a copy of an already converted file: the new copy is staged
+// beside it, in a temporary file of this run, and takes its place only when
+// this run really changed the file.
+class BackupCopy {
 public:
-    MemberBackup(const std::string& member, const std::string& backupFolder, const std::string& name,
-                 std::vector<std::string>& copies)
-        : m_member(member), m_copy(backupFolder + name) {
+    BackupCopy(const std::string& file, const std::string& backupFolder, const std::string& name,
+               std::vector<std::string>& copies)
+        : m_file(file), m_copy(backupFolder + name) {
         m_hadEarlierCopy = FileExists(m_copy);
-        m_staged = CopyToTemporary(m_member, m_copy);
+        // An earlier copy that could not be replaced would leave the staged
+        // copy of the original under a hidden name once the file is
+        // converted: refused before the file is touched.
+        if (m_hadEarlierCopy ? Files().isReadOnly(m_copy) : IsFolderOrDevice(m_copy)) RaiseError(err::PathFileAccess);
+        m_staged = CopyToTemporary(m_file, m_copy);
         copies.push_back(m_copy);
         copies.push_back(m_staged);
         if (m_hadEarlierCopy) return;
@@ -154,23 +148,39 @@ public:
         }
     }
 
-    void finish(ConvertResult result) {
+    // After the rewriter: a copy of a member left unchanged goes again.
+    void finishMember(ConvertResult result) {
         if (!m_hadEarlierCopy) {
             // Another run on a project sharing this member may have put its
             // own copy of the original here since; only a copy that holds no
             // more than the member itself is let go.
-            if (result == ConvertResult::MemberUnchanged && SameContent(m_member, m_copy)) DeleteFile(m_copy);
+            if (result == ConvertResult::MemberUnchanged && SameContent(m_file, m_copy)) DeleteFile(m_copy);
             return;
         }
-        if (result == ConvertResult::MemberChanged ||
-            (result == ConvertResult::ConversionStopped && !SameContent(m_member, m_staged)))
-            Files().moveOver(m_staged, m_copy);  // the staged copy has the member's owner and mode
+        keepStagedIf(result == ConvertResult::MemberChanged ||
+                     (result == ConvertResult::ConversionStopped && !SameContent(m_file, m_staged)));
+    }
+
+    // After the reference update: the project file's copy stays even when
+    // the file did not change, as long as it is the first one.
+    void finishProject(bool changed) {
+        if (m_hadEarlierCopy) keepStagedIf(changed);
+    }
+
+    // The update failed: the staged copy is of no use.
+    void abandon() noexcept {
+        if (m_hadEarlierCopy) DeleteQuietly(m_staged);
+    }
+
+private:
+    void keepStagedIf(bool keep) {
+        if (keep)
+            Files().moveOver(m_staged, m_copy);  // the staged copy has the file's owner and mode
         else
             DeleteFile(m_staged);
     }
 
-private:
-    std::string m_member;
+    std::string m_file;
     std::string m_copy;
     std::string m_staged;
     bool m_hadEarlierCopy = false;
@@ -245,7 +255,7 @@ RunResult RunConversion(ConversionWindows& w) {
         w.messageBox(ErrorReport(error));
         return {RunEnding::ErrorReported, 0};
     }
-    const std::string backupRoot = projectFolder + kBackupFolder + "\\";
+    const std::string backupRoot = BackupRootOf(projectFolder);
     if (FolderHasFiles(backupRoot) && w.messageBox(ExistingBackupsQuestion()) == MsgAnswer::No)
         return {RunEnding::BackupsKept, 0};
 
@@ -267,14 +277,21 @@ RunResult RunConversion(ConversionWindows& w) {
 
         leftovers.sweepAround(projectPath);
         const std::string projectText = ReadWholeFile(projectPath);
+        std::optional<BackupCopy> projectCopy;
         if (backupsOn) {
             leftovers.sweep(backupRoot);
-            result.backupCopies.push_back(backupRoot + NameOf(projectPath));
-            CopyFile(projectPath, result.backupCopies.back());
             changed.add(backupRoot);
+            projectCopy.emplace(projectPath, backupRoot, NameOf(projectPath), result.backupCopies);
         }
-        UpdateProjectReference(projectPath, projectText, w.tickedCount() == w.entryCount());
+        bool projectChanged = false;
+        try {
+            projectChanged = UpdateProjectReference(projectPath, projectText, w.tickedCount() == w.entryCount());
+        } catch (const RunError&) {
+            if (projectCopy) projectCopy->abandon();
+            throw;
+        }
         changed.add(FolderOf(projectPath));
+        if (projectCopy) projectCopy->finishProject(projectChanged);
 
         w.loadProgress();
         progressLoaded = true;
@@ -301,10 +318,9 @@ RunResult RunConversion(ConversionWindows& w) {
                 const MemberPath member = MemberPathOf(w.entryText(i), projectFolder);
                 changed.add(member.folder);
                 leftovers.sweepAround(member.folder + member.name);
-                std::optional<MemberBackup> backup;
+                std::optional<BackupCopy> backup;
                 if (backupsOn) {
-                    const std::string backupFolder =
-                        member.ownBackupFolder ? member.folder + kBackupFolder + "\\" : backupRoot;
+                    const std::string backupFolder = member.backupFolder(backupRoot);
                     if (member.ownBackupFolder) CreateFolder(backupFolder);
                     changed.add(backupFolder);
                     leftovers.sweep(backupFolder);
@@ -312,7 +328,7 @@ RunResult RunConversion(ConversionWindows& w) {
                 }
 
                 const ConvertResult converted = ConvertFile(w, member.folder, member.name);
-                if (backup) backup->finish(converted);
+                if (backup) backup->finishMember(converted);
                 if (converted == ConvertResult::MemberChanged) {
                     ++result.changedCount;
                 } else if (converted == ConvertResult::ConversionStopped) {
