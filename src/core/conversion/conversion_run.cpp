@@ -8,6 +8,7 @@
 #include "conversion/convert_file.h"
 #include "conversion/file_helpers.h"
 #include "conversion/member_path.h"
+#include "conversion/run_steps.h"
 #include "project/project_reference.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
@@ -54,58 +55,11 @@ MessageBoxRequest ExistingBackupsQuestion() {
         std::string("ACHTUNG!"), MsgButtons::YesNo, MsgIcon::Question};
 }
 
-MessageBoxRequest ProjectBusyMessage() {
-    return {
-        "Das Projekt wird gerade von einem anderen Vorgang umgestellt.\r\n"
-        "Bitte warten Sie, bis dieser beendet ist.",
-        std::nullopt, MsgButtons::Ok, MsgIcon::Critical};
-}
-
 MessageBoxRequest FinalReport(std::int32_t changed) {
     return {Str(changed) +
                 " Datei(en) wurde(n) aktualisiert.\r\n"
                 "Die jeweiligen Sicherungsdateien befinden sich im Ordner \"_BACKUP\"",
             std::string("Konvertierung erfolgreich"), MsgButtons::Ok, MsgIcon::Information};
-}
-
-MessageBoxRequest ErrorReport(const RunError& error) {
-    return {"Fehler: " + Str(error.number()) + "\r\n" + error.description(), std::nullopt, MsgButtons::Ok,
-            MsgIcon::None};
-}
-
-// The folders a run changed, flushed once at its end.
-class ChangedFolders {
-public:
-    void add(const std::string& folder) { m_folders.insert(folder); }
-    void flush() const {
-        for (const auto& folder : m_folders) {
-            try {
-                Files().syncFolder(folder);
-            } catch (const RunError& error) {
-                // A folder that cannot be found had nothing renamed in it (a
-                // member whose path names nothing here); anything else is real.
-                if (error.number() != err::PathNotFound && error.number() != err::FileNotFound) throw;
-            }
-        }
-    }
-    void flushQuietly() const noexcept {
-        try {
-            flush();
-        } catch (const RunError&) {
-            // An error is already being reported; the data itself was flushed.
-        }
-    }
-
-private:
-    std::set<std::string> m_folders;
-};
-
-void DeleteQuietly(const std::string& path) {
-    try {
-        DeleteFile(path);
-    } catch (const RunError&) {
-        // Left for a later run, which removes it once this one has ended.
-    }
 }
 
 // A folder, a pipe or a device under the name (a file that another run puts
@@ -184,29 +138,6 @@ private:
     std::string m_copy;
     std::string m_staged;
     bool m_hadEarlierCopy = false;
-};
-
-// The folders whose leftovers (temporary files of runs that have ended) this
-// run has removed, each looked at once.
-class LeftoverSweep {
-public:
-    void sweep(const std::string& folder) {
-        if (m_swept.insert(folder).second) RemoveLeftovers(folder);
-    }
-    // The folder of the file itself and, when it is a link, of the file it
-    // names, where its temporary files are made. Never raises: a path that
-    // names nothing here is reported by the operation that needs it.
-    void sweepAround(const std::string& file) {
-        sweep(FolderOf(file));
-        try {
-            sweep(FolderOf(Files().finalTarget(file)));
-        } catch (const RunError&) {
-            // Its own folder was swept; that is all that can be known here.
-        }
-    }
-
-private:
-    std::set<std::string> m_swept;
 };
 
 }  // namespace
