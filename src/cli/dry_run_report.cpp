@@ -22,12 +22,18 @@ std::string Decode(std::string_view line) { return Cp1252ToUtf8(line); }
 }  // namespace
 
 std::string DryRunReport(OverlayFileSystem& overlay, const fs::path& projectFolder, const RunResult& result) {
+    return DryRunChanges(overlay, projectFolder, result.backupCopies) + Str(result.changedCount) +
+           " Datei(en) würden aktualisiert.\n";
+}
+
+std::string DryRunChanges(OverlayFileSystem& overlay, const fs::path& projectFolder,
+                          const std::vector<std::string>& leftOut) {
     std::error_code ec;
     fs::path base = fs::absolute(projectFolder.empty() ? fs::path(".") : projectFolder, ec).lexically_normal();
     if (!base.has_filename()) base = base.parent_path();
 
     std::set<fs::path> copies;
-    for (const auto& copy : result.backupCopies) copies.insert(overlay.changePath(copy));
+    for (const auto& copy : leftOut) copies.insert(overlay.changePath(copy));
 
     std::string out;
     for (const auto& change : overlay.changedFiles()) {
@@ -50,7 +56,6 @@ std::string DryRunReport(OverlayFileSystem& overlay, const fs::path& projectFold
                    (change.after ? "b/" + shown : "/dev/null") + "\n";
         out += diff;
     }
-    out += Str(result.changedCount) + " Datei(en) würden aktualisiert.\n";
     return out;
 }
 

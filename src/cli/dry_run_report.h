@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "conversion/conversion_run.h"
 #include "cli/overlay_file_system.h"
@@ -16,5 +17,9 @@ namespace tulvex::cli {
 // other file in a folder that happens to be called "_Backup" is shown.
 std::string DryRunReport(OverlayFileSystem& overlay, const std::filesystem::path& projectFolder,
                          const RunResult& result);
+
+// The diff alone, leaving out the files `leftOut` names (internal paths).
+std::string DryRunChanges(OverlayFileSystem& overlay, const std::filesystem::path& projectFolder,
+                          const std::vector<std::string>& leftOut);
 
 }  // namespace tulvex::cli
