@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "conversion/restore_run.h"
 #include "platform/list_order.h"
 #include "platform/numbers.h"
 #include "platform/paths.h"
@@ -80,6 +81,7 @@ void MainWindowState::LoadProjectFiles() {
         m_listEnabled = any;
         m_ticks.assign(m_entries.size(), false);
         m_tickedCount = 0;
+        recountRestorable();
         m_view.entriesReplaced();
     }
 
@@ -88,6 +90,11 @@ void MainWindowState::LoadProjectFiles() {
         request.text = "Fehler: " + Str(failure->number()) + "\r\n" + failure->description();
         m_view.showMessage(request);
     }
+}
+
+void MainWindowState::recountRestorable() {
+    m_restorableCount = m_projectPath.empty() ? 0 : RestorableFileCount(m_projectPath);
+    m_view.restoreEnabledChanged();
 }
 
 std::size_t MainWindowState::checkedIndex(int index) const {
