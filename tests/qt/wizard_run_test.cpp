@@ -188,6 +188,69 @@ TEST_F(WizardRunTest, ConvertsACorpusProjectEndToEnd) {
     expectIdle();
 }
 
+// A run, then "Wiederherstellen…" on the real windows: the question names
+// the count and the copies, the progress window shows, the final box has its
+// title and the information icon, and every file is its original again.
+TEST_F(WizardRunTest, RestoresACorpusProjectEndToEnd) {
+    TULVEX_REQUIRE_CORPUS();
+    TempFolder dir;
+    test::CopyCorpus(dir.path() / "corpus");
+    const fs::path project = dir.path() / "corpus" / "tannerhelland-mapeditor";
+    const auto subs = AddOldCall(project / "Subs.bas");
+    const auto editor = AddOldCall(project / "Main Editor.frm");
+    const fs::path vbp = project / "Map Editor.vbp";
+    const std::string vbpBefore = test::ReadBytes(vbp) + kOldReference + "\r\n";
+    test::WriteBytes(vbp, vbpBefore);
+
+    form.show();
+    open(vbp);
+    auto* cmdRestore = form.findChild<QPushButton*>("cmdRestore");
+    EXPECT_FALSE(cmdRestore->isEnabled());
+    tickAll();
+    {
+        const FinalReportAnswer answer(form, ClickFirstButton);
+        start();
+    }
+    ASSERT_EQ(test::ReadBytes(project / "Subs.bas"), subs.second);
+    ASSERT_TRUE(cmdRestore->isEnabled());
+
+    std::string question;
+    bool progressShown = false;
+    test::WhenModalShows([&](QWidget* modal) {
+        question = qobject_cast<QMessageBox*>(modal)->text().toStdString();
+        ClickFirstButton(modal);  // "Ja"
+    });
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] { progressShown = progressShown || ProgressWindow() != nullptr; });
+    poll.start(1);
+    std::string report;
+    std::string title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    const FinalReportAnswer answer(form, [&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        report = box->text().toStdString();
+        title = box->windowTitle().toStdString();
+        icon = box->icon();
+        ClickFirstButton(modal);
+    });
+    cmdRestore->click();
+    poll.stop();
+
+    EXPECT_EQ(question,
+              "Sollen 3 Datei(en) aus den Sicherungskopien im Ordner \"_BACKUP\" wiederhergestellt werden?\n"
+              "Die Sicherungskopien bleiben erhalten.");
+    EXPECT_EQ(report, "3 Datei(en) wurde(n) wiederhergestellt.");
+    EXPECT_EQ(title, "Wiederherstellung abgeschlossen");
+    EXPECT_EQ(icon, QMessageBox::Information);
+    EXPECT_TRUE(progressShown);
+    EXPECT_EQ(test::ReadBytes(project / "Subs.bas"), subs.first);
+    EXPECT_EQ(test::ReadBytes(project / "Main Editor.frm"), editor.first);
+    EXPECT_EQ(test::ReadBytes(vbp), vbpBefore);
+    EXPECT_EQ(test::ReadBytes(project / "_Backup" / "Subs.bas"), subs.first);
+    EXPECT_FALSE(cmdRestore->isEnabled());
+    expectIdle();
+}
+
 TEST_F(WizardRunTest, AbortByClickingAbbrechenAndJa) {
     TempFolder dir;
     std::string big = "Attribute VB_Name = \"Big\"\r\n";

@@ -96,13 +96,16 @@ int RestorePlan::editedCount() const {
 }
 
 RestorePlan PlanRestore(const std::string& projectPath, const std::string& projectFolder,
-                        const std::vector<std::string>& onlyEntries, bool force) {
+                        const std::vector<std::string>& entries, const std::vector<std::string>& onlyEntries,
+                        bool force) {
     RestorePlan plan;
     const std::string backupRoot = BackupRootOf(projectFolder);
-    // Whether the project file must keep naming the new library afterwards.
+    // Whether the project file must keep naming the new library afterwards;
+    // the members that stay as they are asked only when that matters.
     bool membersStayNew = false;
+    std::vector<std::string> staying;
     std::set<std::string> seen;
-    for (const auto& entry : ReadProjectMembers(projectPath).entries) {
+    for (const auto& entry : entries) {
         // The file layer would cut such an entry at the NUL and name another file.
         if (entry.find('\0') != std::string::npos) continue;
         const MemberPath member = MemberPathOf(entry, projectFolder);
@@ -112,7 +115,7 @@ RestorePlan PlanRestore(const std::string& projectPath, const std::string& proje
         const bool chosen =
             onlyEntries.empty() || std::find(onlyEntries.begin(), onlyEntries.end(), entry) != onlyEntries.end();
         if (!chosen || !FileExists(copy)) {
-            membersStayNew = membersStayNew || StaysNew(file);
+            staying.push_back(file);
             continue;
         }
 
@@ -137,6 +140,7 @@ RestorePlan PlanRestore(const std::string& projectPath, const std::string& proje
     const std::string original = ReadWholeFile(projectCopy);
     const std::string current = ReadWholeFile(projectPath);
     if (current == original) return plan;
+    for (std::size_t i = 0; i < staying.size() && !membersStayNew; ++i) membersStayNew = StaysNew(staying[i]);
     const std::string bothReferences = UpdatedProjectText(original, false).value_or(original);
     const std::string newReference = UpdatedProjectText(original, true).value_or(original);
     const std::string& wanted = membersStayNew ? bothReferences : original;
@@ -147,10 +151,10 @@ RestorePlan PlanRestore(const std::string& projectPath, const std::string& proje
     return plan;
 }
 
-int RestorableFileCount(const std::string& projectPath) {
+int RestorableFileCount(const std::string& projectPath, const std::vector<std::string>& entries) {
     try {
         const std::string path = AbsoluteInternal(projectPath);
-        return PlanRestore(path, ProjectFolderOf(path), {}, false).restorableCount();
+        return PlanRestore(path, ProjectFolderOf(path), entries, {}, false).restorableCount();
     } catch (const RunError&) {
         return 0;
     }
@@ -173,7 +177,8 @@ RestoreResult RunRestore(ConversionWindows& w, const RestoreSettings& settings) 
     try {
         const std::string projectPath = AbsoluteInternal(w.projectPath());
         projectFolder = AbsoluteInternal(w.projectFolder());
-        plan = PlanRestore(projectPath, projectFolder, settings.onlyEntries, settings.force);
+        plan = PlanRestore(projectPath, projectFolder, ReadProjectMembers(projectPath).entries, settings.onlyEntries,
+                           settings.force);
     } catch (const RunError& error) {
         w.messageBox(ErrorReport(error));
         result.ending = RestoreEnding::ErrorReported;

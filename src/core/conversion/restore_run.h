@@ -34,16 +34,19 @@ struct RestorePlan {
     int editedCount() const;
 };
 
-// `projectPath` and `projectFolder` are absolute internal paths; an empty
-// `onlyEntries` takes every entry. With `force`, edited members count as
-// restored when the project file's new content is chosen. Errors (the project
-// file or a copy cannot be read) pass to the caller.
+// `projectPath` and `projectFolder` are absolute internal paths, `entries`
+// the project's member entries; an empty `onlyEntries` takes every entry.
+// With `force`, edited members count as restored when the project file's new
+// content is chosen. Errors (the project file or a copy cannot be read) pass
+// to the caller.
 RestorePlan PlanRestore(const std::string& projectPath, const std::string& projectFolder,
-                        const std::vector<std::string>& onlyEntries, bool force);
+                        const std::vector<std::string>& entries, const std::vector<std::string>& onlyEntries,
+                        bool force);
 
-// How many files a restore of the project that `projectPath` names would
-// write back without forcing; 0 when that cannot be found out.
-int RestorableFileCount(const std::string& projectPath);
+// How many files a restore of the project that `projectPath` names, with
+// these member entries, would write back without forcing; 0 when that cannot
+// be found out.
+int RestorableFileCount(const std::string& projectPath, const std::vector<std::string>& entries);
 
 enum class RestoreEnding {
     Completed,      // the final report was shown

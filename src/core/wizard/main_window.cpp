@@ -93,7 +93,8 @@ void MainWindowState::LoadProjectFiles() {
 }
 
 void MainWindowState::recountRestorable() {
-    m_restorableCount = m_projectPath.empty() ? 0 : RestorableFileCount(m_projectPath);
+    // The entries as listed (a placeholder names no file with a copy).
+    m_restorableCount = m_projectPath.empty() ? 0 : RestorableFileCount(m_projectPath, m_entries);
     m_view.restoreEnabledChanged();
 }
 

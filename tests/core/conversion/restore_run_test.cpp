@@ -111,7 +111,7 @@ TEST_F(RestoreRunTest, AProjectWhoseRunChangedNothingRestoresNothing) {
     m_dir.write("Sub/b.bas", kClean);
     m_dir.write("Demo.vbp", "Type=Exe\r\nForm=a.frm\r\n");
     convert({"a.frm"});
-    EXPECT_EQ(RestorableFileCount(m_dir.internal("Demo.vbp")), 0);
+    EXPECT_EQ(RestorableFileCount(m_dir.internal("Demo.vbp"), {"a.frm", "c.cls", "Sub\\b.bas"}), 0);
     EXPECT_EQ(restore({}, Report(0)).restoredCount, 0);
     EXPECT_EQ(m_dir.read("Demo.vbp"), "Type=Exe\r\nForm=a.frm\r\n");
 }
@@ -123,7 +123,7 @@ TEST_F(RestoreRunTest, AnEditedMemberIsLeftAloneUnlessForced) {
     convert({"a.frm", "c.cls", "Sub\\b.bas"});
     const std::string edited = m_dir.read("Sub/b.bas") + "' my edit\r\n";
     m_dir.write("Sub/b.bas", edited);
-    EXPECT_EQ(RestorableFileCount(m_dir.internal("Demo.vbp")), 2);
+    EXPECT_EQ(RestorableFileCount(m_dir.internal("Demo.vbp"), {"a.frm", "c.cls", "Sub\\b.bas"}), 2);
 
     const RestoreResult left = restore(
         {}, Report(2) + "\r\n\r\nSeit der Umstellung geändert und daher nicht wiederhergestellt:\r\nSub\\b.bas");
