@@ -224,17 +224,8 @@ RunResult RunConversion(ConversionWindows& w) {
         changed.add(FolderOf(projectPath));
         if (projectCopy) projectCopy->finishProject(projectChanged);
 
-        w.loadProgress();
-        progressLoaded = true;
+        OpenProgressWindow(w, ticked, progressLoaded);
         const std::string count = Str(ticked);
-        w.setCountCaption("Datei 1 von " + count);
-        w.setFileCaption("");
-        DrawProgress(w.fileBar(), 0, 0, 0, true);
-        DrawProgress(w.overallBar(), 0, 0, 0, true);
-        w.overallBar().setTag(count);
-        w.showProgress();
-        w.setMainEnabled(false);
-        Module1::SetAbortRequested(false);
 
         int k = 0;
         const int entries = w.entryCount();

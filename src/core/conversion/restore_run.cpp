@@ -212,17 +212,8 @@ RestoreResult RunRestore(ConversionWindows& w, const RestoreSettings& settings) 
         LeftoverSweep leftovers;
         bool progressLoaded = false;
         try {
-            w.loadProgress();
-            progressLoaded = true;
+            OpenProgressWindow(w, count, progressLoaded);
             const std::string total = Str(count);
-            w.setCountCaption("Datei 1 von " + total);
-            w.setFileCaption("");
-            DrawProgress(w.fileBar(), 0, 0, 0, true);
-            DrawProgress(w.overallBar(), 0, 0, 0, true);
-            w.overallBar().setTag(total);
-            w.showProgress();
-            w.setMainEnabled(false);
-            Module1::SetAbortRequested(false);
 
             for (int k = 1; k <= count; ++k) {
                 const RestoreFile& file = *toWrite[static_cast<std::size_t>(k - 1)];

@@ -2,9 +2,11 @@
 
 #include <optional>
 
+#include "conversion/abort_requested.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
 #include "platform/paths.h"
+#include "progress/draw_progress.h"
 
 namespace tulvex {
 
@@ -18,6 +20,20 @@ MessageBoxRequest ProjectBusyMessage() {
 MessageBoxRequest ErrorReport(const RunError& error) {
     return {"Fehler: " + Str(error.number()) + "\r\n" + error.description(), std::nullopt, MsgButtons::Ok,
             MsgIcon::None};
+}
+
+void OpenProgressWindow(ConversionWindows& w, int count, bool& loaded) {
+    w.loadProgress();
+    loaded = true;
+    const std::string total = Str(count);
+    w.setCountCaption("Datei 1 von " + total);
+    w.setFileCaption("");
+    DrawProgress(w.fileBar(), 0, 0, 0, true);
+    DrawProgress(w.overallBar(), 0, 0, 0, true);
+    w.overallBar().setTag(total);
+    w.showProgress();
+    w.setMainEnabled(false);
+    Module1::SetAbortRequested(false);
 }
 
 void DeleteQuietly(const std::string& path) {

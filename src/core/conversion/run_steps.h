@@ -3,6 +3,7 @@
 #include <set>
 #include <string>
 
+#include "conversion/conversion_windows.h"
 #include "platform/message_box.h"
 #include "platform/run_error.h"
 
@@ -15,6 +16,12 @@ MessageBoxRequest ProjectBusyMessage();
 
 // "Fehler: n" and the error's description; OK, no icon, no title of its own.
 MessageBoxRequest ErrorReport(const RunError& error);
+
+// Loads the progress window for `count` files ("Datei 1 von n", empty bars,
+// the count in the overall bar's tag), shows it, disables the main window and
+// resets the abort flag. `loaded` is set as soon as the window is loaded, so
+// that an error on the way still unloads it.
+void OpenProgressWindow(ConversionWindows& windows, int count, bool& loaded);
 
 // Deletes a file of this run; a failure leaves it for a later run, which
 // removes it once this one has ended.
