@@ -50,7 +50,8 @@ int RunRestoreTool(const Options& options, const std::string& projectPath) {
     settings.onlyEntries = options.members;
     settings.force = options.force;
     // Without a terminal --force is the answer itself.
-    if (options.force && !options.dryRun && StdinIsTerminal()) settings.ask = RestoreSettings::Ask::BeforeOverwritingEdits;
+    if (options.force && !options.dryRun && StdinIsTerminal())
+        settings.ask = RestoreSettings::Ask::BeforeOverwritingEdits;
     settings.reportListsLeftAlone = false;
 
     try {
@@ -71,9 +72,8 @@ int RunRestoreTool(const Options& options, const std::string& projectPath) {
             // Nothing on disk changes from here on.
             SetInterruptMode(InterruptMode::ExitAtOnce);
             const std::string folder = ProjectFolderOf(projectPath);
-            const std::string report =
-                DryRunChanges(overlay, folder.empty() ? fs::path() : NativePath(folder), {}) +
-                Str(result.restoredCount) + " Datei(en) würden wiederhergestellt.\n";
+            const std::string report = DryRunChanges(overlay, folder.empty() ? fs::path() : NativePath(folder), {}) +
+                                       Str(result.restoredCount) + " Datei(en) würden wiederhergestellt.\n";
             Write(Stream::Out, Shown(Stream::Out, report, KeepControls::LineFeedsAndTabs));
         }
         NameLeftAlone(result);

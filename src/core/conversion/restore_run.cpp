@@ -193,9 +193,9 @@ RestoreResult RunRestore(ConversionWindows& w, const RestoreSettings& settings) 
             result.leftAlone.push_back(file);
     }
     const int count = static_cast<int>(toWrite.size());
-    const bool ask = (settings.ask == RestoreSettings::Ask::BeforeRestoring && count > 0) ||
-                     (settings.ask == RestoreSettings::Ask::BeforeOverwritingEdits && settings.force &&
-                      plan.editedCount() > 0);
+    const bool ask =
+        (settings.ask == RestoreSettings::Ask::BeforeRestoring && count > 0) ||
+        (settings.ask == RestoreSettings::Ask::BeforeOverwritingEdits && settings.force && plan.editedCount() > 0);
     if (ask) {
         const MessageBoxRequest question = settings.ask == RestoreSettings::Ask::BeforeRestoring
                                                ? RestoreQuestion(count)
@@ -271,8 +271,7 @@ MessageBoxRequest RestoreQuestion(int count) {
 
 MessageBoxRequest RestoreReport(const RestoreResult& result, bool listLeftAlone) {
     std::string text = Str(result.restoredCount) + " Datei(en) wurde(n) wiederhergestellt.";
-    for (const auto& kept : result.kept)
-        text += "\r\nVorher aufbewahrt: " + kept.shown + " unter " + kept.where;
+    for (const auto& kept : result.kept) text += "\r\nVorher aufbewahrt: " + kept.shown + " unter " + kept.where;
     if (listLeftAlone && !result.leftAlone.empty()) {
         text += "\r\n\r\nSeit der Umstellung geändert und daher nicht wiederhergestellt:";
         const std::size_t listed = std::min(result.leftAlone.size(), kMaxListedNames);

@@ -10,7 +10,7 @@ namespace tulvex {
 
 // One file a restore would write back from its backup copy.
 struct RestoreFile {
-    std::string shown;     // the member entry as listed, or the project file's name
+    std::string shown;  // the member entry as listed, or the project file's name
     // (The initialisers let brace lists that end early stay free of warnings.)
     std::string path = {};      // internal path of the file
     std::string copy = {};      // internal path of its backup copy

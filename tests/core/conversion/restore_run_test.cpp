@@ -132,8 +132,8 @@ TEST_F(RestoreRunTest, AnEditedMemberIsLeftAloneUnlessForced) {
     EXPECT_EQ(LeftAloneLine(left.leftAlone[0]), "Nicht wiederhergestellt, seit der Umstellung geändert: Sub\\b.bas");
     EXPECT_EQ(m_dir.read("a.frm"), kOld);
     EXPECT_EQ(m_dir.read("Sub/b.bas"), edited);
-    const std::string twoReferences = "Type=Exe\r\n" + test::kNewReferenceLine + "\r\n" +
-                                      kOldReference + "\r\nForm=a.frm\r\nModule=B; Sub\\b.bas\r\nClass=C; c.cls\r\n\r\n";
+    const std::string twoReferences = "Type=Exe\r\n" + test::kNewReferenceLine + "\r\n" + kOldReference +
+                                      "\r\nForm=a.frm\r\nModule=B; Sub\\b.bas\r\nClass=C; c.cls\r\n\r\n";
     EXPECT_EQ(m_dir.read("Demo.vbp"), twoReferences);
 
     RestoreSettings force;
