@@ -62,13 +62,6 @@ MessageBoxRequest FinalReport(std::int32_t changed) {
             std::string("Konvertierung erfolgreich"), MsgButtons::Ok, MsgIcon::Information};
 }
 
-// A folder, a pipe or a device under the name (a file that another run puts
-// there meanwhile is met when the copy takes the name).
-bool IsFolderOrDevice(const std::string& path) {
-    const EntryKind kind = Files().entryKind(path, Links::Followed);
-    return kind == EntryKind::Folder || kind == EntryKind::Other;
-}
-
 // A backup copy of a member or of the project file. An earlier run's copy
 // under the same name is the only copy of the original, so it is never
 // overwritten by a copy of an already converted file: the new copy is staged
@@ -82,7 +75,8 @@ public:
         m_hadEarlierCopy = FileExists(m_copy);
         // An earlier copy that could not be replaced would leave the staged
         // copy of the original under a hidden name once the file is
-        // converted: refused before the file is touched.
+        // converted: refused before the file is touched. (A file that another
+        // run puts there meanwhile is met when the copy takes the name.)
         if (m_hadEarlierCopy ? Files().isReadOnly(m_copy) : IsFolderOrDevice(m_copy)) RaiseError(err::PathFileAccess);
         m_staged = CopyToTemporary(m_file, m_copy);
         copies.push_back(m_copy);

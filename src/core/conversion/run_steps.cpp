@@ -36,6 +36,11 @@ void OpenProgressWindow(ConversionWindows& w, int count, bool& loaded) {
     Module1::SetAbortRequested(false);
 }
 
+bool IsFolderOrDevice(const std::string& path) {
+    const EntryKind kind = Files().entryKind(path, Links::Followed);
+    return kind == EntryKind::Folder || kind == EntryKind::Other;
+}
+
 void DeleteQuietly(const std::string& path) {
     try {
         DeleteFile(path);

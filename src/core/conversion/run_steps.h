@@ -23,6 +23,10 @@ MessageBoxRequest ErrorReport(const RunError& error);
 // that an error on the way still unloads it.
 void OpenProgressWindow(ConversionWindows& windows, int count, bool& loaded);
 
+// A folder, a pipe or a device under the name: nothing a run or a restore
+// may read or replace.
+bool IsFolderOrDevice(const std::string& path);
+
 // Deletes a file of this run; a failure leaves it for a later run, which
 // removes it once this one has ended.
 void DeleteQuietly(const std::string& path);

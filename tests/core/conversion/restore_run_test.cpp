@@ -1,9 +1,12 @@
 #include "conversion/restore_run.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "conversion/abort_requested.h"
 #include "conversion/conversion_run.h"
@@ -227,6 +230,7 @@ TEST_F(RestoreRunTest, FailuresAndABusyProjectAreReported) {
     EXPECT_FALSE(w.progressLoaded());
 }
 
+#ifndef _WIN32
 TEST_F(RestoreRunTest, ARestoredFileKeepsItsPermissionBits) {
     convert({"a.frm", "c.cls", "Sub\\b.bas"});
     fs::permissions(m_dir.path() / "a.frm", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -235,6 +239,19 @@ TEST_F(RestoreRunTest, ARestoredFileKeepsItsPermissionBits) {
     EXPECT_EQ(fs::status(m_dir.path() / "a.frm").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
+
+// A pipe under a member's name is neither read nor replaced.
+TEST_F(RestoreRunTest, AMemberThatIsNoOrdinaryFileIsRefused) {
+    convert({"a.frm", "c.cls", "Sub\\b.bas"});
+    fs::remove(m_dir.path() / "a.frm");
+    ASSERT_EQ(::mkfifo((m_dir.path() / "a.frm").c_str(), 0644), 0);
+    FakeWindows w;
+    pointAt(w);
+    w.expectMessage("Fehler: 75\r\nFehler beim Zugriff auf Pfad/Datei", MsgAnswer::Ok);
+    EXPECT_EQ(RunRestore(w, {}).ending, RestoreEnding::ErrorReported);
+    EXPECT_EQ(fs::status(m_dir.path() / "a.frm").type(), fs::file_type::fifo);
+}
+#endif
 
 TEST(RestoreReportTest, NamesAtMostTwentyFilesLeftAlone) {
     RestoreResult result;
