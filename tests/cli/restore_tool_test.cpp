@@ -227,6 +227,34 @@ TEST(RestoreTool, ErrorsAreReportedWithStatusOne) {
     EXPECT_EQ(p.dir().read("P/a.frm"), converted);
 }
 
+// On a terminal --force asks before it overwrites an edited file; "n"
+// changes nothing (status 4), "j" restores it.
+TEST(RestoreTool, ForceAsksOnATerminal) {
+    const std::string question =
+        "ACHTUNG!\r\n1 Datei(en) wurde(n) seit der Umstellung geändert.\r\n"
+        "Sollen sie im Ordner \"_Backup\" aufbewahrt und dann ebenfalls wiederhergestellt werden? [J/N] ";
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "Ja" : "Nein");
+        SmallProject p;
+        ASSERT_EQ(Convert(p.vbp(), {}).status, 0);
+        const std::string edited = p.dir().read("P/a.frm") + "' edited\r\n";
+        p.dir().write("P/a.frm", edited);
+        const Tree before = Snapshot(p.dir().path());
+        TerminalTool tool({"--restore", "--force", p.vbp().string()}, p.dir().path());
+        ASSERT_TRUE(tool.waitFor(question)) << tool.screen();
+        tool.type(yes ? "j\n" : "n\n");
+        const ToolRun r = tool.wait();
+        if (yes) {
+            EXPECT_EQ(r.status, 0) << r.out;
+            EXPECT_EQ(p.dir().read("P/a.frm"), SmallProject::kA);
+            EXPECT_EQ(p.dir().read("P/_Backup/.~tvx-bearbeitet-1-a.frm"), edited);
+        } else {
+            EXPECT_EQ(r.status, 4) << r.out;
+            EXPECT_EQ(TreeDifference(before, Snapshot(p.dir().path())), "");
+        }
+    }
+}
+
 // Ctrl-C at any file operation of a restore: status 3 (or the restore had
 // already got past its last chance to stop), and every file is its converted
 // or its original content.
