@@ -122,8 +122,9 @@ RestorePlan PlanRestore(const std::string& projectPath, const std::string& proje
         RestoreFile restore{entry, file, copy, ReadWholeFile(copy)};
         // Only ordinary files are replaced: a pipe or a folder under the
         // member's name is refused as a run refuses it.
-        if (!FileExists(file) && IsFolderOrDevice(file)) RaiseError(err::PathFileAccess);
-        if (!FileExists(file)) {
+        const bool exists = FileExists(file);
+        if (!exists && IsFolderOrDevice(file)) RaiseError(err::PathFileAccess);
+        if (!exists) {
             restore.edited = true;
             restore.missing = true;
         } else {
