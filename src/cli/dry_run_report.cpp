@@ -29,12 +29,18 @@ ViewState StateOf(OverlayFileSystem& overlay) {
 
 std::string DryRunReport(OverlayFileSystem& overlay, const fs::path& projectFolder, const RunResult& result,
                          const ViewState& earlier) {
+    return DryRunChanges(overlay, projectFolder, result.backupCopies, earlier) + Str(result.changedCount) +
+           " Datei(en) würden aktualisiert.\n";
+}
+
+std::string DryRunChanges(OverlayFileSystem& overlay, const fs::path& projectFolder,
+                          const std::vector<std::string>& leftOut, const ViewState& earlier) {
     std::error_code ec;
     fs::path base = fs::absolute(projectFolder.empty() ? fs::path(".") : projectFolder, ec).lexically_normal();
     if (!base.has_filename()) base = base.parent_path();
 
     std::set<fs::path> copies;
-    for (const auto& copy : result.backupCopies) copies.insert(overlay.changePath(copy));
+    for (const auto& copy : leftOut) copies.insert(overlay.changePath(copy));
 
     std::string out;
     for (auto change : overlay.changedFiles()) {
@@ -63,7 +69,6 @@ std::string DryRunReport(OverlayFileSystem& overlay, const fs::path& projectFold
                    (change.after ? "b/" + shown : "/dev/null") + "\n";
         out += diff;
     }
-    out += Str(result.changedCount) + " Datei(en) würden aktualisiert.\n";
     return out;
 }
 

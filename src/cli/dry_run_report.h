@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "conversion/conversion_run.h"
 #include "cli/overlay_file_system.h"
@@ -24,5 +25,10 @@ std::string DryRunReport(OverlayFileSystem& overlay, const std::filesystem::path
 
 // The content of every file the view has changed so far (null: deleted).
 ViewState StateOf(OverlayFileSystem& overlay);
+
+// The diff alone, leaving out the files `leftOut` names (internal paths);
+// with `earlier`, only what changed since.
+std::string DryRunChanges(OverlayFileSystem& overlay, const std::filesystem::path& projectFolder,
+                          const std::vector<std::string>& leftOut, const ViewState& earlier = {});
 
 }  // namespace tulvex::cli

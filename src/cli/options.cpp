@@ -1,5 +1,7 @@
 #include "cli/options.h"
 
+#include <utility>
+
 namespace tulvex::cli {
 
 namespace {
@@ -14,6 +16,7 @@ bool Flag(const std::string& arg, Options& options) {
         {"--no-backup", &Options::noBackup}, {"--overwrite-backups", &Options::overwriteBackups},
         {"--dry-run", &Options::dryRun},     {"--quiet", &Options::quiet},
         {"--help", &Options::help},          {"--version", &Options::version},
+        {"--restore", &Options::restore},    {"--force", &Options::force},
     };
     for (const auto& s : switches) {
         if (arg == s.name) {
@@ -22,6 +25,19 @@ bool Flag(const std::string& arg, Options& options) {
         }
     }
     return false;
+}
+
+// A restore converts nothing and makes no copies: the options of a run have
+// no meaning there, and --force none without it.
+void CheckRestoreOptions(const Options& options) {
+    if (options.force && !options.restore) throw UsageError("Die Option --force gilt nur mit --restore.");
+    if (!options.restore) return;
+    const std::pair<bool, const char*> runOnly[] = {{options.list, "--list"},
+                                                    {options.all, "--all"},
+                                                    {options.noBackup, "--no-backup"},
+                                                    {options.overwriteBackups, "--overwrite-backups"}};
+    for (const auto& [given, name] : runOnly)
+        if (given) throw UsageError(std::string("Die Option ") + name + " gilt nicht mit --restore.");
 }
 
 }  // namespace
@@ -49,6 +65,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
         }
     }
     if (options.help || options.version) return options;
+    CheckRestoreOptions(options);
     if (operands.empty()) throw UsageError("Keine Projektdatei angegeben.");
     options.project = operands[0];
     options.projects = std::move(operands);
@@ -76,6 +93,14 @@ std::string UsageText() {
            "  --dry-run            nichts ändern, nichts fragen: die Änderungen am Projekt\n"
            "                       (ohne Sicherungskopien) als Unified Diff ausgeben\n"
            "  --quiet              keine Fortschrittszeile\n"
+           "  --restore            die Dateien aus ihren Sicherungskopien im Ordner \"_Backup\"\n"
+           "                       wiederherstellen, die eine Umstellung geändert hat (mit\n"
+           "                       --member nur diese Einträge, mit --dry-run als Unified\n"
+           "                       Diff); seither geänderte Dateien bleiben, wie sie sind\n"
+           "  --force              mit --restore auch seither geänderte Dateien\n"
+           "                       wiederherstellen; jede wird vorher im Ordner \"_Backup\"\n"
+           "                       unter \".~tvx-bearbeitet-N-NAME\" aufbewahrt; auf einem\n"
+           "                       Terminal wird vorher gefragt (J/N)\n"
            "  --help               diese Hilfe ausgeben\n"
            "  --version            die Version ausgeben\n"
            "\n"
@@ -84,11 +109,13 @@ std::string UsageText() {
            "Terminal gilt \"Nein\".\n"
            "\n"
            "Rückgabewerte:\n"
-           "  0  Umstellung abgeschlossen\n"
-           "  1  ein Fehler wurde gemeldet\n"
+           "  0  Umstellung oder Wiederherstellung abgeschlossen\n"
+           "  1  ein Fehler wurde gemeldet, oder --restore ließ seither geänderte\n"
+           "     Dateien unverändert\n"
            "  2  Aufruf fehlerhaft oder keine Datei ausgewählt\n"
            "  3  mit Strg+C abgebrochen\n"
-           "  4  vorhandene Sicherungskopien nicht überschreiben (\"Nein\")\n"
+           "  4  vorhandene Sicherungskopien nicht überschreiben (\"Nein\"), oder \"Nein\"\n"
+           "     auf die Rückfrage von --force\n"
            "Bei mehreren Projekten: 3 nach Strg+C (die übrigen laufen dann nicht mehr),\n"
            "sonst 1, wenn ein Projekt fehlschlug, sonst 4, wenn eines nicht umgestellt\n"
            "wurde, sonst 0; 2 nur, wenn der Aufruf selbst fehlerhaft ist (auch bei einer\n"

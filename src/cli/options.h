@@ -14,6 +14,8 @@ struct Options {
     bool overwriteBackups = false;
     bool dryRun = false;
     bool quiet = false;
+    bool restore = false;  // --restore: put back the backup copies
+    bool force = false;    // --force: with --restore, also files edited since the run
     bool help = false;
     bool version = false;
     std::string project;                // the first of them

@@ -1,5 +1,6 @@
 #include "cli/upgrade_tool.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 
@@ -8,6 +9,7 @@
 #include "cli/dry_run_report.h"
 #include "cli/options.h"
 #include "cli/project_batch.h"
+#include "cli/restore_tool.h"
 #include "cli/shown_text.h"
 #include "platform/file_system.h"
 #include "platform/list_order.h"
@@ -152,15 +154,15 @@ int RunProjectSteps(const Options& options, const ProjectJob& job, ProjectOutcom
         return kExitCompleted;
     }
 
+    for (const auto& wanted : options.members) {
+        if (std::find(entries.begin(), entries.end(), wanted) == entries.end())
+            return UsageFailure("Kein Eintrag \"" + wanted + "\" in der Projektdatei (siehe --list).");
+    }
+    if (options.restore) return RunRestoreTool(options, projectPath);
+
     std::vector<bool> ticked(entries.size(), options.all);
     for (const auto& wanted : options.members) {
-        bool found = false;
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            if (entries[i] != wanted) continue;
-            ticked[i] = true;
-            found = true;
-        }
-        if (!found) return UsageFailure("Kein Eintrag \"" + wanted + "\" in der Projektdatei (siehe --list).");
+        for (std::size_t i = 0; i < entries.size(); ++i) ticked[i] = ticked[i] || entries[i] == wanted;
     }
 
     ConsoleWindows::Settings settings;

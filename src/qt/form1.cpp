@@ -134,6 +134,10 @@ void Form1::createControls() {
     m_chkBackup->setChecked(true);
     m_chkBackup->setGeometry(m_twips.rect(2100, 4935, 6840, 225));
 
+    m_cmdRestore = qt::MakeButton(this, "cmdRestore", QStringLiteral("&Wiederherstellen…"));
+    m_cmdRestore->setGeometry(m_twips.rect(3570, 6930, 1800, 330));
+    m_cmdRestore->setEnabled(false);
+
     m_cmdStart = qt::MakeButton(this, "cmdStart", QStringLiteral("&Starten"));
     m_cmdStart->setGeometry(m_twips.rect(5565, 6930, 1590, 330));
     m_cmdStart->setEnabled(false);
@@ -181,13 +185,15 @@ void Form1::createControls() {
     QWidget::setTabOrder(m_cmdOpen, m_list1);
     QWidget::setTabOrder(m_list1, m_cmdAll);
     QWidget::setTabOrder(m_cmdAll, m_chkBackup);
-    QWidget::setTabOrder(m_chkBackup, m_cmdStart);
+    QWidget::setTabOrder(m_chkBackup, m_cmdRestore);
+    QWidget::setTabOrder(m_cmdRestore, m_cmdStart);
     QWidget::setTabOrder(m_cmdStart, m_cmdExit);
 
     connect(m_cmdOpen, &QPushButton::clicked, this, &Form1::cmdOpen_Click);
     connect(m_txtProject, &QLineEdit::textChanged, this, &Form1::txtProject_Change);
     connect(m_list1, &QListWidget::itemChanged, this, &Form1::List1_ItemCheck);
     connect(m_cmdAll, &QPushButton::clicked, this, &Form1::cmdAll_Click);
+    connect(m_cmdRestore, &QPushButton::clicked, this, &Form1::cmdRestore_Click);
     connect(m_cmdStart, &QPushButton::clicked, this, &Form1::cmdStart_Click);
     connect(m_cmdExit, &QPushButton::clicked, this, &Form1::cmdExit_Click);
 }
@@ -214,6 +220,10 @@ void Form1::cmdStart_Click() {
     if (m_startHandler) m_startHandler();
 }
 
+void Form1::cmdRestore_Click() {
+    if (m_restoreHandler) m_restoreHandler();
+}
+
 void Form1::cmdExit_Click() { close(); }
 
 void Form1::closeEvent(QCloseEvent* event) {
@@ -225,6 +235,8 @@ void Form1::closeEvent(QCloseEvent* event) {
 }
 
 void Form1::setStartHandler(std::function<void()> handler) { m_startHandler = std::move(handler); }
+
+void Form1::setRestoreHandler(std::function<void()> handler) { m_restoreHandler = std::move(handler); }
 
 bool Form1::backupChecked() const { return m_chkBackup->isChecked(); }
 
@@ -273,5 +285,6 @@ void Form1::allTicked() {
 void Form1::showMessage(const MessageBoxRequest& request) { qt::ShowMessageBox(this, request); }
 
 int Form1::chooseGroupProject(const GroupChoice& choice) { return qt::ShowGroupChoice(this, choice); }
+void Form1::restoreEnabledChanged() { m_cmdRestore->setEnabled(m_state.cmdRestoreEnabled()); }
 
 }  // namespace tulvex

@@ -55,6 +55,8 @@ public:
 
     // The click of cmdStart; until a handler is set it does nothing.
     void setStartHandler(std::function<void()> handler);
+    // The click of cmdRestore; likewise.
+    void setRestoreHandler(std::function<void()> handler);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -67,6 +69,7 @@ private:
     void List1_ItemCheck(QListWidgetItem* item);
     void cmdAll_Click();
     void cmdStart_Click();
+    void cmdRestore_Click();
     void cmdExit_Click();
 
     // MainWindowView
@@ -76,6 +79,7 @@ private:
     void allTicked() override;
     void showMessage(const MessageBoxRequest& request) override;
     int chooseGroupProject(const GroupChoice& choice) override;
+    void restoreEnabledChanged() override;
 
     void showEnabledStates();
 
@@ -95,10 +99,12 @@ private:
     QListWidget* m_list1 = nullptr;
     QPushButton* m_cmdAll = nullptr;
     QCheckBox* m_chkBackup = nullptr;
+    QPushButton* m_cmdRestore = nullptr;
     QPushButton* m_cmdStart = nullptr;
     QPushButton* m_cmdExit = nullptr;
 
     std::function<void()> m_startHandler;
+    std::function<void()> m_restoreHandler;
 };
 
 }  // namespace tulvex

@@ -2,7 +2,7 @@
 
 #include <QLabel>
 
-#include "conversion/conversion_run.h"
+#include "wizard/restore_button.h"
 #include "platform/run_error.h"
 #include "qt/form1.h"
 #include "qt/frm_progress.h"
@@ -70,7 +70,11 @@ void WizardWindows::pumpEvents(PumpPoint point) { qt::PumpEvents(point); }
 void ConnectConversionRun(Form1& form) {
     form.setStartHandler([&form] {
         WizardWindows windows(form);
-        RunConversion(windows);
+        StartButtonClicked(form.state(), windows);
+    });
+    form.setRestoreHandler([&form] {
+        WizardWindows windows(form);
+        RestoreButtonClicked(form.state(), windows);
     });
 }
 

@@ -46,7 +46,8 @@ private:
     std::unique_ptr<frmProgress> m_progress;
 };
 
-// Wires "Starten" of the main window to the conversion run.
+// Wires "Starten" of the main window to the conversion run, and
+// "Wiederherstellen…" to the restore.
 void ConnectConversionRun(Form1& form);
 
 }  // namespace tulvex

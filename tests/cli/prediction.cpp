@@ -31,7 +31,8 @@ std::string BelowRoot(const fs::path& root, const std::string& projectFolder, co
 }  // namespace
 
 void ExpectPredictionHolds(const fs::path& root, const std::string& projectFolder, const std::string& project,
-                           const std::vector<std::string>& args) {
+                           const std::vector<std::string>& args, PredictedWork work) {
+    const bool restore = work == PredictedWork::Restore;
     const Tree before = Snapshot(root);
     std::vector<std::string> dryArgs = {"--dry-run"};
     dryArgs.insert(dryArgs.end(), args.begin(), args.end());
@@ -40,7 +41,7 @@ void ExpectPredictionHolds(const fs::path& root, const std::string& projectFolde
     EXPECT_EQ(TreeDifference(before, Snapshot(root)), "") << "the dry run changed the tree";
 
     std::vector<std::string> realArgs = args;
-    realArgs.push_back("--overwrite-backups");
+    if (!restore) realArgs.push_back("--overwrite-backups");
     realArgs.push_back(project);
     const ToolRun real = RunTool(realArgs, {root, std::nullopt});
     const Tree after = Snapshot(root);
@@ -91,7 +92,8 @@ void ExpectPredictionHolds(const fs::path& root, const std::string& projectFolde
 
     // Notes on line ends, and the summary.
     const std::regex note("Zeilenenden in (.*): (.*) -> (.*)");
-    const std::regex summary("(-?[0-9]+) Datei\\(en\\) würden aktualisiert\\.");
+    const std::regex summary(restore ? "(-?[0-9]+) Datei\\(en\\) würden wiederhergestellt\\."
+                                     : "(-?[0-9]+) Datei\\(en\\) würden aktualisiert\\.");
     std::string predictedCount;
     std::set<std::string> noted;
     for (const auto& line : other) {
@@ -115,7 +117,9 @@ void ExpectPredictionHolds(const fs::path& root, const std::string& projectFolde
             EXPECT_TRUE(noted.count(path)) << "line ends of " << path << " change without a note";
         }
     }
-    if (real.status == 0) {
+    if (restore) {
+        EXPECT_TRUE(real.out.starts_with(predictedCount + " Datei(en) wurde(n) wiederhergestellt.\n")) << real.out;
+    } else if (real.status == 0) {
         EXPECT_EQ(real.out, predictedCount +
                                 " Datei(en) wurde(n) aktualisiert.\nDie jeweiligen Sicherungsdateien befinden sich "
                                 "im Ordner \"_BACKUP\"\n");

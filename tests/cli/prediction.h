@@ -15,7 +15,11 @@ namespace tulvex::test {
 // output, a diff for exactly the files the real run changed (backup copies
 // aside) that turns each old text into the new one, the line-end notes, and
 // the count of the final report. `projectFolder` is relative to root.
+// With PredictedWork::Restore, ARGS hold --restore: the real restore runs
+// without --overwrite-backups and the counts are of restored files.
+enum class PredictedWork { Run, Restore };
 void ExpectPredictionHolds(const std::filesystem::path& root, const std::string& projectFolder,
-                           const std::string& project, const std::vector<std::string>& args);
+                           const std::string& project, const std::vector<std::string>& args,
+                           PredictedWork work = PredictedWork::Run);
 
 }  // namespace tulvex::test

@@ -233,10 +233,9 @@ TEST_F(UpgradeToolTest, SecondRunKeepsTheFirstRunsCopies) {
     const ToolRun again = run({"--all", "--overwrite-backups"});
     EXPECT_EQ(again.status, 0);
     EXPECT_TRUE(again.out.starts_with("0 Datei(en) wurde(n) aktualisiert.\n")) << again.out;
-    Tree expected = m_demo.converted({}, true);
-    // The project file was not touched again (it names Tulvex2.dll now); its
-    // copy is of the converted one.
-    expected["Demo/_Backup/Demo.vbp"] = expected.at("Demo/Demo.vbp");
+    // The project file was not touched again (it names Tulvex2.dll now), so
+    // its copy stays the original.
+    const Tree expected = m_demo.converted({}, true);
     EXPECT_EQ(TreeDifference(expected, tree()), "");
 }
 

@@ -214,6 +214,8 @@ TEST_F(Form1Test, ControlsMatchTheirDesign) {
         {"chkBackup", "Form1", &QCheckBox::staticMetaObject, 2100, 4935, 6840, 225,
          "Kopie der Originaldateien im Ordner \"_Backup\" erstellen", 8.25, false, true,
          [](QWidget* w) { EXPECT_TRUE(qobject_cast<QCheckBox*>(w)->isChecked()); }},
+        {"cmdRestore", "Form1", &QPushButton::staticMetaObject, 3570, 6930, 1800, 330, "&Wiederherstellen…", 8.25,
+         false, false, noDefault},
         {"cmdStart", "Form1", &QPushButton::staticMetaObject, 5565, 6930, 1590, 330, "&Starten", 8.25, false, false,
          noDefault},
         {"cmdExit", "Form1", &QPushButton::staticMetaObject, 7350, 6930, 1590, 330, "&Beenden", 8.25, false, true,
@@ -337,6 +339,42 @@ TEST_F(Form1Test, AccessKeysWorkOnlyOnEnabledTargets) {
     alt(Qt::Key_B);
     EXPECT_TRUE(ProcessEventsUntil([&] { return !m_form->isVisible(); }));
     EXPECT_EQ(starts, 1);
+}
+
+// cmdRestore follows the backups a restore would write back: off without
+// any, on once a run made them; in the focus order after chkBackup; Alt+W
+// clicks it only while it is enabled.
+TEST_F(Form1Test, RestoreButtonFollowsTheBackups) {
+    int restores = 0;
+    m_form->setRestoreHandler([&] { ++restores; });
+    ShowActive(*m_form);
+    auto* cmdRestore = control<QPushButton>("cmdRestore");
+    auto alt = [&](Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier); };
+
+    const std::string original = "Attribute VB_Name = \"Main\"\r\nSub S(): Tulvex.PopUp 1: End Sub\r\n";
+    m_folder.write("Main.frm", original);
+    choose(project("Demo.vbp", "Form=Main.frm\r\n"));
+    EXPECT_FALSE(cmdRestore->isEnabled());
+    alt(Qt::Key_W);
+    QTest::qWait(300);
+    EXPECT_EQ(restores, 0);
+
+    // What a run leaves: the converted member and its copy.
+    m_folder.write("_Backup/Main.frm", original);
+    m_folder.write("Main.frm", "Attribute VB_Name = \"Main\"\r\nSub S(): Tulvex2.PopUp 1: End Sub\r\n");
+    m_form->state().recountRestorable();
+    EXPECT_TRUE(cmdRestore->isEnabled());
+    control<QCheckBox>("chkBackup")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), cmdRestore);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), control<QPushButton>("cmdStart"));
+    alt(Qt::Key_W);
+    EXPECT_TRUE(ProcessEventsUntil([&] { return restores == 1; }));
+
+    // Reading a project without copies disables it again.
+    choose(project("Other.vbp", "Form=Other.frm\r\n"));
+    EXPECT_FALSE(cmdRestore->isEnabled());
 }
 
 TEST_F(Form1Test, MembersAreListedSortedWithoutTicks) {

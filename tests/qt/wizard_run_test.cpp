@@ -123,6 +123,24 @@ private:
     bool m_armed = false;
 };
 
+// A copy of the corpus's map editor with old names in two members and the
+// old reference in its project file.
+struct MapEditor {
+    explicit MapEditor(const TempFolder& dir)
+        : project(dir.path() / "corpus" / "tannerhelland-mapeditor"), vbp(project / "Map Editor.vbp") {
+        test::CopyCorpus(dir.path() / "corpus");
+        subs = AddOldCall(project / "Subs.bas");
+        editor = AddOldCall(project / "Main Editor.frm");
+        vbpBefore = test::ReadBytes(vbp) + kOldReference + "\r\n";
+        test::WriteBytes(vbp, vbpBefore);
+    }
+    fs::path project;
+    fs::path vbp;
+    std::pair<std::string, std::string> subs;  // before and after a conversion
+    std::pair<std::string, std::string> editor;
+    std::string vbpBefore;
+};
+
 class WizardRunTest : public ::testing::Test {
 protected:
     void SetUp() override { ConnectConversionRun(form); }
@@ -145,13 +163,12 @@ protected:
 TEST_F(WizardRunTest, ConvertsACorpusProjectEndToEnd) {
     TULVEX_REQUIRE_CORPUS();
     TempFolder dir;
-    test::CopyCorpus(dir.path() / "corpus");
-    const fs::path project = dir.path() / "corpus" / "tannerhelland-mapeditor";
-    const auto subs = AddOldCall(project / "Subs.bas");
-    const auto editor = AddOldCall(project / "Main Editor.frm");
-    const fs::path vbp = project / "Map Editor.vbp";
-    const std::string vbpBefore = test::ReadBytes(vbp) + kOldReference + "\r\n";
-    test::WriteBytes(vbp, vbpBefore);
+    const MapEditor map(dir);
+    const fs::path& project = map.project;
+    const auto& subs = map.subs;
+    const auto& editor = map.editor;
+    const fs::path& vbp = map.vbp;
+    const std::string& vbpBefore = map.vbpBefore;
     std::map<std::string, std::string> untouched;
     for (const char* name : {"Declarations.bas", "FrmResize.frm", "pdOpenSaveDialog.cls", "Main Editor.frx"})
         untouched[name] = test::ReadBytes(project / name);
@@ -185,6 +202,71 @@ TEST_F(WizardRunTest, ConvertsACorpusProjectEndToEnd) {
     std::string vbpAfter = JoinCrLf(SplitLines(vbpBefore));
     vbpAfter.replace(vbpAfter.find(kOldReference), kOldReference.size(), kNewReference);
     EXPECT_EQ(test::ReadBytes(vbp), vbpAfter + "\r\n");
+    expectIdle();
+}
+
+// A run, then "Wiederherstellen…" on the real windows: the question names
+// the count and the copies, the progress window shows, the final box has its
+// title and the information icon, and every file is its original again.
+TEST_F(WizardRunTest, RestoresACorpusProjectEndToEnd) {
+    TULVEX_REQUIRE_CORPUS();
+    TempFolder dir;
+    const MapEditor map(dir);
+
+    form.show();
+    open(map.vbp);
+    auto* cmdRestore = form.findChild<QPushButton*>("cmdRestore");
+    EXPECT_FALSE(cmdRestore->isEnabled());
+    tickAll();
+    {
+        const FinalReportAnswer answer(form, ClickFirstButton);
+        start();
+    }
+    ASSERT_EQ(test::ReadBytes(map.project / "Subs.bas"), map.subs.second);
+    ASSERT_TRUE(cmdRestore->isEnabled());
+
+    std::string question;
+    bool progressShown = false;
+    test::WhenModalShows([&](QWidget* modal) {
+        question = qobject_cast<QMessageBox*>(modal)->text().toStdString();
+        ClickFirstButton(modal);  // "Ja"
+    });
+    // Seen when it is shown, however short the restore: a timer would depend
+    // on the machine's speed.
+    struct ShowWatch : QObject {
+        bool* seen;
+        explicit ShowWatch(bool* s) : seen(s) {}
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Show && watched->objectName() == QLatin1String("frmProgress")) *seen = true;
+            return false;
+        }
+    } watch(&progressShown);
+    qApp->installEventFilter(&watch);
+    std::string report;
+    std::string title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    const FinalReportAnswer answer(form, [&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        report = box->text().toStdString();
+        title = box->windowTitle().toStdString();
+        icon = box->icon();
+        ClickFirstButton(modal);
+    });
+    cmdRestore->click();
+    qApp->removeEventFilter(&watch);
+
+    EXPECT_EQ(question,
+              "Sollen 3 Datei(en) aus den Sicherungskopien im Ordner \"_BACKUP\" wiederhergestellt werden?\n"
+              "Die Sicherungskopien bleiben erhalten.");
+    EXPECT_EQ(report, "3 Datei(en) wurde(n) wiederhergestellt.");
+    EXPECT_EQ(title, "Wiederherstellung abgeschlossen");
+    EXPECT_EQ(icon, QMessageBox::Information);
+    EXPECT_TRUE(progressShown);
+    EXPECT_EQ(test::ReadBytes(map.project / "Subs.bas"), map.subs.first);
+    EXPECT_EQ(test::ReadBytes(map.project / "Main Editor.frm"), map.editor.first);
+    EXPECT_EQ(test::ReadBytes(map.vbp), map.vbpBefore);
+    EXPECT_EQ(test::ReadBytes(map.project / "_Backup" / "Subs.bas"), map.subs.first);
+    EXPECT_FALSE(cmdRestore->isEnabled());
     expectIdle();
 }
 

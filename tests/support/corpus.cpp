@@ -1,6 +1,11 @@
 #include "support/corpus.h"
 
 #include <algorithm>
+#include <set>
+
+#include "platform/paths.h"
+#include "project/project_reader.h"
+#include "support/temp_folder.h"
 
 namespace tulvex::test {
 
@@ -37,6 +42,46 @@ void CopyCorpus(const fs::path& target) {
                         fs::perms::owner_read | fs::perms::owner_write |
                             (entry.is_directory() ? fs::perms::owner_exec : fs::perms::none),
                         fs::perm_options::add);
+    }
+}
+
+std::string LineEndOf(const std::string& text) {
+    const std::size_t at = text.find_first_of("\r\n");
+    if (at == std::string::npos) return "\r\n";
+    return text.compare(at, 2, "\r\n") == 0 ? "\r\n" : text.substr(at, 1);
+}
+
+void PrepareCorpus(const fs::path& root) {
+    CopyCorpus(root);
+    std::set<fs::path> members;
+    for (const auto& project : CorpusProjects()) {
+        const fs::path vbp = root / project;
+        const std::string internal = InternalPath(vbp.string());
+        for (const auto& entry : ReadProjectMembers(internal).entries) {
+            std::string relative = entry;
+            std::replace(relative.begin(), relative.end(), '\\', '/');
+            members.insert((vbp.parent_path() / relative).lexically_normal());
+        }
+        std::string text = ReadBytes(vbp);
+        const std::string end = LineEndOf(text);
+        const std::size_t firstLine = text.find(end) + end.size();
+        text.insert(
+            firstLine,
+            "Reference=*\\G{6A0C4B11-0D2F-4B7E-9A51-3E8C2D7F1A40}#1.0#0#C:\\Programme\\Tulvex\\tulvex.dll#Tulvex 1.0" +
+                end);
+        WriteBytes(vbp, text);
+    }
+    bool insert = true;
+    for (const auto& member : members) {
+        insert = !insert;
+        if (!insert || !fs::exists(member)) continue;
+        std::string text = ReadBytes(member);
+        const std::size_t code = text.find("Attribute VB_Name");
+        ASSERT_NE(code, std::string::npos) << member;
+        const std::string end = LineEndOf(text);
+        const std::size_t next = text.find(end, code) + end.size();
+        text.insert(next, "' Tulvex.PopUp Me, TULVEX.init: x = tulvex.Version + Tulvex.TulvexMenuStyle" + end);
+        WriteBytes(member, text);
     }
 }
 

@@ -68,10 +68,12 @@ inline std::vector<SweepMember> SweepMembers() {
     };
 }
 
-// The project file "Demo.vbp": its text before and after a run that converts every member.
+// The project file "Demo.vbp": its text before and after a run that converts
+// every member, and with both references, as a partial restore leaves it.
 struct SweepProject {
     std::string original;
     std::string converted;
+    std::string bothReferences = {};
 };
 
 // Writes "Demo.vbp" and the members below `dir`.
@@ -85,7 +87,9 @@ inline SweepProject WriteSweepFixture(const TempFolder& dir, const std::vector<S
     }
     std::string converted = text;
     converted.replace(converted.find(kSweepOldReference), kSweepOldReference.size(), kSweepNewReference);
-    return {text, converted + "\r\n"};
+    std::string both = text;
+    both.insert(both.find(kSweepOldReference), kSweepNewReference + "\r\n");
+    return {text, converted + "\r\n", both + "\r\n"};
 }
 
 // Where a run keeps the backup copy of a member.

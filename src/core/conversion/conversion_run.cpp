@@ -7,6 +7,8 @@
 #include "conversion/abort_requested.h"
 #include "conversion/convert_file.h"
 #include "conversion/file_helpers.h"
+#include "conversion/member_path.h"
+#include "conversion/run_steps.h"
 #include "project/project_reference.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
@@ -31,8 +33,6 @@ namespace tulvex {
 
 namespace {
 
-const std::string kBackupFolder = "_Backup";
-
 MessageBoxRequest BackupPrompt() {
     return {
         "Es wird dringlichst empfohlen, die Einstellung 'Kopie der Originaldateien im Ordner \"_Backup\" "
@@ -55,13 +55,6 @@ MessageBoxRequest ExistingBackupsQuestion() {
         std::string("ACHTUNG!"), MsgButtons::YesNo, MsgIcon::Question};
 }
 
-MessageBoxRequest ProjectBusyMessage() {
-    return {
-        "Das Projekt wird gerade von einem anderen Vorgang umgestellt.\r\n"
-        "Bitte warten Sie, bis dieser beendet ist.",
-        std::nullopt, MsgButtons::Ok, MsgIcon::Critical};
-}
-
 MessageBoxRequest FinalReport(std::int32_t changed) {
     return {Str(changed) +
                 " Datei(en) wurde(n) aktualisiert.\r\n"
@@ -69,74 +62,23 @@ MessageBoxRequest FinalReport(std::int32_t changed) {
             std::string("Konvertierung erfolgreich"), MsgButtons::Ok, MsgIcon::Information};
 }
 
-MessageBoxRequest ErrorReport(const RunError& error) {
-    return {ErrorReportText(error), std::nullopt, MsgButtons::Ok,
-            MsgIcon::None};
-}
-
-struct MemberPath {
-    std::string folder;
-    std::string name;
-    bool ownBackupFolder;  // false: the backup root serves
-};
-
-// Relative entries without a folder part live in the project folder; relative
-// ones with a folder part below it (joined as written, "..\" included);
-// drive-letter and network paths where they are.
-MemberPath MemberPathOf(const std::string& entry, const std::string& projectFolder) {
-    const std::size_t lastBackslash = InStrRev(entry, "\\");
-    if (IsAbsoluteEntry(entry)) return {entry.substr(0, lastBackslash), entry.substr(lastBackslash), true};
-    if (lastBackslash == 0) return {projectFolder, entry, false};
-    return {projectFolder + entry.substr(0, lastBackslash), entry.substr(lastBackslash), true};
-}
-
-// The folders a run changed, flushed once at its end.
-class ChangedFolders {
+// A backup copy of a member or of the project file. An earlier run's copy
+// under the same name is the only copy of the original, so it is never
+// overwritten by a copy of an already converted file: the new copy is staged
+// beside it, in a temporary file of this run, and takes its place only when
+// this run really changed the file.
+class BackupCopy {
 public:
-    void add(const std::string& folder) { m_folders.insert(folder); }
-    void flush() const {
-        for (const auto& folder : m_folders) {
-            try {
-                Files().syncFolder(folder);
-            } catch (const RunError& error) {
-                // A folder that cannot be found had nothing renamed in it (a
-                // member whose path names nothing here); anything else is real.
-                if (error.number() != err::PathNotFound && error.number() != err::FileNotFound) throw;
-            }
-        }
-    }
-    void flushQuietly() const noexcept {
-        try {
-            flush();
-        } catch (const RunError&) {
-            // An error is already being reported; the data itself was flushed.
-        }
-    }
-
-private:
-    std::set<std::string> m_folders;
-};
-
-void DeleteQuietly(const std::string& path) {
-    try {
-        DeleteFile(path);
-    } catch (const RunError&) {
-        // Left for a later run, which removes it once this one has ended.
-    }
-}
-
-// A member's backup copy. An earlier run's copy under the same name is the
-// only copy of the original source, so it is never overwritten by a copy of an
-// already converted member: the new copy is staged beside it, in a temporary
-// file of this run, and takes its place only when this run really rewrote the
-// member.
-class MemberBackup {
-public:
-    MemberBackup(const std::string& member, const std::string& backupFolder, const std::string& name,
-                 std::vector<std::string>& copies)
-        : m_member(member), m_copy(backupFolder + name) {
+    BackupCopy(const std::string& file, const std::string& backupFolder, const std::string& name,
+               std::vector<std::string>& copies)
+        : m_file(file), m_copy(backupFolder + name) {
         m_hadEarlierCopy = FileExists(m_copy);
-        m_staged = CopyToTemporary(m_member, m_copy);
+        // An earlier copy that could not be replaced would leave the staged
+        // copy of the original under a hidden name once the file is
+        // converted: refused before the file is touched. (A file that another
+        // run puts there meanwhile is met when the copy takes the name.)
+        if (m_hadEarlierCopy ? Files().isReadOnly(m_copy) : IsFolderOrDevice(m_copy)) RaiseError(err::PathFileAccess);
+        m_staged = CopyToTemporary(m_file, m_copy);
         copies.push_back(m_copy);
         copies.push_back(m_staged);
         if (m_hadEarlierCopy) return;
@@ -154,49 +96,42 @@ public:
         }
     }
 
-    void finish(ConvertResult result) {
+    // After the rewriter: a copy of a member left unchanged goes again.
+    void finishMember(ConvertResult result) {
         if (!m_hadEarlierCopy) {
             // Another run on a project sharing this member may have put its
             // own copy of the original here since; only a copy that holds no
             // more than the member itself is let go.
-            if (result == ConvertResult::MemberUnchanged && SameContent(m_member, m_copy)) DeleteFile(m_copy);
+            if (result == ConvertResult::MemberUnchanged && SameContent(m_file, m_copy)) DeleteFile(m_copy);
             return;
         }
-        if (result == ConvertResult::MemberChanged ||
-            (result == ConvertResult::ConversionStopped && !SameContent(m_member, m_staged)))
-            Files().moveOver(m_staged, m_copy);  // the staged copy has the member's owner and mode
+        keepStagedIf(result == ConvertResult::MemberChanged ||
+                     (result == ConvertResult::ConversionStopped && !SameContent(m_file, m_staged)));
+    }
+
+    // After the reference update: the project file's copy stays even when
+    // the file did not change, as long as it is the first one.
+    void finishProject(bool changed) {
+        if (m_hadEarlierCopy) keepStagedIf(changed);
+    }
+
+    // The update failed: the staged copy is of no use.
+    void abandon() noexcept {
+        if (m_hadEarlierCopy) DeleteQuietly(m_staged);
+    }
+
+private:
+    void keepStagedIf(bool keep) {
+        if (keep)
+            Files().moveOver(m_staged, m_copy);  // the staged copy has the file's owner and mode
         else
             DeleteFile(m_staged);
     }
 
-private:
-    std::string m_member;
+    std::string m_file;
     std::string m_copy;
     std::string m_staged;
     bool m_hadEarlierCopy = false;
-};
-
-// The folders whose leftovers (temporary files of runs that have ended) this
-// run has removed, each looked at once.
-class LeftoverSweep {
-public:
-    void sweep(const std::string& folder) {
-        if (m_swept.insert(folder).second) RemoveLeftovers(folder);
-    }
-    // The folder of the file itself and, when it is a link, of the file it
-    // names, where its temporary files are made. Never raises: a path that
-    // names nothing here is reported by the operation that needs it.
-    void sweepAround(const std::string& file) {
-        sweep(FolderOf(file));
-        try {
-            sweep(FolderOf(Files().finalTarget(file)));
-        } catch (const RunError&) {
-            // Its own folder was swept; that is all that can be known here.
-        }
-    }
-
-private:
-    std::set<std::string> m_swept;
 };
 
 }  // namespace
@@ -245,7 +180,7 @@ RunResult RunConversion(ConversionWindows& w) {
         w.messageBox(ErrorReport(error));
         return {RunEnding::ErrorReported, 0};
     }
-    const std::string backupRoot = projectFolder + kBackupFolder + "\\";
+    const std::string backupRoot = BackupRootOf(projectFolder);
     if (FolderHasFiles(backupRoot) && w.messageBox(ExistingBackupsQuestion()) == MsgAnswer::No)
         return {RunEnding::BackupsKept, 0};
 
@@ -267,26 +202,24 @@ RunResult RunConversion(ConversionWindows& w) {
 
         leftovers.sweepAround(projectPath);
         const std::string projectText = ReadWholeFile(projectPath);
+        std::optional<BackupCopy> projectCopy;
         if (backupsOn) {
             leftovers.sweep(backupRoot);
-            result.backupCopies.push_back(backupRoot + NameOf(projectPath));
-            CopyFile(projectPath, result.backupCopies.back());
             changed.add(backupRoot);
+            projectCopy.emplace(projectPath, backupRoot, NameOf(projectPath), result.backupCopies);
         }
-        UpdateProjectReference(projectPath, projectText, w.tickedCount() == w.entryCount());
+        bool projectChanged = false;
+        try {
+            projectChanged = UpdateProjectReference(projectPath, projectText, w.tickedCount() == w.entryCount());
+        } catch (const RunError&) {
+            if (projectCopy) projectCopy->abandon();
+            throw;
+        }
         changed.add(FolderOf(projectPath));
+        if (projectCopy) projectCopy->finishProject(projectChanged);
 
-        w.loadProgress();
-        progressLoaded = true;
+        OpenProgressWindow(w, ticked, progressLoaded);
         const std::string count = Str(ticked);
-        w.setCountCaption("Datei 1 von " + count);
-        w.setFileCaption("");
-        DrawProgress(w.fileBar(), 0, 0, 0, true);
-        DrawProgress(w.overallBar(), 0, 0, 0, true);
-        w.overallBar().setTag(count);
-        w.showProgress();
-        w.setMainEnabled(false);
-        Module1::SetAbortRequested(false);
 
         int k = 0;
         const int entries = w.entryCount();
@@ -301,10 +234,9 @@ RunResult RunConversion(ConversionWindows& w) {
                 const MemberPath member = MemberPathOf(w.entryText(i), projectFolder);
                 changed.add(member.folder);
                 leftovers.sweepAround(member.folder + member.name);
-                std::optional<MemberBackup> backup;
+                std::optional<BackupCopy> backup;
                 if (backupsOn) {
-                    const std::string backupFolder =
-                        member.ownBackupFolder ? member.folder + kBackupFolder + "\\" : backupRoot;
+                    const std::string backupFolder = member.backupFolder(backupRoot);
                     if (member.ownBackupFolder) CreateFolder(backupFolder);
                     changed.add(backupFolder);
                     leftovers.sweep(backupFolder);
@@ -312,7 +244,7 @@ RunResult RunConversion(ConversionWindows& w) {
                 }
 
                 const ConvertResult converted = ConvertFile(w, member.folder, member.name);
-                if (backup) backup->finish(converted);
+                if (backup) backup->finishMember(converted);
                 if (converted == ConvertResult::MemberChanged) {
                     ++result.changedCount;
                 } else if (converted == ConvertResult::ConversionStopped) {

@@ -120,13 +120,28 @@ std::uint64_t FileBarValues::nextChange(std::uint64_t from) const {
     return from + 1;
 }
 
+std::optional<std::string> ConvertedContent(const std::string& path) {
+    LineReader reader(path);
+    MemberLineRewriter rewriter;
+    std::string out;
+    out.reserve(static_cast<std::size_t>(reader.length()) + 64);
+    bool changed = false;
+    while (!reader.atEnd()) {
+        const std::string_view line = reader.readLineView();
+        const std::string* renamed = rewriter.rewrite(line);
+        if (renamed) changed = true;
+        out.append(renamed ? std::string_view(*renamed) : line).append("\r\n");
+    }
+    if (!changed) return std::nullopt;
+    return out;
+}
+
 ConvertResult ConvertFile(ConversionWindows& windows, std::string folder, std::string name) {
     const std::string member = folder + name;
     std::string temporary;
     std::optional<LineReader> reader;
     std::optional<LineWriter> writer;
     bool changed = false;
-    bool codePart = false;
     try {
         windows.setFileCaption(name);
         DrawProgress(windows.fileBar(), 0, 0, CLng(Val(windows.progressTag())), true);
@@ -140,16 +155,14 @@ ConvertResult ConvertFile(ConversionWindows& windows, std::string folder, std::s
         writer.emplace(std::move(created.file));
         FileBar bar(windows, reader->length());
 
-        OldNameRenamer renamer;
+        MemberLineRewriter rewriter;
         while (!reader->atEnd()) {
             const std::string_view line = reader->readLineView();
             bar.draw(reader->position128());
             windows.pumpEvents(PumpPoint::AfterLine);
             if (Module1::IsAbortRequested()) break;
 
-            if (!codePart && line.starts_with(kCodePartMarker)) codePart = true;
-            const std::string* renamed =
-                codePart && OldNameRenamer::mayHoldOldName(line) ? renamer.rename(line) : nullptr;
+            const std::string* renamed = rewriter.rewrite(line);
             if (renamed) changed = true;
             writer->writeLine(renamed ? *renamed : line);
         }

@@ -5,7 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include <optional>
+
 #include "conversion/conversion_windows.h"
+#include "conversion/old_name_renamer.h"
 
 namespace tulvex {
 
@@ -21,6 +24,28 @@ inline constexpr std::array<std::string_view, 4> NewNames{"Tulvex2.PopUp", "Tulv
 // The member's code part begins with the first line that starts with this,
 // in exactly this letter case; the lines before it are the designer part.
 inline constexpr std::string_view kCodePartMarker = "Attribute VB_Name";
+
+// The rewrite of one member's lines, fed in file order: old names are renamed
+// from the code part's first line on. Inline, since it is asked for every
+// line of a member.
+class MemberLineRewriter {
+public:
+    // The new line, or nullptr when the line stays as it is; the result lives
+    // here until the next call.
+    const std::string* rewrite(std::string_view line) {
+        if (!m_codePart && line.starts_with(kCodePartMarker)) m_codePart = true;
+        return m_codePart && OldNameRenamer::mayHoldOldName(line) ? m_renamer.rename(line) : nullptr;
+    }
+
+private:
+    OldNameRenamer m_renamer;
+    bool m_codePart = false;
+};
+
+// What ConvertFile writes in place of the file `path`, made in memory (the
+// restore compares a member with it); nothing when ConvertFile would leave
+// the file as it is.
+std::optional<std::string> ConvertedContent(const std::string& path);
 
 // What ConvertFile did to a member. The numbers are the ones the rewriter has
 // always reported (0, 1, 2), kept so that a result means the same wherever it

@@ -62,8 +62,11 @@ std::optional<std::string> UpdatedProjectText(std::string_view projectText, bool
     return out;
 }
 
-void UpdateProjectReference(const std::string& projectPath, std::string_view projectText, bool allTicked) {
-    if (auto text = UpdatedProjectText(projectText, allTicked)) ReplaceFileContent(projectPath, *text);
+bool UpdateProjectReference(const std::string& projectPath, std::string_view projectText, bool allTicked) {
+    const auto text = UpdatedProjectText(projectText, allTicked);
+    if (!text) return false;
+    ReplaceFileContent(projectPath, *text);
+    return *text != projectText;
 }
 
 }  // namespace tulvex

@@ -22,7 +22,9 @@ inline constexpr std::string_view kTulvex2ReferenceLine =
 std::optional<std::string> UpdatedProjectText(std::string_view projectText, bool allTicked);
 
 // Writes the updated text over the project file in one atomic step; leaves
-// the file alone when there is nothing to update. Errors pass to the caller.
-void UpdateProjectReference(const std::string& projectPath, std::string_view projectText, bool allTicked);
+// the file alone when there is nothing to update. True when the file's
+// content changed (a text written back as it was is no change). Errors pass
+// to the caller.
+bool UpdateProjectReference(const std::string& projectPath, std::string_view projectText, bool allTicked);
 
 }  // namespace tulvex

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "conversion/restore_run.h"
 #include "platform/list_order.h"
 #include "platform/numbers.h"
 #include "platform/paths.h"
@@ -109,6 +110,7 @@ void MainWindowState::LoadProjectFiles() {
         m_listEnabled = any;
         m_ticks.assign(m_entries.size(), false);
         m_tickedCount = 0;
+        recountRestorable();
         m_view.entriesReplaced();
     }
 
@@ -117,6 +119,12 @@ void MainWindowState::LoadProjectFiles() {
         request.text = ErrorReportText(*failure);
         m_view.showMessage(request);
     }
+}
+
+void MainWindowState::recountRestorable() {
+    // The entries as listed (a placeholder names no file with a copy).
+    m_restorableCount = m_projectPath.empty() ? 0 : RestorableFileCount(m_projectPath, m_entries);
+    m_view.restoreEnabledChanged();
 }
 
 std::size_t MainWindowState::checkedIndex(int index) const {

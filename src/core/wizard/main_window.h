@@ -32,6 +32,9 @@ public:
     // over the main window; waits for the answer. Returns the index of the
     // item picked with "OK", -1 for "Abbrechen" or a closed window.
     virtual int chooseGroupProject(const GroupChoice& choice) = 0;
+    // cmdRestore's enabled state may have changed (after a project was read,
+    // it comes before entriesReplaced).
+    virtual void restoreEnabledChanged() {}
 };
 
 // The main window's behaviour, without widgets: the project that txtProject
@@ -92,6 +95,13 @@ public:
     bool listEnabled() const { return m_listEnabled; }
     bool cmdAllEnabled() const { return m_cmdAllEnabled; }
     bool cmdStartEnabled() const { return m_cmdStartEnabled; }
+    // cmdRestore: enabled while the project has at least one backup copy that
+    // a restore would write back; their number is what its question names.
+    // Counted when a project is read; a face recounts after a run and after
+    // a restore.
+    bool cmdRestoreEnabled() const { return m_restorableCount > 0; }
+    int restorableCount() const { return m_restorableCount; }
+    void recountRestorable();
 
     // A run disables the window while it pumps events; the window must not be
     // destroyed under its feet, so it refuses to close (title bar, Alt+F4,
@@ -117,6 +127,7 @@ private:
     bool m_listEnabled = true;
     bool m_cmdAllEnabled = false;
     bool m_cmdStartEnabled = false;
+    int m_restorableCount = 0;
     bool m_runActive = false;
 };
 

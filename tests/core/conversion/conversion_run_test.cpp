@@ -692,6 +692,74 @@ TEST_F(ConversionRunTest, AnEarlierCopyGivesWayWhenTheMemberIsRewrittenAgain) {
     EXPECT_EQ(read("_Backup/a.frm"), kOldMember + "' again\r\n");
 }
 
+// A run for some members and a later one for the rest: the second leaves the
+// project file as the first left it, so its copy stays the original.
+TEST_F(ConversionRunTest, ASubsetThenTheRestKeepsTheOriginalProjectFile) {
+    writeProject({"Form=a.frm", "Form=b.frm"});
+    m_dir.write("a.frm", kOldMember);
+    m_dir.write("b.frm", kOldMember);
+    list("a.frm", true);
+    list("b.frm", false);
+    windows.expectMessage(FinalReport(1), MsgAnswer::Ok);
+    ASSERT_EQ(RunConversion(windows).ending, RunEnding::Completed);
+    const std::string afterFirst = read("Demo.vbp");
+    ASSERT_NE(afterFirst, projectText());
+
+    windows.setTicked(0, false);
+    windows.setTicked(1, true);
+    windows.expectMessage(kMessage3, MsgAnswer::Yes);
+    windows.expectMessage(FinalReport(1), MsgAnswer::Ok);
+    ASSERT_EQ(RunConversion(windows).ending, RunEnding::Completed);
+    EXPECT_EQ(read("Demo.vbp"), afterFirst);
+    EXPECT_EQ(read("_Backup/Demo.vbp"), projectText());
+    EXPECT_EQ(read("_Backup/b.frm"), kOldMember);
+    for (const auto& entry : fs::directory_iterator(m_dir.path() / "_Backup"))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(kTemporaryPrefix)) << entry.path();
+}
+
+// An earlier copy that a run could not replace is found before the file it
+// belongs to is touched: error 75 at the copy, the file as it was.
+TEST_F(ConversionRunTest, AnEarlierCopyThatCannotBeReplacedStopsTheRunFirst) {
+    struct Case {
+        const char* what;
+        const char* copy;  // below _Backup
+        bool folder;       // a folder of that name, else a read-only file
+    } cases[] = {
+        {"read-only copy of the member", "a.frm", false},
+        {"folder named as the member's copy", "a.frm", true},
+        {"read-only copy of the project file", "Demo.vbp", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        const std::string project = "Type=Exe\r\n" + kOldReference + "\r\nForm=a.frm\r\n";
+        dir.write("Demo.vbp", project);
+        dir.write("a.frm", kOldMember);
+        if (c.folder)
+            fs::create_directories(dir.path() / "_Backup" / c.copy);
+        else
+            test::MakeReadOnly(dir.write(std::string("_Backup/") + c.copy, "earlier copy\r\n"));
+        FakeWindows w;
+        PointAt(w, dir);
+        w.addEntry("a.frm", true);
+        if (!c.folder) w.expectMessage(kMessage3, MsgAnswer::Yes);  // a folder is no file there
+        w.expectMessage("Fehler: 75\r\nFehler beim Zugriff auf Pfad/Datei", MsgAnswer::Ok);
+        EXPECT_EQ(RunConversion(w).ending, RunEnding::ErrorReported);
+        EXPECT_EQ(dir.read("a.frm"), kOldMember);
+        // The project file comes before the members.
+        if (std::string(c.copy) == "Demo.vbp") {
+            EXPECT_EQ(dir.read("Demo.vbp"), project);
+        }
+        if (!c.folder) {
+            EXPECT_EQ(dir.read(std::string("_Backup/") + c.copy), "earlier copy\r\n");
+        }
+        for (const auto& entry : fs::directory_iterator(dir.path() / "_Backup"))
+            EXPECT_FALSE(entry.path().filename().string().starts_with(kTemporaryPrefix)) << entry.path();
+        EXPECT_TRUE(w.mainEnabled());
+        EXPECT_FALSE(w.progressLoaded());
+    }
+}
+
 const std::string kProjectBusy =
     "Das Projekt wird gerade von einem anderen Vorgang umgestellt.\r\nBitte warten Sie, bis dieser beendet ist.";
 

@@ -9,6 +9,7 @@
 
 #include "conversion/abort_requested.h"
 #include "conversion/conversion_run.h"
+#include "conversion/restore_run.h"
 #include "platform/fault_injection.h"
 #include "platform/run_error.h"
 #include "support/sweep_fixture.h"
@@ -120,6 +121,79 @@ TEST(FaultSweep, NothingIsLostWhereverAFileOperationFails) {
     }
     RecordProperty("faulted_runs", std::to_string(runs));
     std::cout << "[ sweep    ] " << runs << " faulted runs\n";
+}
+
+// A fixture converted by a clean run, with backups: what a restore starts from.
+Project WriteConvertedFixture(const TempFolder& dir, const std::vector<Member>& members) {
+    const Project project = WriteFixture(dir, members);
+    SweepWindows windows(dir, members, true);
+    EXPECT_EQ(RunConversion(windows).ending, RunEnding::Completed);
+    return project;
+}
+
+// Whatever file operation of a restore fails, and however, nothing is lost:
+// each member is its converted or its original content, the project file its
+// converted, its original or its two-reference content, every copy stays the
+// original, the failure is reported, and a second restore completes it.
+TEST(FaultSweep, NothingIsLostWhereverAFileOperationOfARestoreFails) {
+    const std::vector<Member> members = Fixture();
+    DisarmAfter guard;
+    std::uint64_t operations = 0;
+    {
+        TempFolder dir(test::RamBackedBase());
+        WriteConvertedFixture(dir, members);
+        SweepWindows windows(dir, members, true);
+        fault::ResetCount();
+        const RestoreResult clean = RunRestore(windows, {});
+        operations = fault::OperationCount();
+        EXPECT_EQ(clean.ending, RestoreEnding::Completed);
+        EXPECT_EQ(clean.restoredCount, 5);  // four members and the project file
+        EXPECT_FALSE(windows.errorShown);
+    }
+    ASSERT_GT(operations, 30u);
+    std::uint64_t runs = 0;
+    for (int error : kSweptErrors) {
+        for (bool persistent : {false, true}) {
+            for (std::uint64_t n = 1; n <= operations; ++n) {
+                SCOPED_TRACE("error " + std::to_string(error) + (persistent ? ", persistent" : ", once") +
+                             ", operation " + std::to_string(n));
+                TempFolder dir(test::RamBackedBase());
+                const Project project = WriteConvertedFixture(dir, members);
+
+                SweepWindows faulted(dir, members, true);
+                fault::Arm(n, error, persistent);
+                const RestoreResult result = RunRestore(faulted, {});
+                fault::Disarm();
+                ++runs;
+
+                // Reported, unless it hit a question whose errors only make it
+                // answer "no" (a copy taken for missing) and the restore went on.
+                EXPECT_TRUE(faulted.errorShown || result.ending == RestoreEnding::Completed);
+                const std::string projectNow = dir.read("Demo.vbp");
+                EXPECT_TRUE(projectNow == project.original || projectNow == project.converted ||
+                            projectNow == project.bothReferences);
+                for (const auto& m : members) {
+                    ASSERT_TRUE(dir.exists(m.relative)) << m.relative << " is missing";
+                    const std::string now = dir.read(m.relative);
+                    EXPECT_TRUE(now == m.original || now == m.converted) << m.relative << " is partial or mixed";
+                    if (fs::exists(test::SweepBackupCopy(dir, m))) {
+                        EXPECT_EQ(test::ReadBytes(test::SweepBackupCopy(dir, m)), m.original);
+                    }
+                }
+                EXPECT_EQ(dir.read("_Backup/Demo.vbp"), project.original);
+
+                SweepWindows clean(dir, members, true);
+                EXPECT_EQ(RunRestore(clean, {}).ending, RestoreEnding::Completed);
+                EXPECT_FALSE(clean.errorShown);
+                EXPECT_EQ(dir.read("Demo.vbp"), project.original);
+                for (const auto& m : members) EXPECT_EQ(dir.read(m.relative), m.original) << m.relative;
+                EXPECT_EQ(TemporaryFilesBelow(dir.path()), std::vector<fs::path>{});
+                if (HasFatalFailure() || HasFailure()) return;
+            }
+        }
+    }
+    RecordProperty("faulted_restores", std::to_string(runs));
+    std::cout << "[ sweep    ] " << operations << " operations of a restore, " << runs << " faulted restores\n";
 }
 
 }  // namespace

@@ -110,7 +110,11 @@ TEST(UpdateProjectReference, RepeatedUpdatesLeaveTheFileAsTheFirstLeftIt) {
         std::string first;
         for (int run = 1; run <= 3; ++run) {
             SCOPED_TRACE(run);
-            UpdateProjectReference(dir.internal("P.vbp"), ReadWholeFile(dir.internal("P.vbp")), run != 2);
+            const std::string before = dir.read("P.vbp");
+            const bool changed =
+                UpdateProjectReference(dir.internal("P.vbp"), ReadWholeFile(dir.internal("P.vbp")), run != 2);
+            // True exactly when the content changed: only ever the first time.
+            EXPECT_EQ(changed, dir.read("P.vbp") != before);
             if (run == 1) first = dir.read("P.vbp");
             EXPECT_EQ(dir.read("P.vbp"), first);
         }

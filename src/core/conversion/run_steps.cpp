@@ -1,0 +1,85 @@
+#include "conversion/run_steps.h"
+
+#include <optional>
+
+#include "conversion/abort_requested.h"
+#include "platform/files.h"
+#include "platform/numbers.h"
+#include "platform/paths.h"
+#include "progress/draw_progress.h"
+
+namespace tulvex {
+
+MessageBoxRequest ProjectBusyMessage() {
+    return {
+        "Das Projekt wird gerade von einem anderen Vorgang umgestellt.\r\n"
+        "Bitte warten Sie, bis dieser beendet ist.",
+        std::nullopt, MsgButtons::Ok, MsgIcon::Critical};
+}
+
+MessageBoxRequest ErrorReport(const RunError& error) {
+    return {ErrorReportText(error), std::nullopt, MsgButtons::Ok,
+            MsgIcon::None};
+}
+
+void OpenProgressWindow(ConversionWindows& w, int count, bool& loaded) {
+    w.loadProgress();
+    loaded = true;
+    const std::string total = Str(count);
+    w.setCountCaption("Datei 1 von " + total);
+    w.setFileCaption("");
+    DrawProgress(w.fileBar(), 0, 0, 0, true);
+    DrawProgress(w.overallBar(), 0, 0, 0, true);
+    w.overallBar().setTag(total);
+    w.showProgress();
+    w.setMainEnabled(false);
+    Module1::SetAbortRequested(false);
+}
+
+bool IsFolderOrDevice(const std::string& path) {
+    const EntryKind kind = Files().entryKind(path, Links::Followed);
+    return kind == EntryKind::Folder || kind == EntryKind::Other;
+}
+
+void DeleteQuietly(const std::string& path) {
+    try {
+        DeleteFile(path);
+    } catch (const RunError&) {
+        // Left for a later run, which removes it once this one has ended.
+    }
+}
+
+void ChangedFolders::flush() const {
+    for (const auto& folder : m_folders) {
+        try {
+            Files().syncFolder(folder);
+        } catch (const RunError& error) {
+            // A folder that cannot be found had nothing renamed in it (a
+            // member whose path names nothing here); anything else is real.
+            if (error.number() != err::PathNotFound && error.number() != err::FileNotFound) throw;
+        }
+    }
+}
+
+void ChangedFolders::flushQuietly() const noexcept {
+    try {
+        flush();
+    } catch (const RunError&) {
+        // An error is already being reported; the data itself was flushed.
+    }
+}
+
+void LeftoverSweep::sweep(const std::string& folder) {
+    if (m_swept.insert(folder).second) RemoveLeftovers(folder);
+}
+
+void LeftoverSweep::sweepAround(const std::string& file) {
+    sweep(FolderOf(file));
+    try {
+        sweep(FolderOf(Files().finalTarget(file)));
+    } catch (const RunError&) {
+        // Its own folder was swept; that is all that can be known here.
+    }
+}
+
+}  // namespace tulvex

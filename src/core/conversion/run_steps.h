@@ -1,0 +1,60 @@
+#pragma once
+
+#include <set>
+#include <string>
+
+#include "conversion/conversion_windows.h"
+#include "platform/message_box.h"
+#include "platform/run_error.h"
+
+// What the conversion run and the restore share: their two messages about
+// the project and the bookkeeping of the folders they change.
+namespace tulvex {
+
+// Another run or restore holds the project's lock.
+MessageBoxRequest ProjectBusyMessage();
+
+// "Fehler: n" and the error's description; OK, no icon, no title of its own.
+MessageBoxRequest ErrorReport(const RunError& error);
+
+// Loads the progress window for `count` files ("Datei 1 von n", empty bars,
+// the count in the overall bar's tag), shows it, disables the main window and
+// resets the abort flag. `loaded` is set as soon as the window is loaded, so
+// that an error on the way still unloads it.
+void OpenProgressWindow(ConversionWindows& windows, int count, bool& loaded);
+
+// A folder, a pipe or a device under the name: nothing a run or a restore
+// may read or replace.
+bool IsFolderOrDevice(const std::string& path);
+
+// Deletes a file of this run; a failure leaves it for a later run, which
+// removes it once this one has ended.
+void DeleteQuietly(const std::string& path);
+
+// The folders a run changed, flushed once at its end.
+class ChangedFolders {
+public:
+    void add(const std::string& folder) { m_folders.insert(folder); }
+    void flush() const;
+    // For an ending that already reports an error; the data itself was flushed.
+    void flushQuietly() const noexcept;
+
+private:
+    std::set<std::string> m_folders;
+};
+
+// The folders whose leftovers (temporary files of runs that have ended) this
+// run has removed, each looked at once.
+class LeftoverSweep {
+public:
+    void sweep(const std::string& folder);
+    // The folder of the file itself and, when it is a link, of the file it
+    // names, where its temporary files are made. Never raises: a path that
+    // names nothing here is reported by the operation that needs it.
+    void sweepAround(const std::string& file);
+
+private:
+    std::set<std::string> m_swept;
+};
+
+}  // namespace tulvex

@@ -1,0 +1,21 @@
+#include "wizard/restore_button.h"
+
+#include "conversion/conversion_run.h"
+
+namespace tulvex {
+
+RestoreResult RestoreButtonClicked(MainWindowState& state, ConversionWindows& windows) {
+    RestoreSettings settings;
+    settings.ask = RestoreSettings::Ask::BeforeRestoring;
+    settings.reportListsLeftAlone = true;
+    const RestoreResult result = RunRestore(windows, settings);
+    state.recountRestorable();
+    return result;
+}
+
+void StartButtonClicked(MainWindowState& state, ConversionWindows& windows) {
+    RunConversion(windows);
+    state.recountRestorable();
+}
+
+}  // namespace tulvex

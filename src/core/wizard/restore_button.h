@@ -1,0 +1,20 @@
+#pragma once
+
+#include "conversion/conversion_windows.h"
+#include "conversion/restore_run.h"
+#include "wizard/main_window.h"
+
+namespace tulvex {
+
+// The click of cmdRestore ("&Wiederherstellen…"), the same in every face:
+// asks first (how many files, and that the copies stay), restores every
+// entry of the project in `windows` with the progress window, ends with the
+// report that names the files left alone, and recounts the state's
+// restorable files, so that the button shows what is left.
+RestoreResult RestoreButtonClicked(MainWindowState& state, ConversionWindows& windows);
+
+// The click of cmdStart: the conversion run, then the recount (a run makes
+// the copies that a restore writes back).
+void StartButtonClicked(MainWindowState& state, ConversionWindows& windows);
+
+}  // namespace tulvex

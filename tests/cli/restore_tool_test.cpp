@@ -1,0 +1,302 @@
+// tulvex-upgrade --restore, run as a user runs it: on copies of the real VB6
+// projects with old names put in, and on small projects of our own.
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "cli/prediction.h"
+#include "cli/tool_process.h"
+#include "cli/tree_snapshot.h"
+#include "platform/list_order.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+#include "project/project_reader.h"
+#include "support/corpus.h"
+#include "support/temp_folder.h"
+
+namespace tulvex::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The tree without any "_Backup" folder and what it holds.
+Tree WithoutBackups(const Tree& tree) {
+    Tree kept;
+    for (const auto& [path, bytes] : tree) {
+        bool backup = false;
+        for (const auto& part : fs::path(path)) backup = backup || LowerCase(part.string()) == "_backup";
+        if (!backup) kept[path] = bytes;
+    }
+    return kept;
+}
+
+std::vector<std::string> EntriesOf(const fs::path& vbp) {
+    return ListOrder(ReadProjectMembers(InternalPath(vbp.string())).entries);
+}
+
+ToolRun Convert(const fs::path& vbp, const std::vector<std::string>& members) {
+    std::vector<std::string> args = {"--overwrite-backups"};
+    if (members.empty()) args.push_back("--all");
+    for (const auto& m : members) args.insert(args.end(), {"--member", m});
+    args.push_back(vbp.string());
+    return RunTool(args);
+}
+
+ToolRun Restore(const fs::path& vbp, const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> args = {"--restore"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    args.push_back(vbp.string());
+    return RunTool(args);
+}
+
+// Every project in turn on one copy (projects share members and folders),
+// converted whole or in two runs, then restored in turn: every file of every
+// project is byte for byte its original again.
+TEST(RestoreToolCorpus, EveryFileIsItsOriginalAfterARestore) {
+    TULVEX_REQUIRE_CORPUS();
+    for (const bool inTwoRuns : {false, true}) {
+        SCOPED_TRACE(inTwoRuns ? "a subset, then the rest" : "all at once");
+        TempFolder dir;
+        PrepareCorpus(dir.path());
+        const Tree prepared = Snapshot(dir.path());
+        for (const auto& project : CorpusProjects()) {
+            SCOPED_TRACE(project);
+            const fs::path vbp = dir.path() / project;
+            if (inTwoRuns) {
+                const auto entries = EntriesOf(vbp);
+                const std::size_t half = (entries.size() + 1) / 2;
+                const ToolRun first = Convert(vbp, {entries.begin(), entries.begin() + half});
+                EXPECT_EQ(first.status, 0) << first.err;
+                if (half < entries.size()) {
+                    const ToolRun rest = Convert(vbp, {entries.begin() + half, entries.end()});
+                    EXPECT_EQ(rest.status, 0) << rest.err;
+                }
+            } else {
+                const ToolRun run = Convert(vbp, {});
+                EXPECT_EQ(run.status, 0) << run.err;
+            }
+        }
+        ASSERT_NE(TreeDifference(WithoutBackups(prepared), WithoutBackups(Snapshot(dir.path()))), "");
+
+        int restored = 0;
+        for (const auto& project : CorpusProjects()) {
+            SCOPED_TRACE(project);
+            const ToolRun r = Restore(dir.path() / project);
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.err, "");
+            restored += std::stoi(r.out);
+        }
+        EXPECT_GT(restored, 7);
+        EXPECT_EQ(TreeDifference(WithoutBackups(prepared), WithoutBackups(Snapshot(dir.path()))), "");
+        // The copies stay, and a second restore finds nothing to do.
+        EXPECT_EQ(Restore(dir.path() / CorpusProjects().front()).out, "0 Datei(en) wurde(n) wiederhergestellt.\n");
+    }
+}
+
+TEST(RestoreToolCorpus, ProjectsWhoseRunChangedNothingRestoreNothing) {
+    TULVEX_REQUIRE_CORPUS();
+    TempFolder dir;
+    CopyCorpus(dir.path());  // no old names anywhere
+    const Tree original = Snapshot(dir.path());
+    for (const auto& project : CorpusProjects()) {
+        SCOPED_TRACE(project);
+        EXPECT_EQ(Convert(dir.path() / project, {}).status, 0);
+        const ToolRun r = Restore(dir.path() / project);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "0 Datei(en) wurde(n) wiederhergestellt.\n");
+    }
+    EXPECT_EQ(TreeDifference(WithoutBackups(original), WithoutBackups(Snapshot(dir.path()))), "");
+}
+
+// A member edited after the run is named on standard error and left alone
+// (status 1); --force keeps it in its backup folder and restores it.
+TEST(RestoreToolCorpus, AnEditedMemberIsNamedAndForcedBack) {
+    TULVEX_REQUIRE_CORPUS();
+    TempFolder dir;
+    PrepareCorpus(dir.path());
+    const Tree prepared = Snapshot(dir.path());
+    const std::string project = "olimilo/List_GenericNLinq/PGenericListNLinq.vbp";
+    const fs::path vbp = dir.path() / project;
+    ASSERT_EQ(Convert(vbp, {}).status, 0);
+    // An edited member that the run converted.
+    std::string edited;
+    for (const auto& entry : EntriesOf(vbp)) {
+        std::string relative = entry;
+        std::replace(relative.begin(), relative.end(), '\\', '/');
+        const fs::path file = vbp.parent_path() / relative;
+        if (ReadBytes(file).find("Tulvex2.") != std::string::npos) {
+            edited = entry;
+            WriteBytes(file, ReadBytes(file) + "' edited after the run\r\n");
+            break;
+        }
+    }
+    ASSERT_FALSE(edited.empty());
+
+    const ToolRun left = Restore(vbp);
+    EXPECT_EQ(left.status, 1);
+    EXPECT_EQ(left.err, "Nicht wiederhergestellt, seit der Umstellung geändert: " + edited + "\n");
+    // The project file still names the new library beside the old one.
+    const std::string projectNow = ReadBytes(vbp);
+    EXPECT_NE(projectNow.find("Tulvex2.dll"), std::string::npos);
+    EXPECT_NE(projectNow.find("tulvex.dll#"), std::string::npos);
+
+    const ToolRun forced = Restore(vbp, {"--force"});
+    EXPECT_EQ(forced.status, 0) << forced.err;
+    EXPECT_EQ(forced.err, "");
+    EXPECT_NE(forced.out.find("Vorher aufbewahrt: " + edited + " unter "), std::string::npos) << forced.out;
+    EXPECT_NE(forced.out.find(".~tvx-bearbeitet-1-"), std::string::npos) << forced.out;
+    EXPECT_EQ(TreeDifference(WithoutBackups(prepared), WithoutBackups(Snapshot(dir.path()))), "");
+}
+
+// The dry run shows exactly what the restore then does, on every project.
+TEST(RestoreToolCorpus, DryRunPredictsTheRestore) {
+    TULVEX_REQUIRE_CORPUS();
+    TempFolder dir;
+    PrepareCorpus(dir.path());
+    for (const auto& project : CorpusProjects()) ASSERT_EQ(Convert(dir.path() / project, {}).status, 0);
+    for (const auto& project : CorpusProjects()) {
+        SCOPED_TRACE(project);
+        ExpectPredictionHolds(dir.path(), fs::path(project).parent_path().generic_string(),
+                              (dir.path() / project).string(), {"--restore"}, PredictedWork::Restore);
+    }
+}
+
+// A project of our own: a.frm and Sub\b.bas with old names.
+class SmallProject {
+public:
+    SmallProject() {
+        m_dir.write("P/P.vbp", kProject);
+        m_dir.write("P/a.frm", kA);
+        m_dir.write("P/Sub/b.bas", kB);
+    }
+    fs::path vbp() const { return m_dir.path() / "P" / "P.vbp"; }
+    const TempFolder& dir() const { return m_dir; }
+
+    static constexpr const char* kProject =
+        "Type=Exe\r\nReference=*\\G{1}#1.0#0#C:\\x\\tulvex.dll#Tulvex 1.0\r\nForm=a.frm\r\nModule=B; Sub\\b.bas\r\n";
+    static constexpr const char* kA = "Attribute VB_Name = \"A\"\r\nSub S(): Tulvex.PopUp 1: End Sub\r\n";
+    static constexpr const char* kB = "Attribute VB_Name = \"B\"\r\nSub T(): TULVEX.init: End Sub\r\n";
+
+private:
+    TempFolder m_dir;
+};
+
+TEST(RestoreTool, MemberLimitsTheRestoreAndTheProjectFileFitsTheRest) {
+    SmallProject p;
+    ASSERT_EQ(Convert(p.vbp(), {}).status, 0);
+    const ToolRun r = Restore(p.vbp(), {"--member", "a.frm"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "2 Datei(en) wurde(n) wiederhergestellt.\n");
+    EXPECT_EQ(p.dir().read("P/a.frm"), SmallProject::kA);
+    EXPECT_NE(p.dir().read("P/Sub/b.bas"), SmallProject::kB);
+    const std::string project = p.dir().read("P/P.vbp");
+    EXPECT_NE(project.find("Tulvex2.dll"), std::string::npos);
+    EXPECT_NE(project.find("tulvex.dll#"), std::string::npos);
+
+    const ToolRun unknown = Restore(p.vbp(), {"--member", "x.frm"});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_EQ(Restore(p.vbp()).out, "2 Datei(en) wurde(n) wiederhergestellt.\n");
+    EXPECT_EQ(p.dir().read("P/P.vbp"), SmallProject::kProject);
+}
+
+TEST(RestoreTool, OptionsOfARunDoNotGoWithARestore) {
+    SmallProject p;
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"--force", p.vbp().string()},
+             {"--restore", "--all", p.vbp().string()},
+             {"--restore", "--no-backup", p.vbp().string()},
+             {"--restore", "--overwrite-backups", p.vbp().string()},
+             {"--restore", "--list", p.vbp().string()},
+         }) {
+        SCOPED_TRACE(args[1]);
+        const ToolRun r = RunTool(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("--restore"), std::string::npos) << r.err;
+    }
+}
+
+TEST(RestoreTool, ErrorsAreReportedWithStatusOne) {
+    SmallProject p;
+    ASSERT_EQ(Convert(p.vbp(), {}).status, 0);
+    const std::string converted = p.dir().read("P/a.frm");
+    MakeReadOnly(p.dir().path() / "P" / "a.frm");
+    const ToolRun r = Restore(p.vbp());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Fehler: 75\nFehler beim Zugriff auf Pfad/Datei\n");
+    EXPECT_EQ(p.dir().read("P/a.frm"), converted);
+}
+
+// On a terminal --force asks before it overwrites an edited file; "n"
+// changes nothing (status 4), "j" restores it.
+TEST(RestoreTool, ForceAsksOnATerminal) {
+    const std::string question =
+        "ACHTUNG!\r\n1 Datei(en) wurde(n) seit der Umstellung geändert.\r\n"
+        "Sollen sie im Ordner \"_Backup\" aufbewahrt und dann ebenfalls wiederhergestellt werden? [J/N] ";
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "Ja" : "Nein");
+        SmallProject p;
+        ASSERT_EQ(Convert(p.vbp(), {}).status, 0);
+        const std::string edited = p.dir().read("P/a.frm") + "' edited\r\n";
+        p.dir().write("P/a.frm", edited);
+        const Tree before = Snapshot(p.dir().path());
+        TerminalTool tool({"--restore", "--force", p.vbp().string()}, p.dir().path());
+        ASSERT_TRUE(tool.waitFor(question)) << tool.screen();
+        tool.type(yes ? "j\n" : "n\n");
+        const ToolRun r = tool.wait();
+        if (yes) {
+            EXPECT_EQ(r.status, 0) << r.out;
+            EXPECT_EQ(p.dir().read("P/a.frm"), SmallProject::kA);
+            EXPECT_EQ(p.dir().read("P/_Backup/.~tvx-bearbeitet-1-a.frm"), edited);
+        } else {
+            EXPECT_EQ(r.status, 4) << r.out;
+            EXPECT_EQ(TreeDifference(before, Snapshot(p.dir().path())), "");
+        }
+    }
+}
+
+// Ctrl-C at any file operation of a restore: status 3 (or the restore had
+// already got past its last chance to stop), and every file is its converted
+// or its original content.
+TEST(RestoreTool, CtrlCStopsTheRestoreWithStatusThree) {
+    int stopped = 0;
+    for (std::uint64_t n = 1;; ++n) {
+        SCOPED_TRACE("Ctrl-C at operation " + std::to_string(n));
+        ASSERT_LT(n, 200u);
+        SmallProject p;
+        ASSERT_EQ(Convert(p.vbp(), {}).status, 0);
+        const std::string a = p.dir().read("P/a.frm");
+        const std::string b = p.dir().read("P/Sub/b.bas");
+        const std::string project = p.dir().read("P/P.vbp");
+        const fs::path hold = p.dir().path() / "held";
+        StartedTool tool({"--restore", p.vbp().string()},
+                         {p.dir().path(), std::nullopt, ToolOutput::Captured, HoldAtOperation(n, hold)});
+        const bool held = WaitUntilHeld(tool, hold);
+        if (held) {
+            tool.sendSignal(SIGINT);
+            fs::remove(hold);
+        }
+        const ToolRun r = tool.wait();
+        EXPECT_EQ(r.signal, 0);
+        const std::string aNow = p.dir().read("P/a.frm");
+        const std::string bNow = p.dir().read("P/Sub/b.bas");
+        const std::string projectNow = p.dir().read("P/P.vbp");
+        EXPECT_TRUE(aNow == a || aNow == SmallProject::kA);
+        EXPECT_TRUE(bNow == b || bNow == SmallProject::kB);
+        EXPECT_TRUE(projectNow == project || projectNow == SmallProject::kProject);
+        if (r.status == 3) {
+            ++stopped;
+            EXPECT_EQ(r.out, "");
+        } else {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.out, "3 Datei(en) wurde(n) wiederhergestellt.\n");
+            EXPECT_EQ(projectNow, SmallProject::kProject);
+        }
+        if (!held) break;
+        if (HasFailure()) return;
+    }
+    EXPECT_GT(stopped, 3);
+}
+
+}  // namespace
+}  // namespace tulvex::test

@@ -1,0 +1,267 @@
+#include "conversion/restore_run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include "conversion/abort_requested.h"
+#include "conversion/conversion_run.h"
+#include "platform/files.h"
+#include "platform/run_lock.h"
+#include "support/fake_windows.h"
+#include "support/quiet_windows.h"
+#include "support/reference_line.h"
+#include "support/temp_folder.h"
+
+namespace tulvex {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FakeWindows;
+using test::TempFolder;
+
+const std::string kOld = "Attribute VB_Name = \"A\"\r\nSub Go(): Tulvex.PopUp 1: tulvex.init: End Sub\r\n";
+const std::string kOldB = "Attribute VB_Name = \"B\"\r\nDim s As TULVEX.TulvexMenuStyle\r\n";
+const std::string kClean = "Attribute VB_Name = \"C\"\r\nPrivate x As Long\r\n";
+const std::string kOldReference =
+    "Reference=*\\G{11111111-2222-3333-4444-555555555555}#1.0#0#C:\\Windows\\tulvex.dll#Tulvex 1.0";
+const std::string kProject =
+    "Type=Exe\r\n" + kOldReference + "\r\nForm=a.frm\r\nModule=B; Sub\\b.bas\r\nClass=C; c.cls\r\n";
+
+std::string Report(int restored) { return std::to_string(restored) + " Datei(en) wurde(n) wiederhergestellt."; }
+
+// "Demo.vbp" with a.frm, Sub\b.bas (old names) and c.cls (none), converted by
+// runs that tick the given entries, one run per list.
+class Scene {
+public:
+    Scene() {
+        m_dir.write("Demo.vbp", kProject);
+        m_dir.write("a.frm", kOld);
+        m_dir.write("Sub/b.bas", kOldB);
+        m_dir.write("c.cls", kClean);
+    }
+
+    void convert(const std::vector<std::string>& ticked) {
+        test::QuietWindows w;
+        w.setProject(m_dir.internal("Demo.vbp"), m_dir.internal());
+        w.setBackupChecked(true);
+        for (const char* entry : {"a.frm", "c.cls", "Sub\\b.bas"})
+            w.addEntry(entry, std::find(ticked.begin(), ticked.end(), entry) != ticked.end());
+        ASSERT_EQ(RunConversion(w).ending, RunEnding::Completed);
+    }
+
+    void pointAt(FakeWindows& w) const {
+        w.setProjectPath(m_dir.internal("Demo.vbp"));
+        w.setProjectFolder(m_dir.internal());
+    }
+
+    RestoreResult restore(const RestoreSettings& settings, const std::string& report) {
+        FakeWindows w;
+        pointAt(w);
+        w.expectMessage(report, MsgAnswer::Ok);
+        RestoreResult result = RunRestore(w, settings);
+        EXPECT_TRUE(w.mainEnabled());
+        EXPECT_FALSE(w.progressLoaded());
+        return result;
+    }
+
+    void expectOriginals() const {
+        EXPECT_EQ(m_dir.read("Demo.vbp"), kProject);
+        EXPECT_EQ(m_dir.read("a.frm"), kOld);
+        EXPECT_EQ(m_dir.read("Sub/b.bas"), kOldB);
+        EXPECT_EQ(m_dir.read("c.cls"), kClean);
+    }
+
+    TempFolder m_dir;
+};
+
+class RestoreRunTest : public ::testing::Test, protected Scene {};
+
+TEST(RestoreRun, EveryConvertedFileGetsItsOriginalBack) {
+    struct Case {
+        const char* what;
+        std::vector<std::vector<std::string>> runs;
+        int restored;
+    } cases[] = {
+        {"one run over all", {{"a.frm", "c.cls", "Sub\\b.bas"}}, 3},
+        {"a subset only", {{"a.frm"}}, 2},
+        {"a subset, then the rest", {{"a.frm"}, {"c.cls", "Sub\\b.bas"}}, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene s;
+        for (const auto& run : c.runs) s.convert(run);
+        ASSERT_NE(s.m_dir.read("a.frm"), kOld);
+
+        const RestoreResult result = s.restore({}, Report(c.restored));
+        EXPECT_EQ(result.ending, RestoreEnding::Completed);
+        EXPECT_EQ(result.restoredCount, c.restored);
+        s.expectOriginals();
+        // The copies stay.
+        EXPECT_EQ(s.m_dir.read("_Backup/a.frm"), kOld);
+        EXPECT_EQ(s.m_dir.read("_Backup/Demo.vbp"), kProject);
+        // A second restore finds nothing to do.
+        EXPECT_EQ(s.restore({}, Report(0)).restoredCount, 0);
+    }
+}
+
+TEST_F(RestoreRunTest, AProjectWhoseRunChangedNothingRestoresNothing) {
+    m_dir.write("a.frm", kClean);
+    m_dir.write("Sub/b.bas", kClean);
+    m_dir.write("Demo.vbp", "Type=Exe\r\nForm=a.frm\r\n");
+    convert({"a.frm"});
+    EXPECT_EQ(RestorableFileCount(m_dir.internal("Demo.vbp"), {"a.frm", "c.cls", "Sub\\b.bas"}), 0);
+    EXPECT_EQ(restore({}, Report(0)).restoredCount, 0);
+    EXPECT_EQ(m_dir.read("Demo.vbp"), "Type=Exe\r\nForm=a.frm\r\n");
+}
+
+// An edited member is named and left alone; the project file then keeps the
+// new reference beside the old one, since that member still uses it. Forced,
+// the edited member is kept in its backup folder and restored too.
+TEST_F(RestoreRunTest, AnEditedMemberIsLeftAloneUnlessForced) {
+    convert({"a.frm", "c.cls", "Sub\\b.bas"});
+    const std::string edited = m_dir.read("Sub/b.bas") + "' my edit\r\n";
+    m_dir.write("Sub/b.bas", edited);
+    EXPECT_EQ(RestorableFileCount(m_dir.internal("Demo.vbp"), {"a.frm", "c.cls", "Sub\\b.bas"}), 2);
+
+    const RestoreResult left = restore(
+        {}, Report(2) + "\r\n\r\nSeit der Umstellung geändert und daher nicht wiederhergestellt:\r\nSub\\b.bas");
+    EXPECT_EQ(left.restoredCount, 2);
+    ASSERT_EQ(left.leftAlone.size(), 1u);
+    EXPECT_EQ(LeftAloneLine(left.leftAlone[0]), "Nicht wiederhergestellt, seit der Umstellung geändert: Sub\\b.bas");
+    EXPECT_EQ(m_dir.read("a.frm"), kOld);
+    EXPECT_EQ(m_dir.read("Sub/b.bas"), edited);
+    const std::string twoReferences = "Type=Exe\r\n" + test::kNewReferenceLine + "\r\n" + kOldReference +
+                                      "\r\nForm=a.frm\r\nModule=B; Sub\\b.bas\r\nClass=C; c.cls\r\n\r\n";
+    EXPECT_EQ(m_dir.read("Demo.vbp"), twoReferences);
+
+    RestoreSettings force;
+    force.force = true;
+    const RestoreResult forced =
+        restore(force, Report(2) + "\r\nVorher aufbewahrt: Sub\\b.bas unter Sub\\_Backup\\.~tvx-bearbeitet-1-b.bas");
+    EXPECT_EQ(forced.restoredCount, 2);  // the member and the project file
+    expectOriginals();
+    EXPECT_EQ(m_dir.read("Sub/_Backup/.~tvx-bearbeitet-1-b.bas"), edited);
+    EXPECT_EQ(m_dir.read("Sub/_Backup/b.bas"), kOldB);
+}
+
+TEST_F(RestoreRunTest, ChosenEntriesOnlyAndTheProjectFileFitsTheRest) {
+    convert({"a.frm", "c.cls", "Sub\\b.bas"});
+    RestoreSettings only;
+    only.onlyEntries = {"a.frm"};
+    EXPECT_EQ(restore(only, Report(2)).restoredCount, 2);
+    EXPECT_EQ(m_dir.read("a.frm"), kOld);
+    EXPECT_NE(m_dir.read("Sub/b.bas"), kOldB);
+    EXPECT_NE(m_dir.read("Demo.vbp").find(kOldReference), std::string::npos);
+    EXPECT_NE(m_dir.read("Demo.vbp").find("Tulvex2.dll"), std::string::npos);
+    // The rest later: the project file gets its original back.
+    EXPECT_EQ(restore({}, Report(2)).restoredCount, 2);
+    expectOriginals();
+}
+
+TEST_F(RestoreRunTest, TheQuestionSaysHowManyAndANoChangesNothing) {
+    convert({"a.frm", "c.cls", "Sub\\b.bas"});
+    const std::string before = m_dir.read("a.frm");
+    FakeWindows w;
+    pointAt(w);
+    RestoreSettings asking;
+    asking.ask = RestoreSettings::Ask::BeforeRestoring;
+    w.expectMessage(
+        "Sollen 3 Datei(en) aus den Sicherungskopien im Ordner \"_BACKUP\" wiederhergestellt werden?\r\n"
+        "Die Sicherungskopien bleiben erhalten.",
+        MsgAnswer::No);
+    EXPECT_EQ(RunRestore(w, asking).ending, RestoreEnding::Cancelled);
+    EXPECT_EQ(m_dir.read("a.frm"), before);
+    EXPECT_EQ(w.countCalls("loadProgress"), 0u);
+    ASSERT_EQ(w.messages().size(), 1u);
+    EXPECT_EQ(w.messages()[0].title, std::optional<std::string>("Wiederherstellen"));
+    EXPECT_EQ(w.messages()[0].style(), 4 + 32);
+
+    w.expectMessage(MsgAnswer::Yes);
+    w.expectMessage(Report(3), MsgAnswer::Ok);
+    EXPECT_EQ(RunRestore(w, asking).ending, RestoreEnding::Completed);
+    EXPECT_EQ(w.messages().back().title, std::optional<std::string>("Wiederherstellung abgeschlossen"));
+    EXPECT_EQ(w.messages().back().style(), 64);
+    EXPECT_EQ(w.callsStartingWith("setCountCaption"),
+              (std::vector<std::string>{"setCountCaption:Datei 1 von 3", "setCountCaption:Datei 1 von 3",
+                                        "setCountCaption:Datei 2 von 3", "setCountCaption:Datei 3 von 3"}));
+    expectOriginals();
+}
+
+TEST_F(RestoreRunTest, AnAbortStopsBetweenFiles) {
+    convert({"a.frm", "c.cls", "Sub\\b.bas"});
+    FakeWindows w;
+    pointAt(w);
+    w.abortAtPump(2);
+    EXPECT_EQ(RunRestore(w, {}).ending, RestoreEnding::Aborted);
+    EXPECT_EQ(m_dir.read("a.frm"), kOld);
+    EXPECT_NE(m_dir.read("Sub/b.bas"), kOldB);
+    EXPECT_NE(m_dir.read("Demo.vbp"), kProject);  // the project file comes last
+    EXPECT_TRUE(w.mainEnabled());
+    EXPECT_FALSE(w.progressLoaded());
+}
+
+TEST_F(RestoreRunTest, FailuresAndABusyProjectAreReported) {
+    convert({"a.frm", "c.cls", "Sub\\b.bas"});
+    {
+        const auto held = ProjectLock::tryTake(m_dir.internal("Demo.vbp"));
+        ASSERT_TRUE(held);
+        FakeWindows w;
+        pointAt(w);
+        w.expectMessage(
+            "Das Projekt wird gerade von einem anderen Vorgang umgestellt.\r\n"
+            "Bitte warten Sie, bis dieser beendet ist.",
+            MsgAnswer::Ok);
+        EXPECT_EQ(RunRestore(w, {}).ending, RestoreEnding::ProjectBusy);
+    }
+    const std::string converted = m_dir.read("a.frm");
+    test::MakeReadOnly(m_dir.path() / "a.frm");
+    FakeWindows w;
+    pointAt(w);
+    w.expectMessage("Fehler: 75\r\nFehler beim Zugriff auf Pfad/Datei", MsgAnswer::Ok);
+    EXPECT_EQ(RunRestore(w, {}).ending, RestoreEnding::ErrorReported);
+    EXPECT_EQ(m_dir.read("a.frm"), converted);
+    EXPECT_NE(m_dir.read("Demo.vbp"), kProject);
+    EXPECT_TRUE(w.mainEnabled());
+    EXPECT_FALSE(w.progressLoaded());
+}
+
+#ifndef _WIN32
+TEST_F(RestoreRunTest, ARestoredFileKeepsItsPermissionBits) {
+    convert({"a.frm", "c.cls", "Sub\\b.bas"});
+    fs::permissions(m_dir.path() / "a.frm", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    restore({}, Report(3));
+    EXPECT_EQ(m_dir.read("a.frm"), kOld);
+    EXPECT_EQ(fs::status(m_dir.path() / "a.frm").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+// A pipe under a member's name is neither read nor replaced.
+TEST_F(RestoreRunTest, AMemberThatIsNoOrdinaryFileIsRefused) {
+    convert({"a.frm", "c.cls", "Sub\\b.bas"});
+    fs::remove(m_dir.path() / "a.frm");
+    ASSERT_EQ(::mkfifo((m_dir.path() / "a.frm").c_str(), 0644), 0);
+    FakeWindows w;
+    pointAt(w);
+    w.expectMessage("Fehler: 75\r\nFehler beim Zugriff auf Pfad/Datei", MsgAnswer::Ok);
+    EXPECT_EQ(RunRestore(w, {}).ending, RestoreEnding::ErrorReported);
+    EXPECT_EQ(fs::status(m_dir.path() / "a.frm").type(), fs::file_type::fifo);
+}
+#endif
+
+TEST(RestoreReportTest, NamesAtMostTwentyFilesLeftAlone) {
+    RestoreResult result;
+    result.restoredCount = 1;
+    for (int i = 1; i <= 23; ++i) result.leftAlone.push_back({"m" + std::to_string(i) + ".bas"});
+    const std::string text = RestoreReport(result, true).text;
+    EXPECT_NE(text.find("\r\nm20.bas\r\n… und 3 weitere"), std::string::npos) << text;
+    EXPECT_EQ(text.find("m21.bas"), std::string::npos);
+    EXPECT_EQ(RestoreReport(result, false).text, Report(1));
+}
+
+}  // namespace
+}  // namespace tulvex

@@ -1,0 +1,109 @@
+#include "wizard/restore_button.h"
+
+#include <gtest/gtest.h>
+
+#include "support/fake_windows.h"
+#include "support/temp_folder.h"
+
+namespace tulvex {
+namespace {
+
+using test::FakeWindows;
+using test::TempFolder;
+
+const std::string kOld = "Attribute VB_Name = \"A\"\r\nSub S(): Tulvex.PopUp 1: End Sub\r\n";
+const std::string kProject = "Type=Exe\r\nReference=*\\G{1}#1.0#0#C:\\x\\tulvex.dll#Tulvex 1.0\r\nForm=a.frm\r\n";
+
+// Notes whether cmdRestore is shown enabled, as a face would draw it.
+class ButtonView final : public MainWindowView {
+public:
+    explicit ButtonView(const MainWindowState*& state) : m_state(state) {}
+    void setBusy(bool) override {}
+    void entriesReplaced() override {}
+    void tickChanged(int) override {}
+    void allTicked() override {}
+    void showMessage(const MessageBoxRequest&) override {}
+    int chooseGroupProject(const GroupChoice&) override { return -1; }
+    void restoreEnabledChanged() override { shown.push_back(m_state->cmdRestoreEnabled()); }
+
+    std::vector<bool> shown;
+
+private:
+    const MainWindowState*& m_state;
+};
+
+// The wizard's state on a project, and windows of the test that show it.
+class RestoreButtonTest : public ::testing::Test {
+protected:
+    RestoreButtonTest() {
+        m_dir.write("P.vbp", kProject);
+        m_dir.write("a.frm", kOld);
+        m_stateRef = &m_state;
+        m_state.projectTextChanged(m_dir.internal("P.vbp"));
+        m_windows.setProjectPath(m_state.projectPath());
+        m_windows.setProjectFolder(m_state.projectFolder());
+        m_windows.addEntry("a.frm", true);
+    }
+
+    TempFolder m_dir;
+    const MainWindowState* m_stateRef = nullptr;
+    ButtonView m_view{m_stateRef};
+    MainWindowState m_state{m_view};
+    FakeWindows m_windows;
+};
+
+TEST_F(RestoreButtonTest, EnabledByTheBackupsARestoreWouldWriteBack) {
+    EXPECT_FALSE(m_state.cmdRestoreEnabled());  // no backups yet
+    EXPECT_EQ(m_view.shown, std::vector<bool>{false});
+
+    m_windows.expectMessage(MsgAnswer::Ok);  // the run's final report
+    StartButtonClicked(m_state, m_windows);
+    EXPECT_TRUE(m_state.cmdRestoreEnabled());
+    EXPECT_EQ(m_state.restorableCount(), 2);  // the member and the project file
+    EXPECT_EQ(m_view.shown, (std::vector<bool>{false, true}));
+
+    // Reading the project again counts again.
+    m_state.LoadProjectFiles();
+    EXPECT_EQ(m_view.shown, (std::vector<bool>{false, true, true}));
+
+    m_windows.expectMessage(
+        "Sollen 2 Datei(en) aus den Sicherungskopien im Ordner \"_BACKUP\" wiederhergestellt werden?\r\n"
+        "Die Sicherungskopien bleiben erhalten.",
+        MsgAnswer::Yes);
+    m_windows.expectMessage("2 Datei(en) wurde(n) wiederhergestellt.", MsgAnswer::Ok);
+    EXPECT_EQ(RestoreButtonClicked(m_state, m_windows).restoredCount, 2);
+    EXPECT_EQ(m_dir.read("a.frm"), kOld);
+    EXPECT_EQ(m_dir.read("P.vbp"), kProject);
+    EXPECT_FALSE(m_state.cmdRestoreEnabled());
+    EXPECT_EQ(m_view.shown.back(), false);
+    EXPECT_EQ(m_windows.countCalls("loadProgress"), 2u);
+}
+
+TEST_F(RestoreButtonTest, NoLeavesEverythingAndTheReportNamesEditedFiles) {
+    m_windows.expectMessage(MsgAnswer::Ok);
+    StartButtonClicked(m_state, m_windows);
+    const std::string converted = m_dir.read("a.frm");
+
+    m_windows.expectMessage(MsgAnswer::No);
+    EXPECT_EQ(RestoreButtonClicked(m_state, m_windows).ending, RestoreEnding::Cancelled);
+    EXPECT_EQ(m_dir.read("a.frm"), converted);
+    EXPECT_TRUE(m_state.cmdRestoreEnabled());
+
+    m_dir.write("a.frm", converted + "' edited\r\n");
+    EXPECT_EQ((m_state.recountRestorable(), m_state.restorableCount()), 1);  // the project file alone
+    m_windows.expectMessage(MsgAnswer::Yes);
+    m_windows.expectMessage(
+        "1 Datei(en) wurde(n) wiederhergestellt.\r\n\r\n"
+        "Seit der Umstellung geändert und daher nicht wiederhergestellt:\r\na.frm",
+        MsgAnswer::Ok);
+    RestoreButtonClicked(m_state, m_windows);
+    // The project file now names both libraries, as the edited member needs.
+    EXPECT_NE(m_dir.read("P.vbp").find("Tulvex2.dll"), std::string::npos);
+    EXPECT_NE(m_dir.read("P.vbp").find("tulvex.dll#"), std::string::npos);
+    EXPECT_EQ(m_windows.messages().back().title, std::optional<std::string>("Wiederherstellung abgeschlossen"));
+    EXPECT_EQ(m_windows.messages().back().icon, MsgIcon::Information);
+    EXPECT_FALSE(m_state.cmdRestoreEnabled());
+}
+
+}  // namespace
+}  // namespace tulvex
