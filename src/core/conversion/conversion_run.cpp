@@ -7,6 +7,7 @@
 #include "conversion/abort_requested.h"
 #include "conversion/convert_file.h"
 #include "conversion/file_helpers.h"
+#include "conversion/member_path.h"
 #include "project/project_reference.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
@@ -72,22 +73,6 @@ MessageBoxRequest FinalReport(std::int32_t changed) {
 MessageBoxRequest ErrorReport(const RunError& error) {
     return {"Fehler: " + Str(error.number()) + "\r\n" + error.description(), std::nullopt, MsgButtons::Ok,
             MsgIcon::None};
-}
-
-struct MemberPath {
-    std::string folder;
-    std::string name;
-    bool ownBackupFolder;  // false: the backup root serves
-};
-
-// Relative entries without a folder part live in the project folder; relative
-// ones with a folder part below it (joined as written, "..\" included);
-// drive-letter and network paths where they are.
-MemberPath MemberPathOf(const std::string& entry, const std::string& projectFolder) {
-    const std::size_t lastBackslash = InStrRev(entry, "\\");
-    if (IsAbsoluteEntry(entry)) return {entry.substr(0, lastBackslash), entry.substr(lastBackslash), true};
-    if (lastBackslash == 0) return {projectFolder, entry, false};
-    return {projectFolder + entry.substr(0, lastBackslash), entry.substr(lastBackslash), true};
 }
 
 // The folders a run changed, flushed once at its end.

@@ -147,7 +147,7 @@ ConvertResult ConvertFile(ConversionWindows& windows, std::string folder, std::s
             windows.pumpEvents(PumpPoint::AfterLine);
             if (Module1::IsAbortRequested()) break;
 
-            if (!codePart && line.starts_with(kCodePartMarker)) codePart = true;
+            if (!codePart && OpensCodePart(line)) codePart = true;
             const std::string* renamed =
                 codePart && OldNameRenamer::mayHoldOldName(line) ? renamer.rename(line) : nullptr;
             if (renamed) changed = true;

@@ -21,6 +21,7 @@ inline constexpr std::array<std::string_view, 4> NewNames{"Tulvex2.PopUp", "Tulv
 // The member's code part begins with the first line that starts with this,
 // in exactly this letter case; the lines before it are the designer part.
 inline constexpr std::string_view kCodePartMarker = "Attribute VB_Name";
+inline bool OpensCodePart(std::string_view line) { return line.starts_with(kCodePartMarker); }
 
 // What ConvertFile did to a member. The numbers are the ones the rewriter has
 // always reported (0, 1, 2), kept so that a result means the same wherever it
