@@ -4,7 +4,7 @@
 #include <string>
 
 #include "conversion/conversion_run.h"
-#include "cli/overlay_file_system.h"
+#include "preview/overlay_file_system.h"
 
 namespace tulvex::cli {
 

@@ -11,7 +11,7 @@
 #include "platform/file_system.h"
 #include "platform/list_order.h"
 #include "platform/numbers.h"
-#include "cli/overlay_file_system.h"
+#include "preview/overlay_file_system.h"
 #include "conversion/abort_requested.h"
 #include "platform/paths.h"
 #include "platform/run_error.h"
