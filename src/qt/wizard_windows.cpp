@@ -71,6 +71,8 @@ void ConnectConversionRun(Form1& form) {
     form.setStartHandler([&form] {
         WizardWindows windows(form);
         RunConversion(windows);
+        // What the run changed on disk shows in the counts at once.
+        form.state().refreshCounts();
     });
 }
 
