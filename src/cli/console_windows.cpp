@@ -94,7 +94,9 @@ MsgAnswer ConsoleWindows::messageBox(const MessageBoxRequest& request) {
     // The final report is what scripts read, on standard output; errors may
     // name a member's file as the project file gives it.
     const Stream stream = request.icon == MsgIcon::Information ? Stream::Out : Stream::Err;
-    if (stream == Stream::Out && m_settings.dryRun) return MsgAnswer::Ok;
+    // A dry run's final report names files that stay as they are.
+    if (!(stream == Stream::Out && m_settings.dryRun)) m_messages.push_back(WithLf(request.text));
+    if (stream == Stream::Out && (m_settings.dryRun || m_settings.json)) return MsgAnswer::Ok;
     Write(stream, Shown(stream, WithLf(request.text), KeepControls::LineFeeds) + "\n");
     return MsgAnswer::Ok;
 }

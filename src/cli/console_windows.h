@@ -36,6 +36,8 @@ public:
         // The final report is not printed: the dry run prints its own.
         bool dryRun = false;
         bool showProgress = false;
+        // Standard output carries a JSON document: the final report stays off it.
+        bool json = false;
     };
 
     explicit ConsoleWindows(Settings settings);
@@ -64,6 +66,9 @@ public:
 
     void pumpEvents(PumpPoint point) override;
 
+    // Every message with an OK button the run showed, in order, lines joined by LF.
+    const std::vector<std::string>& messages() const { return m_messages; }
+
 private:
     // Until the run loads the progress window, Ctrl-C ends the tool at once.
     void endIfInterrupted() const;
@@ -78,6 +83,7 @@ private:
     ConsolePictureBox m_overallBar;
     const std::string m_progressTag = "100";
     ProgressLine m_progress;
+    std::vector<std::string> m_messages;
 };
 
 }  // namespace tulvex::cli

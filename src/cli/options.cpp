@@ -13,6 +13,8 @@ bool Flag(const std::string& arg, Options& options) {
         {"--list", &Options::list},          {"--all", &Options::all},
         {"--no-backup", &Options::noBackup}, {"--overwrite-backups", &Options::overwriteBackups},
         {"--dry-run", &Options::dryRun},     {"--quiet", &Options::quiet},
+        {"--scan", &Options::scan},          {"--check", &Options::check},
+        {"--json", &Options::json},
         {"--help", &Options::help},          {"--version", &Options::version},
     };
     for (const auto& s : switches) {
@@ -49,10 +51,21 @@ Options ParseOptions(const std::vector<std::string>& args) {
         }
     }
     if (options.help || options.version) return options;
+    if (int{options.list} + int{options.scan} + int{options.check} + int{options.dryRun} > 1)
+        throw UsageError("Nur eine der Optionen --list, --scan, --check und --dry-run ist möglich.");
+    if (options.json && options.list) throw UsageError("--json gilt nicht für --list.");
     if (operands.empty()) throw UsageError("Keine Projektdatei angegeben.");
     if (operands.size() > 1) throw UsageError("Mehr als eine Projektdatei angegeben: " + operands[1]);
     options.project = operands[0];
     return options;
+}
+
+bool AsksForJson(const std::vector<std::string>& args) {
+    for (const auto& arg : args) {
+        if (arg == "--") return false;
+        if (arg == "--json") return true;
+    }
+    return false;
 }
 
 std::string UsageText() {
@@ -72,6 +85,15 @@ std::string UsageText() {
            "  --overwrite-backups  vorhandene Sicherungskopien ohne Rückfrage überschreiben\n"
            "  --dry-run            nichts ändern, nichts fragen: die Änderungen am Projekt\n"
            "                       (ohne Sicherungskopien) als Unified Diff ausgeben\n"
+           "  --scan               nichts ändern: je Fund eine Zeile DATEI:ZEILE: Text (alte\n"
+           "                       Namen, die ersetzt würden, und Warnungen), dann eine\n"
+           "                       Zusammenfassung; ohne --member alle Dateien\n"
+           "  --check              nichts ändern: prüfen, ob eine Umstellung Dateien ändern\n"
+           "                       würde (Rückgabewert 5), und diese nennen; ohne --member\n"
+           "                       alle Dateien\n"
+           "  --json               das Ergebnis als ein JSON-Dokument auf der\n"
+           "                       Standardausgabe (mit --scan, --check, --dry-run oder\n"
+           "                       einer Umstellung)\n"
            "  --quiet              keine Fortschrittszeile\n"
            "  --help               diese Hilfe ausgeben\n"
            "  --version            die Version ausgeben\n"
@@ -85,7 +107,8 @@ std::string UsageText() {
            "  1  ein Fehler wurde gemeldet\n"
            "  2  Aufruf fehlerhaft oder keine Datei ausgewählt\n"
            "  3  mit Strg+C abgebrochen\n"
-           "  4  vorhandene Sicherungskopien nicht überschreiben (\"Nein\")\n";
+           "  4  vorhandene Sicherungskopien nicht überschreiben (\"Nein\")\n"
+           "  5  --check: eine Umstellung würde Dateien ändern\n";
 }
 
 }  // namespace tulvex::cli

@@ -5,6 +5,8 @@
 
 #include "project/project_reader.h"
 #include "cli/console_windows.h"
+#include "cli/json_report.h"
+#include "cli/report_modes.h"
 #include "cli/dry_run_report.h"
 #include "cli/options.h"
 #include "cli/shown_text.h"
@@ -12,6 +14,7 @@
 #include "platform/list_order.h"
 #include "platform/numbers.h"
 #include "preview/overlay_file_system.h"
+#include "preview/predicted_changes.h"
 #include "conversion/abort_requested.h"
 #include "platform/paths.h"
 #include "platform/run_error.h"
@@ -27,15 +30,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int UsageFailure(const std::string& message) {
+int UsageFailure(const std::string& message, JsonReport& report) {
     // The message may hold a path or an entry as given.
     Write(Stream::Err, "tulvex-upgrade: " + Shown(Stream::Err, message, KeepControls::None) + "\n");
+    report.addMessage(message);
     return kExitUsage;
 }
 
 fs::path NativeArgument(const std::string& text) { return fs::path(std::u8string(text.begin(), text.end())); }
 
-int RunTool(const std::vector<std::string>& args);
+int RunTool(const std::vector<std::string>& args, JsonReport& report);
 
 }  // namespace
 
@@ -58,20 +62,27 @@ void InstallInterruptHandling() {
 }
 
 int RunUpgradeTool(const std::vector<std::string>& args) {
-    const int status = RunTool(args);
+    JsonReport report(AsksForJson(args));
+    const int status = RunTool(args, report);
+    if (report.enabled()) Write(Stream::Out, report.finish(status));
     // Files a real run converted stay converted; what scripts were to read is lost all the same.
     return status == kExitCompleted && OutputLost() ? kExitErrorReported : status;
 }
 
 namespace {
 
-int RunTool(const std::vector<std::string>& args) {
+int RunTool(const std::vector<std::string>& args, JsonReport& report) {
     Options options;
     try {
         options = ParseOptions(args);
     } catch (const UsageError& error) {
-        return UsageFailure(std::string(error.what()) + " (Hilfe: tulvex-upgrade --help)");
+        return UsageFailure(std::string(error.what()) + " (Hilfe: tulvex-upgrade --help)", report);
     }
+    if (options.help || options.version) report.disable();
+    report.setMode(ModeName(options));
+    // The JSON document is written in every ending, Ctrl-C included, so
+    // Ctrl-C only asks to stop; nothing is changed before the run asks too.
+    if (report.enabled()) SetInterruptMode(InterruptMode::RequestAbort);
     if (options.help) {
         Write(Stream::Out, UsageText());
         return kExitCompleted;
@@ -94,9 +105,11 @@ int RunTool(const std::vector<std::string>& args) {
         return UsageFailure(
             "Der Pfad der Projektdatei enthält \"\\\" in einem Datei- oder Ordnernamen; das wird "
             "nicht unterstützt: " +
-            std::string(text.begin(), text.end()));
+                std::string(text.begin(), text.end()),
+            report);
     }
     const std::string projectPath = *absolute;
+    report.setProject(NativeText(projectPath));
 
     // The project, read as the wizard reads it when its path is chosen. The
     // reader refuses anything but an ordinary file (75) without waiting on
@@ -109,19 +122,21 @@ int RunTool(const std::vector<std::string>& args) {
         // A name the reader cannot resolve either: its own error says so below.
     }
     const fs::file_status status = fs::status(nativeProject, ec);
-    if (fs::is_directory(status)) return UsageFailure("Die Projektdatei ist ein Ordner: " + options.project);
+    if (fs::is_directory(status)) return UsageFailure("Die Projektdatei ist ein Ordner: " + options.project, report);
     if (fs::exists(status) && !fs::is_regular_file(status))
-        return UsageFailure("Die Projektdatei ist keine gewöhnliche Datei: " + options.project);
+        return UsageFailure("Die Projektdatei ist keine gewöhnliche Datei: " + options.project, report);
     ProjectMembers members;
     try {
         members = ReadProjectMembers(projectPath);
     } catch (const RunError& error) {
         if (error.number() == err::FileNotFound || error.number() == err::PathNotFound)
-            return UsageFailure("Projektdatei nicht gefunden: " + options.project);
+            return UsageFailure("Projektdatei nicht gefunden: " + options.project, report);
         return UsageFailure("Projektdatei kann nicht gelesen werden: " + options.project + " (Fehler " +
-                            Str(error.number()) + ": " + error.description() + ")");
+                                Str(error.number()) + ": " + error.description() + ")",
+                            report);
     }
     const std::vector<std::string> entries = ListOrder(members.entries);
+    if (InterruptRequested()) return kExitInterrupted;
 
     if (options.list) {
         const bool terminal = IsTerminal(Stream::Out);
@@ -132,7 +147,9 @@ int RunTool(const std::vector<std::string>& args) {
         return kExitCompleted;
     }
 
-    std::vector<bool> ticked(entries.size(), options.all);
+    // --scan and --check look at every member unless told which.
+    const bool allByDefault = (options.scan || options.check) && options.members.empty();
+    std::vector<bool> ticked(entries.size(), options.all || allByDefault);
     for (const auto& wanted : options.members) {
         bool found = false;
         for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -140,7 +157,16 @@ int RunTool(const std::vector<std::string>& args) {
             ticked[i] = true;
             found = true;
         }
-        if (!found) return UsageFailure("Kein Eintrag \"" + wanted + "\" in der Projektdatei (siehe --list).");
+        if (!found)
+            return UsageFailure("Kein Eintrag \"" + wanted + "\" in der Projektdatei (siehe --list).", report);
+    }
+
+    if (options.scan || report.enabled()) {
+        std::vector<std::string> looked;
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            if (ticked[i]) looked.push_back(entries[i]);
+        const std::optional<int> status = ScanMembers(projectPath, looked, options.scan, report);
+        if (status) return *status;
     }
 
     ConsoleWindows::Settings settings;
@@ -151,13 +177,15 @@ int RunTool(const std::vector<std::string>& args) {
     settings.projectFolder = ProjectFolderOf(projectPath);
     settings.overwriteBackups = options.overwriteBackups;
     settings.askOnTerminal = StdinIsTerminal();
-    settings.dryRun = options.dryRun;
+    settings.dryRun = options.dryRun || options.check;
     settings.showProgress = !options.quiet && IsTerminal(Stream::Err);
+    settings.json = report.enabled();
     ConsoleWindows windows(std::move(settings));
+    const std::string folder = ProjectFolderOf(projectPath);
 
     try {
         SetInterruptMode(InterruptMode::RequestAbort);
-        if (!options.dryRun) return ExitStatusOf(RunConversion(windows).ending);
+        if (!options.dryRun && !options.check) return RealRun(windows, folder, report);
 
         OverlayFileSystem overlay(RealFiles());
         RunResult result;
@@ -165,15 +193,29 @@ int RunTool(const std::vector<std::string>& args) {
             ScopedFileSystem scope(overlay);
             result = RunConversion(windows);
         }
+        ReportRun(windows, result, report);
         switch (result.ending) {
         case RunEnding::Completed:
         case RunEnding::MemberFailed:
         case RunEnding::ErrorReported: {
             // Nothing on disk changes from here on.
-            SetInterruptMode(InterruptMode::ExitAtOnce);
-            const std::string folder = ProjectFolderOf(projectPath);
-            const std::string report = DryRunReport(overlay, folder.empty() ? fs::path() : NativePath(folder), result);
-            Write(Stream::Out, Shown(Stream::Out, report, KeepControls::LineFeedsAndTabs));
+            if (!report.enabled()) SetInterruptMode(InterruptMode::ExitAtOnce);
+            const fs::path base = folder.empty() ? fs::path() : NativePath(folder);
+            const std::vector<PredictedChange> changes = PredictedChanges(overlay, base, result);
+            std::vector<std::string> shown;
+            for (const auto& change : changes) shown.push_back(change.shown);
+            report.setChangedFiles(shown);
+            if (options.check) {
+                if (!report.enabled()) Write(Stream::Out, Shown(Stream::Out, CheckReport(shown, result),
+                                                                KeepControls::LineFeedsAndTabs));
+                const int status = ExitStatusOf(result.ending);
+                return status == kExitCompleted && !changes.empty() ? kExitChangesPending : status;
+            }
+            const std::string diff = DryRunReport(overlay, base, result);
+            if (report.enabled())
+                report.setDiff(diff);
+            else
+                Write(Stream::Out, Shown(Stream::Out, diff, KeepControls::LineFeedsAndTabs));
             break;
         }
         default: break;
@@ -181,6 +223,7 @@ int RunTool(const std::vector<std::string>& args) {
         return ExitStatusOf(result.ending);
     } catch (const ToolInterrupted&) {
         Write(Stream::Err, "\n");
+        ReportMessages(windows, report);
         return kExitInterrupted;
     }
 }
