@@ -40,6 +40,10 @@ TEST(Options, UsageErrors) {
         {"--list=yes", "P.vbp"},  // a switch takes no value
         {"P.vbp", "Q.vbp"},       // two projects
         {"P.vbp", "--member"},    // --member without its entry
+        {"--scan", "--check", "P.vbp"},     // one way of looking at a time
+        {"--check", "--dry-run", "P.vbp"},  //
+        {"--list", "--scan", "P.vbp"},      //
+        {"--json", "--list", "P.vbp"},      // --list prints entries, not JSON
     };
     for (const auto& args : cases) {
         std::string shown;
@@ -47,6 +51,18 @@ TEST(Options, UsageErrors) {
         SCOPED_TRACE(shown);
         EXPECT_THROW(ParseOptions(args), UsageError);
     }
+}
+
+TEST(Options, ScanCheckAndJson) {
+    const Options scan = ParseOptions({"--scan", "--json", "P.vbp"});
+    EXPECT_TRUE(scan.scan);
+    EXPECT_TRUE(scan.json);
+    EXPECT_FALSE(scan.check);
+    EXPECT_TRUE(ParseOptions({"--check", "--member", "A.frm", "P.vbp"}).check);
+    // A usage error is reported as JSON too when --json was asked for.
+    EXPECT_TRUE(AsksForJson({"--bogus", "--json"}));
+    EXPECT_FALSE(AsksForJson({"--", "--json"}));
+    EXPECT_FALSE(AsksForJson({"--scan", "P.vbp"}));
 }
 
 }  // namespace

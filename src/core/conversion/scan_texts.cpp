@@ -1,5 +1,8 @@
 #include "conversion/scan_texts.h"
 
+#include <initializer_list>
+#include <string_view>
+
 #include "conversion/convert_file.h"
 #include "platform/codepage.h"
 #include "platform/numbers.h"
@@ -9,24 +12,32 @@ namespace tulvex {
 
 namespace {
 
-std::string Quoted(const std::string& bytes) { return "\"" + Cp1252ToUtf8(bytes) + "\""; }
+// Pieces appended one by one: GCC 12 takes "literal" + std::string chains in
+// optimised builds for overlapping copies (a false -Wrestrict).
+std::string Concat(std::initializer_list<std::string_view> pieces) {
+    std::string out;
+    for (const std::string_view piece : pieces) out.append(piece);
+    return out;
+}
+
+std::string Quoted(const std::string& bytes) { return Concat({"\"", Cp1252ToUtf8(bytes), "\""}); }
 
 }  // namespace
 
 std::string OldNameText(const OldNameFound& found) {
-    return Quoted(found.written) + " wird zu \"" + std::string(NewNames[found.entry]) + "\"";
+    return Concat({Quoted(found.written), " wird zu \"", NewNames[found.entry], "\""});
 }
 
 std::string WarningText(const ScanWarning& warning) {
     switch (warning.kind) {
     case WarningKind::UnknownName:
-        return "Warnung: " + Quoted(warning.written) + " ist keiner der vier alten Namen und bleibt unverändert";
+        return Concat({"Warnung: ", Quoted(warning.written), " ist keiner der vier alten Namen und bleibt unverändert"});
     case WarningKind::DesignerPart:
-        return "Warnung: " + Quoted(warning.written) +
-               " steht vor \"Attribute VB_Name\" (Designer-Teil) und bleibt unverändert";
+        return Concat({"Warnung: ", Quoted(warning.written),
+                       " steht vor \"Attribute VB_Name\" (Designer-Teil) und bleibt unverändert"});
     case WarningKind::InsideIdentifier:
-        return "Warnung: alter Name in einem längeren Bezeichner " + Quoted(warning.written) +
-               "; er wird trotzdem ersetzt";
+        return Concat({"Warnung: alter Name in einem längeren Bezeichner ", Quoted(warning.written),
+                       "; er wird trotzdem ersetzt"});
     case WarningKind::LineEnds:
         return "Warnung: Zeilen enden nicht mit CR LF; die Datei bleibt unverändert, und die "
                "VB6-Entwicklungsumgebung lädt sie so nicht";
@@ -42,7 +53,7 @@ std::string MemberStateText(const MemberScan& scan) {
     case MemberState::Found: break;
     case MemberState::Missing:
     case MemberState::Unreadable:
-        return "Fehler " + Str(scan.errorNumber) + ": " + ErrorDescription(scan.errorNumber);
+        return Concat({"Fehler ", Str(scan.errorNumber), ": ", ErrorDescription(scan.errorNumber)});
     case MemberState::ReadOnly:
         return "schreibgeschützt: eine Umstellung, die die Datei ändert, bricht mit Fehler 75 ab";
     }
@@ -53,7 +64,7 @@ std::string EntryMark(const MemberScan& scan) {
     switch (scan.state) {
     case MemberState::Found: return Str(static_cast<std::int32_t>(scan.oldNames.size()));
     case MemberState::Missing: return "fehlt";
-    case MemberState::Unreadable: return "Fehler " + Str(scan.errorNumber);
+    case MemberState::Unreadable: return Concat({"Fehler ", Str(scan.errorNumber)});
     case MemberState::ReadOnly: return "schreibgeschützt";
     }
     return std::string();
