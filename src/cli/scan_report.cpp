@@ -29,7 +29,14 @@ std::string ShownFilePath(const std::string& internal) {
 std::string ScanReport(const ProjectScan& scan) {
     std::string out;
     const std::string project = ShownFilePath(scan.projectPath);
-    for (const auto& w : scan.warnings) out += project + ": " + WarningText(w) + "\n";
+    // Appended piece by piece: GCC 12 takes chains of + on strings in
+    // optimised builds for overlapping copies (a false -Wrestrict).
+    auto line = [&out](const std::string& path, std::int32_t number, const std::string& text) {
+        out.append(path);
+        if (number > 0) out.append(":").append(Str(number));
+        out.append(": ").append(text).append("\n");
+    };
+    for (const auto& w : scan.warnings) line(project, 0, WarningText(w));
 
     std::size_t names = 0;
     std::size_t warnings = scan.warnings.size();
@@ -41,7 +48,7 @@ std::string ScanReport(const ProjectScan& scan) {
         if (!seen.insert(member.path).second) continue;
         const std::string path = ShownFilePath(member.path);
         const std::string state = MemberStateText(member);
-        if (!state.empty()) out += path + ": " + state + "\n";
+        if (!state.empty()) line(path, 0, state);
         if (member.state == MemberState::ReadOnly) ++readOnly;
         if (!member.found()) ++missing;
         // Old names and warnings merged by line; on one line the names first.
@@ -50,19 +57,19 @@ std::string ScanReport(const ProjectScan& scan) {
         while (name != member.oldNames.end() || warning != member.warnings.end()) {
             const bool takeName =
                 warning == member.warnings.end() || (name != member.oldNames.end() && name->line <= warning->line);
-            const std::int32_t line = takeName ? name->line : warning->line;
-            const std::string text = takeName ? OldNameText(*name++) : WarningText(*warning++);
-            out += path + (line > 0 ? ":" + Str(line) : std::string()) + ": " + text + "\n";
+            const std::int32_t number = takeName ? name->line : warning->line;
+            line(path, number, takeName ? OldNameText(*name++) : WarningText(*warning++));
         }
         names += member.oldNames.size();
         warnings += member.warnings.size();
         withNames += member.oldNames.empty() ? 0 : 1;
     }
-    out += Str(static_cast<std::int64_t>(names)) + " alte(r) Name(n) in " + Str(static_cast<std::int64_t>(withNames)) +
-           " Datei(en), " + Str(static_cast<std::int64_t>(warnings)) + " Warnung(en)";
-    if (missing) out += ", " + Str(static_cast<std::int64_t>(missing)) + " Datei(en) nicht gefunden oder nicht lesbar";
-    if (readOnly) out += ", " + Str(static_cast<std::int64_t>(readOnly)) + " Datei(en) schreibgeschützt";
-    out += ".\n";
+    auto count = [](std::size_t n) { return Str(static_cast<std::int64_t>(n)); };
+    out.append(count(names)).append(" alte(r) Name(n) in ").append(count(withNames)).append(" Datei(en), ");
+    out.append(count(warnings)).append(" Warnung(en)");
+    if (missing) out.append(", ").append(count(missing)).append(" Datei(en) nicht gefunden oder nicht lesbar");
+    if (readOnly) out.append(", ").append(count(readOnly)).append(" Datei(en) schreibgeschützt");
+    out.append(".\n");
     return out;
 }
 
