@@ -72,6 +72,8 @@ std::optional<int> ScanMembers(const std::string& projectPath, const std::vector
 }
 
 int RealRun(ConsoleWindows& windows, const std::string& projectFolder, JsonReport& report) {
+    // Without a report the run is the plain run: no layer, no extra look at the files.
+    if (!report.enabled()) return ExitStatusOf(RunConversion(windows).ending);
     ReplacedFiles files;
     RunResult result;
     {

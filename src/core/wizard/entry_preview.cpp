@@ -4,9 +4,8 @@
 
 #include "conversion/abort_requested.h"
 #include "conversion/conversion_run.h"
-#include "conversion/member_path.h"
+#include "conversion/quiet_windows.h"
 #include "conversion/scan_texts.h"
-#include "platform/null_picture_box.h"
 #include "platform/numbers.h"
 #include "platform/paths.h"
 #include "platform/run_error.h"
@@ -24,51 +23,25 @@ namespace {
 // main window with this entry ticked. No backups (their copies are no change
 // of the project); existing backups may be overwritten; no window shows, and
 // what the run reports is kept.
-class PreviewWindows final : public ConversionWindows {
+class PreviewWindows final : public QuietWindows {
 public:
-    PreviewWindows(const MainWindowState& state, int index) : m_state(state), m_index(index) {
+    PreviewWindows(const MainWindowState& state, int index) {
+        for (int i = 0; i < state.entryCount(); ++i) addEntry(state.entryText(i), i == index);
+        setProject(state.projectPath(), state.projectFolder());
         m_ticked = state.tickedCount() + (state.isTicked(index) ? 0 : 1);
     }
 
-    int entryCount() override { return m_state.entryCount(); }
     int tickedCount() override { return m_ticked; }
-    bool isTicked(int index) override { return index == m_index; }
-    std::string entryText(int index) override { return m_state.entryText(index); }
-    bool backupChecked() override { return false; }
-    void setBackupChecked(bool) override {}
-    std::string projectPath() override { return m_state.projectPath(); }
-    std::string projectFolder() override { return m_state.projectFolder(); }
-    void setMainEnabled(bool) override {}
 
     MsgAnswer messageBox(const MessageBoxRequest& request) override {
-        switch (request.buttons) {
-        case MsgButtons::YesNoCancel: return MsgAnswer::No;  // no backup copies
-        case MsgButtons::YesNo: return MsgAnswer::Yes;       // existing ones may be overwritten
-        case MsgButtons::Ok: break;
-        }
-        m_messages.push_back(request.text);
-        return MsgAnswer::Ok;
+        if (request.buttons == MsgButtons::Ok) m_messages.push_back(request.text);
+        return QuietWindows::messageBox(request);
     }
-
-    void loadProgress() override {}
-    void showProgress() override {}
-    void unloadProgress() override {}
-    void setCountCaption(const std::string&) override {}
-    void setFileCaption(const std::string&) override {}
-    PictureBox& fileBar() override { return m_fileBar; }
-    PictureBox& overallBar() override { return m_overallBar; }
-    const std::string& progressTag() override { return m_tag; }
-    void pumpEvents(PumpPoint) override {}
 
     const std::vector<std::string>& messages() const { return m_messages; }
 
 private:
-    const MainWindowState& m_state;
-    int m_index;
     int m_ticked = 0;
-    NullPictureBox m_fileBar;
-    NullPictureBox m_overallBar;
-    const std::string m_tag = "100";
     std::vector<std::string> m_messages;
 };
 

@@ -11,6 +11,7 @@
 #include "conversion/convert_file.h"
 #include "conversion/project_scan.h"
 #include "conversion/scan_texts.h"
+#include "member_text.h"
 #include "platform/list_order.h"
 #include "platform/paths.h"
 #include "project/project_reader.h"
@@ -163,28 +164,16 @@ TEST(ProjectScan, ChangesNothingOnDisk) {
 std::string WithFindings(const std::string& bytes) {
     static const char* const shapes[] = {" ' Tulvex.PopUp und TULVEX.version", " ' objTulvex.Init",
                                          " ' Tulvex.Hide", " ' tulvex.TulvexMenuStyleX Tulvex.PopUp"};
-    std::string out;
     bool codePart = false;
     int codeLine = 0;
-    int lineNumber = 0;
-    std::size_t start = 0;
-    while (start < bytes.size()) {
-        std::size_t end = bytes.find_first_of("\r\n", start);
-        if (end == std::string::npos) end = bytes.size();
-        std::size_t next = end;
-        if (next < bytes.size())
-            next += (bytes[next] == '\r' && next + 1 < bytes.size() && bytes[next + 1] == '\n') ? 2 : 1;
-        const std::string line = bytes.substr(start, end - start);
+    return test::EditLines(bytes, [&](const std::string& line, std::size_t lineNumber) {
         if (line.rfind("Attribute VB_Name", 0) == 0) codePart = true;
-        out += line;
+        std::string out = line;
         if (lineNumber == 0) out += " ' Tulvex.Init";
         if (codePart && codeLine % 4 == 0) out += shapes[(codeLine / 4) % 4];
         if (codePart) ++codeLine;
-        out += bytes.substr(end, next - end);
-        ++lineNumber;
-        start = next;
-    }
-    return out;
+        return out;
+    });
 }
 
 std::size_t Occurrences(const std::string& text, std::string_view sought) {
