@@ -31,11 +31,13 @@ struct Project {
         const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
         folder = base / ("tulvex-scan-bench-" + std::to_string(::getpid()));
         fs::create_directories(folder);
-        const char* const old[] = {"Tulvex.PopUp", "TULVEX.INIT", "tulvex.Version", "Tulvex.TulvexMenuStyle",
-                                   "tULVEX.pOPUP", "Tulvex.Init"};
+        const char* const old[] = {"Tulvex.PopUp",           "TULVEX.INIT",  "tulvex.Version",
+                                   "Tulvex.TulvexMenuStyle", "tULVEX.pOPUP", "Tulvex.Init"};
         const char* const code[] = {"Private Sub cmdOK_Click()",
                                     "    Dim sText As String, nIndex As Long",
-                                    "    sText = \"Gr\xF6\xDF" "e pr\xFC" "fen: \" & txtName.Text & vbCrLf",
+                                    "    sText = \"Gr\xF6\xDF"
+                                    "e pr\xFC"
+                                    "fen: \" & txtName.Text & vbCrLf",
                                     "    If nIndex > 0 Then nIndex = nIndex - 1",
                                     "    Call m_oList.Add(sText, CStr(nIndex))",
                                     "' Men\xFC aufbauen und f\xFCr den Benutzer anzeigen",
@@ -43,8 +45,9 @@ struct Project {
                                     "    Set oItem = Nothing",
                                     "End Sub",
                                     ""};
-        std::string vbp = "Type=Exe\r\nReference=*\\G{6A0C4B11-0D2F-4B7E-9A51-3E8C2D7F1A40}#1.0#0#C:\\Windows\\System32\\"
-                          "tulvex.dll#Tulvex 1.0\r\n";
+        std::string vbp =
+            "Type=Exe\r\nReference=*\\G{6A0C4B11-0D2F-4B7E-9A51-3E8C2D7F1A40}#1.0#0#C:\\Windows\\System32\\"
+            "tulvex.dll#Tulvex 1.0\r\n";
         for (int n = 1; n <= kMembers; ++n) {
             char name[16];
             std::snprintf(name, sizeof name, "Form%04d", n);

@@ -14,8 +14,8 @@ bool Flag(const std::string& arg, Options& options) {
         {"--no-backup", &Options::noBackup}, {"--overwrite-backups", &Options::overwriteBackups},
         {"--dry-run", &Options::dryRun},     {"--quiet", &Options::quiet},
         {"--scan", &Options::scan},          {"--check", &Options::check},
-        {"--json", &Options::json},
-        {"--help", &Options::help},          {"--version", &Options::version},
+        {"--json", &Options::json},          {"--help", &Options::help},
+        {"--version", &Options::version},
     };
     for (const auto& s : switches) {
         if (arg == s.name) {

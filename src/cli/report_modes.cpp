@@ -49,8 +49,8 @@ std::string ModeName(const Options& options) {
     return "run";
 }
 
-std::optional<int> ScanMembers(const std::string& projectPath, const std::vector<std::string>& entries,
-                               bool printScan, JsonReport& report) {
+std::optional<int> ScanMembers(const std::string& projectPath, const std::vector<std::string>& entries, bool printScan,
+                               JsonReport& report) {
     // Nothing changes while the members are read: Ctrl-C ends the look, and
     // the report still says so.
     SetInterruptMode(InterruptMode::RequestAbort);
@@ -93,8 +93,8 @@ int RealRun(ConsoleWindows& windows, const std::string& projectFolder, JsonRepor
     report.setBackupCopies(written);
 
     std::error_code ec;
-    const fs::path base = fs::absolute(FromText(NativeText(projectFolder.empty() ? "." : projectFolder)), ec)
-                              .lexically_normal();
+    const fs::path base =
+        fs::absolute(FromText(NativeText(projectFolder.empty() ? "." : projectFolder)), ec).lexically_normal();
     std::set<std::string> seen;
     std::vector<std::string> changed;
     for (const auto& file : files.replaced()) {

@@ -19,8 +19,8 @@ std::string ModeName(const Options& options);
 // Scans the entries for the JSON report and, with `printScan`, prints the
 // --scan report. The exit status when the tool ends here (--scan, an error,
 // Ctrl-C), nothing when it goes on to a run.
-std::optional<int> ScanMembers(const std::string& projectPath, const std::vector<std::string>& entries,
-                               bool printScan, JsonReport& report);
+std::optional<int> ScanMembers(const std::string& projectPath, const std::vector<std::string>& entries, bool printScan,
+                               JsonReport& report);
 
 // The conversion run on the disk, noting the files it replaced and the backup
 // copies it left for the report; returns the exit status.

@@ -157,8 +157,7 @@ int RunTool(const std::vector<std::string>& args, JsonReport& report) {
             ticked[i] = true;
             found = true;
         }
-        if (!found)
-            return UsageFailure("Kein Eintrag \"" + wanted + "\" in der Projektdatei (siehe --list).", report);
+        if (!found) return UsageFailure("Kein Eintrag \"" + wanted + "\" in der Projektdatei (siehe --list).", report);
     }
 
     if (options.scan || report.enabled()) {
@@ -206,8 +205,8 @@ int RunTool(const std::vector<std::string>& args, JsonReport& report) {
             for (const auto& change : changes) shown.push_back(change.shown);
             report.setChangedFiles(shown);
             if (options.check) {
-                if (!report.enabled()) Write(Stream::Out, Shown(Stream::Out, CheckReport(shown, result),
-                                                                KeepControls::LineFeedsAndTabs));
+                if (!report.enabled())
+                    Write(Stream::Out, Shown(Stream::Out, CheckReport(shown, result), KeepControls::LineFeedsAndTabs));
                 const int status = ExitStatusOf(result.ending);
                 return status == kExitCompleted && !changes.empty() ? kExitChangesPending : status;
             }

@@ -342,8 +342,7 @@ void Form1::showMessage(const MessageBoxRequest& request) { qt::ShowMessageBox(t
 
 void Form1::countsChanged() {
     const int count = std::min(m_state.entryCount(), m_list1->count());
-    for (int i = 0; i < count; ++i)
-        m_list1->item(i)->setData(kMarkRole, QString::fromStdString(m_state.entryMark(i)));
+    for (int i = 0; i < count; ++i) m_list1->item(i)->setData(kMarkRole, QString::fromStdString(m_state.entryMark(i)));
 }
 
 void Form1::previewEnabledChanged() { m_cmdPreview->setEnabled(m_state.cmdPreviewEnabled()); }

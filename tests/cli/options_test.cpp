@@ -33,13 +33,13 @@ TEST(Options, HelpAndVersionNeedNoProject) {
 
 TEST(Options, UsageErrors) {
     const std::vector<std::vector<std::string>> cases = {
-        {},                       // no project
-        {"--all"},                // no project
-        {"--bogus", "P.vbp"},     // unknown option
-        {"-x", "P.vbp"},          // unknown short option
-        {"--list=yes", "P.vbp"},  // a switch takes no value
-        {"P.vbp", "Q.vbp"},       // two projects
-        {"P.vbp", "--member"},    // --member without its entry
+        {},                                 // no project
+        {"--all"},                          // no project
+        {"--bogus", "P.vbp"},               // unknown option
+        {"-x", "P.vbp"},                    // unknown short option
+        {"--list=yes", "P.vbp"},            // a switch takes no value
+        {"P.vbp", "Q.vbp"},                 // two projects
+        {"P.vbp", "--member"},              // --member without its entry
         {"--scan", "--check", "P.vbp"},     // one way of looking at a time
         {"--check", "--dry-run", "P.vbp"},  //
         {"--list", "--scan", "P.vbp"},      //

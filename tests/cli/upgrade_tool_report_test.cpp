@@ -33,8 +33,9 @@ public:
                     "VERSION 5.00\r\nBegin VB.Form frmA\r\n   Tag = \"Tulvex.Init\"\r\nEnd\r\n"
                     "Attribute VB_Name = \"frmA\"\r\nSub Form_Load()\r\n    Tulvex.PopUp Me\r\n"
                     "    objTulvex.Init\r\n    Tulvex.Hide\r\nEnd Sub\r\n");
-        m_dir.write("P/Mod/modMü.bas",
-                    "Attribute VB_Name = \"modM\xfc\"\r\nSub S()\r\n    Tulvex.TulvexMenuStyle = 2 ' M\xfc\r\nEnd Sub\r\n");
+        m_dir.write(
+            "P/Mod/modMü.bas",
+            "Attribute VB_Name = \"modM\xfc\"\r\nSub S()\r\n    Tulvex.TulvexMenuStyle = 2 ' M\xfc\r\nEnd Sub\r\n");
         m_dir.write("P/Lf.bas", "Attribute VB_Name = \"L\"\nSub L()\nEnd Sub\n");
     }
     const TempFolder& dir() const { return m_dir; }
@@ -144,7 +145,13 @@ TEST(JsonOption, OneDocumentInEveryEnding) {
     };
     const std::vector<Case> cases{
         {"check", {"--check", "--json"}, {}, 5, "changes", "completed", {"P.vbp", "Mod/modMü.bas", "frmA.frm"}},
-        {"dry run", {"--dry-run", "--all", "--json"}, {}, 0, "done", "completed", {"P.vbp", "Mod/modMü.bas", "frmA.frm"}},
+        {"dry run",
+         {"--dry-run", "--all", "--json"},
+         {},
+         0,
+         "done",
+         "completed",
+         {"P.vbp", "Mod/modMü.bas", "frmA.frm"}},
         {"real run", {"--all", "--json"}, {}, 0, "done", "completed", {"P.vbp", "Mod/modMü.bas", "frmA.frm"}},
         {"\"Nein\" to existing backups",
          {"--all", "--json"},
@@ -169,9 +176,9 @@ TEST(JsonOption, OneDocumentInEveryEnding) {
         const ToolRun r = p.run(c.args);
         EXPECT_EQ(r.status, c.status) << r.err;
         const json d = Parsed(r);
-        for (const char* key : {"tool", "version", "mode", "project", "result", "exitStatus", "runEnding",
-                                "projectWarnings", "files", "changedFiles", "backupCopies", "changedCount",
-                                "messages", "diff"})
+        for (const char* key :
+             {"tool", "version", "mode", "project", "result", "exitStatus", "runEnding", "projectWarnings", "files",
+              "changedFiles", "backupCopies", "changedCount", "messages", "diff"})
             EXPECT_TRUE(d.contains(key)) << key;
         EXPECT_EQ(d["exitStatus"], c.status);
         EXPECT_EQ(d["result"], c.result);
@@ -226,8 +233,9 @@ TEST(JsonOption, CtrlCGivesADocumentToo) {
         SCOPED_TRACE(operation);
         const ReportProject p;
         const fs::path hold = p.dir().path() / "held";
-        StartedTool tool({"--all", "--no-backup", "--json", "P/P.vbp"},
-                         ToolSetup{p.dir().path(), std::nullopt, ToolOutput::Captured, HoldAtOperation(operation, hold)});
+        StartedTool tool(
+            {"--all", "--no-backup", "--json", "P/P.vbp"},
+            ToolSetup{p.dir().path(), std::nullopt, ToolOutput::Captured, HoldAtOperation(operation, hold)});
         if (!WaitUntilHeld(tool, hold)) continue;
         tool.sendSignal(SIGINT);
         fs::remove(hold);

@@ -215,8 +215,8 @@ TEST_F(Form1Test, ControlsMatchTheirDesign) {
          [](QWidget* w) { EXPECT_EQ(qobject_cast<QListWidget*>(w)->count(), 0); }},
         {"cmdAll", "Form1", &QPushButton::staticMetaObject, 210, 4305, 1590, 330, "Alle Dateien", 8.25, false, false,
          noDefault},
-        {"cmdPreview", "Form1", &QPushButton::staticMetaObject, 210, 6930, 1590, 330, "&Vorschau…", 8.25, false,
-         false, noDefault},
+        {"cmdPreview", "Form1", &QPushButton::staticMetaObject, 210, 6930, 1590, 330, "&Vorschau…", 8.25, false, false,
+         noDefault},
         {"Label1_1", "Form1", &QLabel::staticMetaObject, 315, 4935, 1170, 225, "&Einstellungen:", 8.25, false, true,
          transparent},
         {"chkBackup", "Form1", &QCheckBox::staticMetaObject, 2100, 4935, 6840, 225,
@@ -682,7 +682,6 @@ TEST_F(Form1Test, CorpusProjectIsListedInTheConsoleOrder) {
     }
 }
 
-
 // A project whose entries show each kind of mark: A.frm with two old names,
 // B.bas with none, Gone.bas missing, Locked.bas read-only.
 const std::string kOldReference =
@@ -697,8 +696,9 @@ protected:
         m_folder.write("A.frm", kMemberA);
         m_folder.write("B.bas", "Attribute VB_Name = \"B\"\r\n");
         test::MakeReadOnly(m_folder.write("Locked.bas", "Attribute VB_Name = \"L\"\r\nTulvex.Init\r\n"));
-        return project("P.vbp", "Type=Exe\r\n" + kOldReference +
-                                    "\r\nForm=A.frm\r\nModule=B; B.bas\r\nModule=G; Gone.bas\r\nModule=L; Locked.bas\r\n");
+        return project("P.vbp",
+                       "Type=Exe\r\n" + kOldReference +
+                           "\r\nForm=A.frm\r\nModule=B; B.bas\r\nModule=G; Gone.bas\r\nModule=L; Locked.bas\r\n");
     }
     Entries marks() {
         Entries result;
@@ -818,11 +818,10 @@ TEST_F(Form1PreviewTest, PreviewEqualsTheDiffOfTheRealRunAfterwards) {
     ASSERT_FALSE(m_boxes.empty());
     EXPECT_EQ(m_boxes.back().title.value_or(""), "Konvertierung erfolgreich");
 
-    std::string expected =
-        ChangeDiff({m_folder.path() / "A.frm", "A.frm", std::make_shared<std::string>(memberBefore),
-                    std::make_shared<std::string>(m_folder.read("A.frm"))}) +
-        ChangeDiff({m_folder.path() / "P.vbp", "P.vbp", std::make_shared<std::string>(projectBefore),
-                    std::make_shared<std::string>(m_folder.read("P.vbp"))});
+    std::string expected = ChangeDiff({m_folder.path() / "A.frm", "A.frm", std::make_shared<std::string>(memberBefore),
+                                       std::make_shared<std::string>(m_folder.read("A.frm"))}) +
+                           ChangeDiff({m_folder.path() / "P.vbp", "P.vbp", std::make_shared<std::string>(projectBefore),
+                                       std::make_shared<std::string>(m_folder.read("P.vbp"))});
     ASSERT_TRUE(expected.ends_with('\n'));
     expected.pop_back();  // the window shows lines, not a last line end
     EXPECT_EQ(shown, expected);

@@ -31,7 +31,8 @@ std::string OldNameText(const OldNameFound& found) {
 std::string WarningText(const ScanWarning& warning) {
     switch (warning.kind) {
     case WarningKind::UnknownName:
-        return Concat({"Warnung: ", Quoted(warning.written), " ist keiner der vier alten Namen und bleibt unverändert"});
+        return Concat(
+            {"Warnung: ", Quoted(warning.written), " ist keiner der vier alten Namen und bleibt unverändert"});
     case WarningKind::DesignerPart:
         return Concat({"Warnung: ", Quoted(warning.written),
                        " steht vor \"Attribute VB_Name\" (Designer-Teil) und bleibt unverändert"});

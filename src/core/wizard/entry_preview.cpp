@@ -87,10 +87,20 @@ std::vector<PreviewLine> PreviewLines(const std::string& diff) {
         // "-- x" is not taken for a header.
         if (oldLeft > 0 || newLeft > 0) {
             switch (text.empty() ? ' ' : text[0]) {
-            case '-': kind = Kind::Removed; --oldLeft; break;
-            case '+': kind = Kind::Added; --newLeft; break;
+            case '-':
+                kind = Kind::Removed;
+                --oldLeft;
+                break;
+            case '+':
+                kind = Kind::Added;
+                --newLeft;
+                break;
             case '\\': kind = Kind::Marker; break;
-            default: kind = Kind::Context; --oldLeft; --newLeft; break;
+            default:
+                kind = Kind::Context;
+                --oldLeft;
+                --newLeft;
+                break;
             }
         } else if (text.starts_with("--- ") || text.starts_with("+++ ")) {
             kind = Kind::Header;
@@ -143,7 +153,8 @@ EntryPreview PreviewEntry(const MainWindowState& state, int index) {
             preview.warnings.push_back((warning.line > 0 ? "Zeile " + Str(warning.line) + ": " : std::string()) +
                                        WarningText(warning));
     }
-    for (const auto& warning : state.projectWarnings()) preview.warnings.push_back("Projektdatei: " + WarningText(warning));
+    for (const auto& warning : state.projectWarnings())
+        preview.warnings.push_back("Projektdatei: " + WarningText(warning));
     // The final report is no finding; anything else the run said is.
     std::vector<std::string> said = windows.messages();
     if (result.ending == RunEnding::Completed && !said.empty()) said.pop_back();

@@ -76,9 +76,11 @@ TEST(ProjectScan, FindsTheOldNamesAndWarnsAboutWhatTheRunLeavesOrBreaks) {
     EXPECT_EQ(member.state, MemberState::Found) << "found ignoring letter case, as the run finds it";
     std::vector<std::tuple<std::int32_t, std::size_t, std::string>> names;
     for (const auto& n : member.oldNames) names.emplace_back(n.line, n.entry, n.written);
-    const std::vector<std::tuple<std::int32_t, std::size_t, std::string>> expected{
-        {7, 1, "TULVEX.init"}, {7, 2, "tulvex.Version"}, {8, 0, "Tulvex.PopUp"},
-        {9, 0, "Tulvex.PopUp"}, {10, 3, "Tulvex.TulvexMenuStyle"}};
+    const std::vector<std::tuple<std::int32_t, std::size_t, std::string>> expected{{7, 1, "TULVEX.init"},
+                                                                                   {7, 2, "tulvex.Version"},
+                                                                                   {8, 0, "Tulvex.PopUp"},
+                                                                                   {9, 0, "Tulvex.PopUp"},
+                                                                                   {10, 3, "Tulvex.TulvexMenuStyle"}};
     EXPECT_EQ(names, expected);
     const std::vector<std::pair<WarningKind, std::int32_t>> warnings{{WarningKind::DesignerPart, 3},
                                                                      {WarningKind::InsideIdentifier, 8},
@@ -134,8 +136,7 @@ TEST(ProjectScan, WarnsAboutTheProjectFilesReference) {
         {"Type=Exe\r\nReference=*\\G{00020430-0000-0000-C000-000000000046}#2.0#0#stdole2.tlb#OLE\r\n",
          {WarningKind::NoOldReference}},
         {"Type=Exe\r\n", {WarningKind::NoOldReference}},
-        {"Type=Exe\r\n" + test::kNewReferenceLine + "\r\n" + kOldReference + "\r\n",
-         {WarningKind::AlreadyVersion2}},
+        {"Type=Exe\r\n" + test::kNewReferenceLine + "\r\n" + kOldReference + "\r\n", {WarningKind::AlreadyVersion2}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -162,8 +163,8 @@ TEST(ProjectScan, ChangesNothingOnDisk) {
 // name in the designer part, and every fourth line of the code part one of
 // the shapes below, in turn.
 std::string WithFindings(const std::string& bytes) {
-    static const char* const shapes[] = {" ' Tulvex.PopUp und TULVEX.version", " ' objTulvex.Init",
-                                         " ' Tulvex.Hide", " ' tulvex.TulvexMenuStyleX Tulvex.PopUp"};
+    static const char* const shapes[] = {" ' Tulvex.PopUp und TULVEX.version", " ' objTulvex.Init", " ' Tulvex.Hide",
+                                         " ' tulvex.TulvexMenuStyleX Tulvex.PopUp"};
     bool codePart = false;
     int codeLine = 0;
     return test::EditLines(bytes, [&](const std::string& line, std::size_t lineNumber) {

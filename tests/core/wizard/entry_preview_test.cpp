@@ -44,8 +44,9 @@ struct Project {
     MainWindowState state{view};
 
     Project() {
-        dir.write("A.frm", "VERSION 5.00\r\nAttribute VB_Name = \"A\"\r\nSub A()\r\n  Tulvex.PopUp\r\n"
-                           "  x = TULVEX.version ' Tulvex.Hide\r\nEnd Sub\r\n");
+        dir.write("A.frm",
+                  "VERSION 5.00\r\nAttribute VB_Name = \"A\"\r\nSub A()\r\n  Tulvex.PopUp\r\n"
+                  "  x = TULVEX.version ' Tulvex.Hide\r\nEnd Sub\r\n");
         dir.write("B.bas", "Attribute VB_Name = \"B\"\r\nSub B()\r\nEnd Sub\r\n");
         test::MakeReadOnly(dir.write("Locked.bas", "Attribute VB_Name = \"L\"\r\nTulvex.Init\r\n"));
         dir.write("Sub/Lf.bas", "Attribute VB_Name = \"Lf\"\nSub C()\nEnd Sub\n");
@@ -164,8 +165,9 @@ TEST(EntryPreview, EqualsTheDiffOfTheRealRunAfterwards) {
 TEST(EntryPreview, ShowsTheWarningsAndWhatTheRunWouldReport) {
     Project p;
     const EntryPreview a = PreviewEntry(p.state, 0);
-    EXPECT_EQ(a.warnings, (std::vector<std::string>{
-                              "Zeile 5: Warnung: \"Tulvex.Hide\" ist keiner der vier alten Namen und bleibt unverändert"}));
+    EXPECT_EQ(a.warnings,
+              (std::vector<std::string>{
+                  "Zeile 5: Warnung: \"Tulvex.Hide\" ist keiner der vier alten Namen und bleibt unverändert"}));
     const EntryPreview gone = PreviewEntry(p.state, 2);
     ASSERT_EQ(gone.warnings.size(), 2u);
     EXPECT_EQ(gone.warnings[0], "Fehler 53: Datei nicht gefunden");
