@@ -8,6 +8,7 @@
 
 #include "cli/tool_process.h"
 #include "cli/tree_snapshot.h"
+#include "support/reference_line.h"
 #include "support/temp_folder.h"
 
 namespace tulvex::test {
@@ -16,8 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-const std::string kOldReference =
-    "Reference=*\\G{6A0C4B11-0D2F-4B7E-9A51-3E8C2D7F1A40}#1.0#0#C:\\Programme\\Tulvex\\tulvex.dll#Tulvex 1.0";
+const std::string& kOldReference = test::kOldReferenceLine;
 
 // A project with every kind of finding: a form with a name in its designer
 // part, a name inside a longer identifier and one the run does not know; a

@@ -35,6 +35,7 @@
 #include "support/qt_test_app.h"
 #include "support/corpus.h"
 #include "support/forwarding_file_system.h"
+#include "support/reference_line.h"
 #include "support/temp_folder.h"
 
 namespace tulvex {
@@ -684,8 +685,7 @@ TEST_F(Form1Test, CorpusProjectIsListedInTheConsoleOrder) {
 
 // A project whose entries show each kind of mark: A.frm with two old names,
 // B.bas with none, Gone.bas missing, Locked.bas read-only.
-const std::string kOldReference =
-    "Reference=*\\G{6A0C4B11-0D2F-4B7E-9A51-3E8C2D7F1A40}#1.0#0#C:\\Programme\\Tulvex\\tulvex.dll#Tulvex 1.0";
+const std::string& kOldReference = test::kOldReferenceLine;
 const std::string kMemberA =
     "VERSION 5.00\r\nAttribute VB_Name = \"A\"\r\nSub A()\r\n  Tulvex.PopUp Me\r\n  x = 1\r\n"
     "  y = TULVEX.init ' Tulvex.Hide\r\nEnd Sub\r\n";

@@ -28,8 +28,7 @@ namespace fs = std::filesystem;
 using test::FakeWindows;
 using test::TempFolder;
 
-const std::string kOldReference =
-    "Reference=*\\G{6A0C4B11-0D2F-4B7E-9A51-3E8C2D7F1A40}#1.0#0#C:\\Programme\\Tulvex\\tulvex.dll#Tulvex 1.0";
+const std::string& kOldReference = test::kOldReferenceLine;
 
 // A form with an old name in its designer part, and in its code part every
 // kind of finding: plain old names, one inside a longer identifier on either

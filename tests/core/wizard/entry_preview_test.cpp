@@ -11,6 +11,7 @@
 #include "platform/paths.h"
 #include "preview/predicted_changes.h"
 #include "support/fake_windows.h"
+#include "support/reference_line.h"
 #include "support/temp_folder.h"
 #include "wizard/main_window.h"
 
@@ -34,8 +35,7 @@ public:
     void previewEnabledChanged() override { ++previewEnabledCalls; }
 };
 
-const std::string kOldReference =
-    "Reference=*\\G{6A0C4B11-0D2F-4B7E-9A51-3E8C2D7F1A40}#1.0#0#C:\\Programme\\Tulvex\\tulvex.dll#Tulvex 1.0";
+const std::string& kOldReference = test::kOldReferenceLine;
 
 // List order: A.frm, B.bas, Gone.bas, Locked.bas, Sub\Lf.bas.
 struct Project {
