@@ -263,14 +263,21 @@ void Form1::List1_SelectionChanged() {
 void Form1::showPreview(int index) {
     if (index < 0 || index >= m_state.entryCount() || !m_state.listEnabled()) return;
     std::optional<EntryPreview> preview;
+    std::optional<RunError> failure;
+    // The hourglass while the run is walked over the view; off again whatever happens.
+    setBusy(true);
     try {
-        setBusy(true);
         preview = PreviewEntry(m_state, index);
-        setBusy(false);
     } catch (const RunError& error) {
+        failure = error;
+    } catch (...) {
         setBusy(false);
+        throw;
+    }
+    setBusy(false);
+    if (failure) {
         MessageBoxRequest request;
-        request.text = "Fehler: " + Str(error.number()) + "\r\n" + error.description();
+        request.text = "Fehler: " + Str(failure->number()) + "\r\n" + failure->description();
         showMessage(request);
         return;
     }
