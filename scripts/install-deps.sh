@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core libxcb1-dev
   time
+  nlohmann-json3-dev
 )
 # The Windows build: the cross compiler, Wine to run the result, GoogleTest's
 # sources to build it for Windows, xdotool to drive the wizard from outside,

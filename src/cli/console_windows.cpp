@@ -98,7 +98,9 @@ MsgAnswer ConsoleWindows::messageBox(const MessageBoxRequest& request) {
         m_lastError = WithLf(request.text);
         std::replace(m_lastError.begin(), m_lastError.end(), '\n', ' ');
     }
-    if (stream == Stream::Out && m_settings.dryRun) return MsgAnswer::Ok;
+    // A dry run's final report names files that stay as they are.
+    if (!(stream == Stream::Out && m_settings.dryRun)) m_messages.push_back(WithLf(request.text));
+    if (stream == Stream::Out && (m_settings.dryRun || m_settings.json)) return MsgAnswer::Ok;
     Write(stream, Shown(stream, WithLf(request.text), KeepControls::LineFeeds) + "\n");
     return MsgAnswer::Ok;
 }

@@ -43,6 +43,8 @@ public:
         // this invocation made itself (an earlier project of the same folder):
         // then there is nothing to ask about.
         std::function<bool()> backupsAreOwn = {};
+        // Standard output carries a JSON document: the final report stays off it.
+        bool json = false;
     };
 
     explicit ConsoleWindows(Settings settings);
@@ -73,6 +75,8 @@ public:
 
     // The last error the run reported, on one line; empty when none.
     const std::string& lastError() const { return m_lastError; }
+    // Every message with an OK button the run showed, in order, lines joined by LF.
+    const std::vector<std::string>& messages() const { return m_messages; }
 
 private:
     // Until the run loads the progress window, Ctrl-C ends the tool at once.
@@ -89,6 +93,7 @@ private:
     const std::string m_progressTag = "100";
     ProgressLine m_progress;
     std::string m_lastError;
+    std::vector<std::string> m_messages;
 };
 
 }  // namespace tulvex::cli

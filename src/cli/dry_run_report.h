@@ -1,13 +1,12 @@
 #pragma once
 
 #include <filesystem>
-#include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "conversion/conversion_run.h"
-#include "cli/overlay_file_system.h"
+#include "preview/overlay_file_system.h"
+#include "preview/predicted_changes.h"
 
 namespace tulvex::cli {
 
@@ -19,12 +18,8 @@ namespace tulvex::cli {
 // other file in a folder that happens to be called "_Backup" is shown.
 // Given the state of the view before the run, only what the run itself
 // changed is shown, against the content it found.
-using ViewState = std::map<std::filesystem::path, std::shared_ptr<const std::string>>;
 std::string DryRunReport(OverlayFileSystem& overlay, const std::filesystem::path& projectFolder,
                          const RunResult& result, const ViewState& earlier = {});
-
-// The content of every file the view has changed so far (null: deleted).
-ViewState StateOf(OverlayFileSystem& overlay);
 
 // The diff alone, leaving out the files `leftOut` names (internal paths);
 // with `earlier`, only what changed since.

@@ -15,8 +15,10 @@ bool Flag(const std::string& arg, Options& options) {
         {"--list", &Options::list},          {"--all", &Options::all},
         {"--no-backup", &Options::noBackup}, {"--overwrite-backups", &Options::overwriteBackups},
         {"--dry-run", &Options::dryRun},     {"--quiet", &Options::quiet},
-        {"--help", &Options::help},          {"--version", &Options::version},
         {"--restore", &Options::restore},    {"--force", &Options::force},
+        {"--scan", &Options::scan},          {"--check", &Options::check},
+        {"--json", &Options::json},          {"--help", &Options::help},
+        {"--version", &Options::version},
     };
     for (const auto& s : switches) {
         if (arg == s.name) {
@@ -35,7 +37,9 @@ void CheckRestoreOptions(const Options& options) {
     const std::pair<bool, const char*> runOnly[] = {{options.list, "--list"},
                                                     {options.all, "--all"},
                                                     {options.noBackup, "--no-backup"},
-                                                    {options.overwriteBackups, "--overwrite-backups"}};
+                                                    {options.overwriteBackups, "--overwrite-backups"},
+                                                    {options.scan, "--scan"},
+                                                    {options.check, "--check"}};
     for (const auto& [given, name] : runOnly)
         if (given) throw UsageError(std::string("Die Option ") + name + " gilt nicht mit --restore.");
 }
@@ -66,10 +70,21 @@ Options ParseOptions(const std::vector<std::string>& args) {
     }
     if (options.help || options.version) return options;
     CheckRestoreOptions(options);
+    if (int{options.list} + int{options.scan} + int{options.check} + int{options.dryRun} > 1)
+        throw UsageError("Nur eine der Optionen --list, --scan, --check und --dry-run ist möglich.");
+    if (options.json && options.list) throw UsageError("--json gilt nicht für --list.");
     if (operands.empty()) throw UsageError("Keine Projektdatei angegeben.");
     options.project = operands[0];
     options.projects = std::move(operands);
     return options;
+}
+
+bool AsksForJson(const std::vector<std::string>& args) {
+    for (const auto& arg : args) {
+        if (arg == "--") return false;
+        if (arg == "--json") return true;
+    }
+    return false;
 }
 
 std::string UsageText() {
@@ -92,6 +107,15 @@ std::string UsageText() {
            "  --overwrite-backups  vorhandene Sicherungskopien ohne Rückfrage überschreiben\n"
            "  --dry-run            nichts ändern, nichts fragen: die Änderungen am Projekt\n"
            "                       (ohne Sicherungskopien) als Unified Diff ausgeben\n"
+           "  --scan               nichts ändern: je Fund eine Zeile DATEI:ZEILE: Text (alte\n"
+           "                       Namen, die ersetzt würden, und Warnungen), dann eine\n"
+           "                       Zusammenfassung; ohne --member alle Dateien\n"
+           "  --check              nichts ändern: prüfen, ob eine Umstellung Dateien ändern\n"
+           "                       würde (Rückgabewert 5), und diese nennen; ohne --member\n"
+           "                       alle Dateien\n"
+           "  --json               das Ergebnis als ein JSON-Dokument auf der\n"
+           "                       Standardausgabe (mit --scan, --check, --dry-run oder\n"
+           "                       einer Umstellung)\n"
            "  --quiet              keine Fortschrittszeile\n"
            "  --restore            die Dateien aus ihren Sicherungskopien im Ordner \"_Backup\"\n"
            "                       wiederherstellen, die eine Umstellung geändert hat (mit\n"
@@ -116,10 +140,12 @@ std::string UsageText() {
            "  3  mit Strg+C abgebrochen\n"
            "  4  vorhandene Sicherungskopien nicht überschreiben (\"Nein\"), oder \"Nein\"\n"
            "     auf die Rückfrage von --force\n"
+           "  5  --check: eine Umstellung würde Dateien ändern\n"
            "Bei mehreren Projekten: 3 nach Strg+C (die übrigen laufen dann nicht mehr),\n"
            "sonst 1, wenn ein Projekt fehlschlug, sonst 4, wenn eines nicht umgestellt\n"
-           "wurde, sonst 0; 2 nur, wenn der Aufruf selbst fehlerhaft ist (auch bei einer\n"
-           "Datei, die keine Projektgruppe ist).\n";
+           "wurde, sonst 5, wenn --check bei einem Änderungen fand, sonst 0; 2 nur, wenn\n"
+           "der Aufruf selbst fehlerhaft ist (auch bei einer Datei, die keine\n"
+           "Projektgruppe ist).\n";
 }
 
 }  // namespace tulvex::cli

@@ -13,6 +13,9 @@ struct Options {
     bool noBackup = false;
     bool overwriteBackups = false;
     bool dryRun = false;
+    bool scan = false;   // --scan: findings per member, nothing changed
+    bool check = false;  // --check: whether a run would change files (exit 5)
+    bool json = false;   // --json: one JSON document on standard output
     bool quiet = false;
     bool restore = false;  // --restore: put back the backup copies
     bool force = false;    // --force: with --restore, also files edited since the run
@@ -31,6 +34,10 @@ public:
 // Parses the arguments after the program name. "--member=ENTRY" and
 // "--member ENTRY" both work; "--" ends the options.
 Options ParseOptions(const std::vector<std::string>& args);
+
+// Whether the arguments ask for --json (before a "--"), also when they are
+// otherwise unusable: a usage error is then reported as JSON too.
+bool AsksForJson(const std::vector<std::string>& args);
 
 // The text of --help.
 std::string UsageText();

@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "cli/overlay_file_system.h"
+#include "preview/overlay_file_system.h"
 #include "cli/shown_text.h"
 #include "cli/upgrade_tool.h"
 #include "platform/file_system.h"
@@ -100,12 +100,23 @@ std::optional<std::vector<Target>> CollectTargets(const Options& options) {
     return targets;
 }
 
-std::string OutcomeText(const ProjectOutcome& outcome, bool dryRun) {
+// How the summary names a count: what a run, a dry run or --check, and a
+// restore did or would do.
+std::string CountText(std::int64_t count, const Options& options) {
+    if (options.restore) {
+        return Str(count) + (options.dryRun ? " Datei(en) würden wiederhergestellt" : " Datei(en) wiederhergestellt");
+    }
+    return Str(count) + (options.dryRun || options.check ? " Datei(en) würden aktualisiert" : " Datei(en) aktualisiert");
+}
+
+std::string OutcomeText(const ProjectOutcome& outcome, const Options& options) {
     switch (outcome.status) {
     case kExitCompleted:
-        return Str(outcome.changedCount) + (dryRun ? " Datei(en) würden aktualisiert" : " Datei(en) aktualisiert");
+    case kExitChangesPending: return options.scan ? "durchgesehen" : CountText(outcome.changedCount, options);
     case kExitInterrupted: return "mit Strg+C abgebrochen";
-    case kExitBackupsKept: return "nicht umgestellt: vorhandene Sicherungskopien nicht überschrieben (\"Nein\")";
+    case kExitBackupsKept:
+        return options.restore ? "nicht wiederhergestellt (\"Nein\")"
+                               : "nicht umgestellt: vorhandene Sicherungskopien nicht überschrieben (\"Nein\")";
     default: break;
     }
     return outcome.message.empty() ? "Fehler" : outcome.message;
@@ -121,6 +132,7 @@ struct BatchCounts {
     std::int64_t changed = 0;
     std::int64_t failures = 0;  // an error, a missing project, nothing ticked
     std::int64_t declines = 0;  // "Nein" to overwriting backups
+    std::int64_t pending = 0;   // --check: a run would change files
 };
 
 BatchCounts CountsOf(const std::vector<Ran>& ran) {
@@ -129,19 +141,20 @@ BatchCounts CountsOf(const std::vector<Ran>& ran) {
         counts.changed += r.outcome.changedCount;
         if (r.outcome.status == kExitErrorReported || r.outcome.status == kExitUsage) ++counts.failures;
         if (r.outcome.status == kExitBackupsKept) ++counts.declines;
+        if (r.outcome.status == kExitChangesPending) ++counts.pending;
     }
     return counts;
 }
 
 // Per project its count or what ended it, then the total.
-std::string Summary(const std::vector<Ran>& ran, const BatchCounts& counts, bool dryRun, bool interrupted) {
+std::string Summary(const std::vector<Ran>& ran, const BatchCounts& counts, const Options& options, bool interrupted) {
     std::string summary = "\nZusammenfassung:\n";
-    for (const Ran& r : ran) summary += "  " + r.shown + ": " + OutcomeText(r.outcome, dryRun) + "\n";
-    summary += "Gesamt: " + Str(counts.changed) +
-               (dryRun ? " Datei(en) würden aktualisiert" : " Datei(en) aktualisiert") + " in " +
+    for (const Ran& r : ran) summary += "  " + r.shown + ": " + OutcomeText(r.outcome, options) + "\n";
+    summary += "Gesamt: " + (options.scan ? std::string("durchgesehen") : CountText(counts.changed, options)) + " in " +
                Str(static_cast<std::int64_t>(ran.size())) + " Projekt(en)";
     if (counts.failures) summary += "; mit Fehler: " + Str(counts.failures);
     if (counts.declines) summary += "; nicht umgestellt: " + Str(counts.declines);
+    if (counts.pending) summary += "; mit Änderungen: " + Str(counts.pending);
     if (interrupted) summary += "; mit Strg+C abgebrochen";
     return summary + "\n";
 }
@@ -200,11 +213,14 @@ int RunProjectBatch(const Options& options, const ProjectRunner& runOne) {
     WrittenFiles written;
     OverlayFileSystem* overlay = nullptr;
     std::unique_ptr<OverlayFileSystem> sharedView;
-    if (options.dryRun) {
+    if (options.dryRun || options.check) {
         sharedView = std::make_unique<OverlayFileSystem>(RealFiles());
         overlay = sharedView.get();
     }
 
+    // With --json, standard output carries the one document: the projects'
+    // names and the summary go to standard error.
+    const Stream text = options.json ? Stream::Err : Stream::Out;
     std::vector<Ran> ran;
     bool interrupted = false;
     for (const Target& target : *targets) {
@@ -213,21 +229,15 @@ int RunProjectBatch(const Options& options, const ProjectRunner& runOne) {
             interrupted = true;
             break;
         }
-        Write(Stream::Out,
-              (ran.empty() ? "" : "\n") + Shown(Stream::Out, target.job.shown, KeepControls::None) + ":\n");
+        Write(text, (ran.empty() ? "" : "\n") + Shown(text, target.job.shown, KeepControls::None) + ":\n");
         ProjectJob job = target.job;
         job.inBatch = true;
         job.written = &written;
         job.overlay = overlay;
-        ProjectOutcome outcome;
-        if (job.problem.empty()) {
-            outcome = runOne(job);
-        } else {
-            UsageFailure(job.problem);
-            outcome.status = kExitErrorReported;
-            outcome.message = job.problem;
-        }
-        if (!options.dryRun) written.noteExisting(outcome.backupCopies);
+        // A project with a problem (missing, a path the program cannot
+        // carry) fails in the runner, which reports it like any error.
+        const ProjectOutcome outcome = runOne(job);
+        if (!options.dryRun && !options.check) written.noteExisting(outcome.backupCopies);
         ran.push_back({target.job.shown, outcome});
         if (outcome.status == kExitInterrupted) {
             interrupted = true;
@@ -236,14 +246,13 @@ int RunProjectBatch(const Options& options, const ProjectRunner& runOne) {
     }
 
     const BatchCounts counts = CountsOf(ran);
-    if (!options.list)
-        Write(Stream::Out,
-              Shown(Stream::Out, Summary(ran, counts, options.dryRun, interrupted), KeepControls::LineFeeds));
+    if (!options.list) Write(text, Shown(text, Summary(ran, counts, options, interrupted), KeepControls::LineFeeds));
 
     // A check that finds changes to make ranks below a "Nein" and above success.
     if (interrupted) return kExitInterrupted;
     if (counts.failures) return kExitErrorReported;
     if (counts.declines) return kExitBackupsKept;
+    if (counts.pending) return kExitChangesPending;
     return kExitCompleted;
 }
 

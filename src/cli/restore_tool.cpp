@@ -2,7 +2,7 @@
 
 #include "cli/console_windows.h"
 #include "cli/dry_run_report.h"
-#include "cli/overlay_file_system.h"
+#include "preview/overlay_file_system.h"
 #include "cli/shown_text.h"
 #include "cli/upgrade_tool.h"
 #include "platform/file_system.h"
@@ -37,13 +37,30 @@ int ExitStatusOf(const RestoreResult& result) {
     return kExitErrorReported;
 }
 
-int RunRestoreTool(const Options& options, const std::string& projectPath) {
+namespace {
+
+// What --json tells of a restore: the count, the files left alone, the
+// messages, and the diff of a dry run.
+void ReportRestore(const ConsoleWindows& windows, const RestoreResult& result, JsonReport& report) {
+    if (!report.enabled()) return;
+    std::vector<std::string> leftAlone;
+    for (const auto& file : result.leftAlone) leftAlone.push_back(file.shown);
+    report.setList("leftAlone", leftAlone);
+    report.setCount(result.restoredCount);
+    for (const auto& message : windows.messages()) report.addMessage(message);
+}
+
+}  // namespace
+
+int RunRestoreTool(const Options& options, const std::string& projectPath, JsonReport& report,
+                   std::int32_t& restoredCount) {
     ConsoleWindows::Settings console;
     console.projectPath = projectPath;
     console.projectFolder = ProjectFolderOf(projectPath);
     console.askOnTerminal = StdinIsTerminal();
     console.dryRun = options.dryRun;
     console.showProgress = !options.quiet && IsTerminal(Stream::Err);
+    console.json = report.enabled();
     ConsoleWindows windows(std::move(console));
 
     RestoreSettings settings;
@@ -58,6 +75,8 @@ int RunRestoreTool(const Options& options, const std::string& projectPath) {
         SetInterruptMode(InterruptMode::RequestAbort);
         if (!options.dryRun) {
             const RestoreResult result = RunRestore(windows, settings);
+            restoredCount = result.restoredCount;
+            ReportRestore(windows, result, report);
             NameLeftAlone(result);
             return ExitStatusOf(result);
         }
@@ -70,16 +89,23 @@ int RunRestoreTool(const Options& options, const std::string& projectPath) {
         }
         if (result.ending == RestoreEnding::Completed || result.ending == RestoreEnding::ErrorReported) {
             // Nothing on disk changes from here on.
-            SetInterruptMode(InterruptMode::ExitAtOnce);
+            if (!report.enabled()) SetInterruptMode(InterruptMode::ExitAtOnce);
             const std::string folder = ProjectFolderOf(projectPath);
-            const std::string report = DryRunChanges(overlay, folder.empty() ? fs::path() : NativePath(folder), {}) +
-                                       Str(result.restoredCount) + " Datei(en) würden wiederhergestellt.\n";
-            Write(Stream::Out, Shown(Stream::Out, report, KeepControls::LineFeedsAndTabs));
+            const std::string diff = DryRunChanges(overlay, folder.empty() ? fs::path() : NativePath(folder), {}) +
+                                     Str(result.restoredCount) + " Datei(en) würden wiederhergestellt.\n";
+            if (report.enabled()) {
+                report.setDiff(diff);
+            } else {
+                Write(Stream::Out, Shown(Stream::Out, diff, KeepControls::LineFeedsAndTabs));
+            }
         }
+        restoredCount = result.restoredCount;
+        ReportRestore(windows, result, report);
         NameLeftAlone(result);
         return ExitStatusOf(result);
     } catch (const ToolInterrupted&) {
         Write(Stream::Err, "\n");
+        for (const auto& message : windows.messages()) report.addMessage(message);
         return kExitInterrupted;
     }
 }

@@ -6,6 +6,8 @@
 
 #include "project/project_reader.h"
 #include "cli/console_windows.h"
+#include "cli/json_report.h"
+#include "cli/report_modes.h"
 #include "cli/dry_run_report.h"
 #include "cli/options.h"
 #include "cli/project_batch.h"
@@ -14,7 +16,8 @@
 #include "platform/file_system.h"
 #include "platform/list_order.h"
 #include "platform/numbers.h"
-#include "cli/overlay_file_system.h"
+#include "preview/overlay_file_system.h"
+#include "preview/predicted_changes.h"
 #include "conversion/abort_requested.h"
 #include "platform/paths.h"
 #include "platform/run_error.h"
@@ -36,11 +39,16 @@ int UsageFailure(const std::string& message) {
 
 namespace {
 
+int UsageFailureWithReport(const std::string& message, JsonReport& report) {
+    report.addMessage(message);
+    return UsageFailure(message);
+}
+
 fs::path NativeArgument(const std::string& text) { return fs::path(std::u8string(text.begin(), text.end())); }
 
-int RunTool(const std::vector<std::string>& args);
-ProjectOutcome RunProject(const Options& options, const ProjectJob& job);
-int RunProjectSteps(const Options& options, const ProjectJob& job, ProjectOutcome& outcome);
+int RunTool(const std::vector<std::string>& args, JsonReport& report);
+ProjectOutcome RunProject(const Options& options, const ProjectJob& job, JsonReport& report);
+int RunProjectSteps(const Options& options, const ProjectJob& job, ProjectOutcome& outcome, JsonReport& report);
 
 }  // namespace
 
@@ -63,20 +71,27 @@ void InstallInterruptHandling() {
 }
 
 int RunUpgradeTool(const std::vector<std::string>& args) {
-    const int status = RunTool(args);
+    JsonReport report(AsksForJson(args));
+    const int status = RunTool(args, report);
+    if (report.enabled()) Write(Stream::Out, report.finish(status));
     // Files a real run converted stay converted; what scripts were to read is lost all the same.
     return status == kExitCompleted && OutputLost() ? kExitErrorReported : status;
 }
 
 namespace {
 
-int RunTool(const std::vector<std::string>& args) {
+int RunTool(const std::vector<std::string>& args, JsonReport& report) {
     Options options;
     try {
         options = ParseOptions(args);
     } catch (const UsageError& error) {
-        return UsageFailure(std::string(error.what()) + " (Hilfe: tulvex-upgrade --help)");
+        return UsageFailureWithReport(std::string(error.what()) + " (Hilfe: tulvex-upgrade --help)", report);
     }
+    if (options.help || options.version) report.disable();
+    report.setMode(ModeName(options));
+    // The JSON document is written in every ending, Ctrl-C included, so
+    // Ctrl-C only asks to stop; nothing is changed before the run asks too.
+    if (report.enabled()) SetInterruptMode(InterruptMode::RequestAbort);
     if (options.help) {
         Write(Stream::Out, UsageText());
         return kExitCompleted;
@@ -85,24 +100,42 @@ int RunTool(const std::vector<std::string>& args) {
         Write(Stream::Out, "tulvex-upgrade " TULVEX_VERSION "\n");
         return kExitCompleted;
     }
-    if (IsSingleProject(options)) return RunProject(options, {options.project, options.project}).status;
-    return RunProjectBatch(options, [&](const ProjectJob& job) { return RunProject(options, job); });
+    if (IsSingleProject(options)) return RunProject(options, {options.project, options.project}, report).status;
+    if (!report.enabled()) {
+        return RunProjectBatch(options, [&](const ProjectJob& job) { return RunProject(options, job, report); });
+    }
+    // One document for the whole invocation, with each project's own in it.
+    std::vector<std::string> documents;
+    const int status = RunProjectBatch(options, [&](const ProjectJob& job) {
+        JsonReport own(true);
+        own.setMode(ModeName(options));
+        ProjectOutcome outcome = RunProject(options, job, own);
+        documents.push_back(own.finish(outcome.status));
+        return outcome;
+    });
+    Write(Stream::Out, BatchJsonDocument(ModeName(options), documents, status));
+    report.disable();
+    return status;
 }
 
-ProjectOutcome RunProject(const Options& options, const ProjectJob& job) {
+ProjectOutcome RunProject(const Options& options, const ProjectJob& job, JsonReport& report) {
     ProjectOutcome outcome;
-    outcome.status = RunProjectSteps(options, job, outcome);
+    outcome.status = RunProjectSteps(options, job, outcome, report);
     return outcome;
 }
 
 // One project, from its path to its exit status; what the summary of several
 // projects needs goes to `outcome`.
-int RunProjectSteps(const Options& options, const ProjectJob& job, ProjectOutcome& outcome) {
-    const auto UsageFailure = [&outcome](const std::string& message) {
+int RunProjectSteps(const Options& options, const ProjectJob& job, ProjectOutcome& outcome, JsonReport& report) {
+    const auto UsageFailure = [&outcome, &report](const std::string& message) {
         outcome.message = message;
-        return cli::UsageFailure(message);
+        return UsageFailureWithReport(message, report);
     };
-
+    report.setProject(job.path);
+    if (!job.problem.empty()) {
+        UsageFailure(job.problem);
+        return kExitErrorReported;
+    }
     // Absolute from here on, so that a root-relative entry names the same file
     // whether the project was given as "p.vbp" or "./p.vbp"; what is printed
     // still names it as the user did.
@@ -119,6 +152,7 @@ int RunProjectSteps(const Options& options, const ProjectJob& job, ProjectOutcom
             std::string(text.begin(), text.end()));
     }
     const std::string projectPath = *absolute;
+    report.setProject(NativeText(projectPath));
 
     // The project, read as the wizard reads it when its path is chosen. The
     // reader refuses anything but an ordinary file (75) without waiting on
@@ -144,6 +178,7 @@ int RunProjectSteps(const Options& options, const ProjectJob& job, ProjectOutcom
                             ": " + error.description() + ")");
     }
     const std::vector<std::string> entries = ListOrder(members.entries);
+    if (InterruptRequested()) return kExitInterrupted;
 
     if (options.list) {
         const bool terminal = IsTerminal(Stream::Out);
@@ -158,11 +193,21 @@ int RunProjectSteps(const Options& options, const ProjectJob& job, ProjectOutcom
         if (std::find(entries.begin(), entries.end(), wanted) == entries.end())
             return UsageFailure("Kein Eintrag \"" + wanted + "\" in der Projektdatei (siehe --list).");
     }
-    if (options.restore) return RunRestoreTool(options, projectPath);
+    if (options.restore) return RunRestoreTool(options, projectPath, report, outcome.changedCount);
 
-    std::vector<bool> ticked(entries.size(), options.all);
+    // --scan and --check look at every member unless told which.
+    const bool allByDefault = (options.scan || options.check) && options.members.empty();
+    std::vector<bool> ticked(entries.size(), options.all || allByDefault);
     for (const auto& wanted : options.members) {
         for (std::size_t i = 0; i < entries.size(); ++i) ticked[i] = ticked[i] || entries[i] == wanted;
+    }
+
+    if (options.scan || report.enabled()) {
+        std::vector<std::string> looked;
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            if (ticked[i]) looked.push_back(entries[i]);
+        const std::optional<int> status = ScanMembers(projectPath, looked, options.scan, report);
+        if (status) return *status;
     }
 
     ConsoleWindows::Settings settings;
@@ -173,8 +218,9 @@ int RunProjectSteps(const Options& options, const ProjectJob& job, ProjectOutcom
     settings.projectFolder = ProjectFolderOf(projectPath);
     settings.overwriteBackups = options.overwriteBackups;
     settings.askOnTerminal = StdinIsTerminal();
-    settings.dryRun = options.dryRun;
+    settings.dryRun = options.dryRun || options.check;
     settings.showProgress = !options.quiet && IsTerminal(Stream::Err);
+    settings.json = report.enabled();
     if (job.inBatch) settings.progressLabel = job.shown;
     if (job.written) {
         const WrittenFiles& written = *job.written;
@@ -187,6 +233,7 @@ int RunProjectSteps(const Options& options, const ProjectJob& job, ProjectOutcom
         };
     }
     ConsoleWindows windows(std::move(settings));
+    const std::string folder = ProjectFolderOf(projectPath);
     const auto ended = [&](const RunResult& result) {
         outcome.changedCount = result.changedCount;
         outcome.backupCopies = result.backupCopies;
@@ -196,7 +243,7 @@ int RunProjectSteps(const Options& options, const ProjectJob& job, ProjectOutcom
 
     try {
         SetInterruptMode(InterruptMode::RequestAbort);
-        if (!options.dryRun) return ended(RunConversion(windows));
+        if (!options.dryRun && !options.check) return ended(RealRun(windows, folder, report));
 
         std::optional<OverlayFileSystem> ownView;
         OverlayFileSystem& overlay = job.overlay ? *job.overlay : ownView.emplace(RealFiles());
@@ -207,16 +254,30 @@ int RunProjectSteps(const Options& options, const ProjectJob& job, ProjectOutcom
             ScopedFileSystem scope(overlay);
             result = RunConversion(windows);
         }
+        ReportRun(windows, result, report);
         switch (result.ending) {
         case RunEnding::Completed:
         case RunEnding::MemberFailed:
         case RunEnding::ErrorReported: {
             // Nothing on disk changes from here on.
-            SetInterruptMode(InterruptMode::ExitAtOnce);
-            const std::string folder = ProjectFolderOf(projectPath);
-            const std::string report =
-                DryRunReport(overlay, folder.empty() ? fs::path() : NativePath(folder), result, earlier);
-            Write(Stream::Out, Shown(Stream::Out, report, KeepControls::LineFeedsAndTabs));
+            if (!report.enabled()) SetInterruptMode(InterruptMode::ExitAtOnce);
+            const fs::path base = folder.empty() ? fs::path() : NativePath(folder);
+            const std::vector<PredictedChange> changes =
+                PredictedChanges(overlay, base, result.backupCopies, earlier);
+            std::vector<std::string> shown;
+            for (const auto& change : changes) shown.push_back(change.shown);
+            report.setChangedFiles(shown);
+            if (options.check) {
+                if (!report.enabled())
+                    Write(Stream::Out, Shown(Stream::Out, CheckReport(shown, result), KeepControls::LineFeedsAndTabs));
+                const int status = ended(result);
+                return status == kExitCompleted && !changes.empty() ? kExitChangesPending : status;
+            }
+            const std::string diff = DryRunReport(overlay, base, result, earlier);
+            if (report.enabled())
+                report.setDiff(diff);
+            else
+                Write(Stream::Out, Shown(Stream::Out, diff, KeepControls::LineFeedsAndTabs));
             break;
         }
         default: break;
@@ -224,6 +285,7 @@ int RunProjectSteps(const Options& options, const ProjectJob& job, ProjectOutcom
         return ended(result);
     } catch (const ToolInterrupted&) {
         Write(Stream::Err, "\n");
+        ReportMessages(windows, report);
         return kExitInterrupted;
     }
 }

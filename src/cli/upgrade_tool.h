@@ -13,6 +13,7 @@ inline constexpr int kExitErrorReported = 1;
 inline constexpr int kExitUsage = 2;  // also: nothing ticked
 inline constexpr int kExitInterrupted = 3;
 inline constexpr int kExitBackupsKept = 4;
+inline constexpr int kExitChangesPending = 5;  // --check: a run would change files
 
 int ExitStatusOf(RunEnding ending);
 

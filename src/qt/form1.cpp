@@ -1,6 +1,8 @@
 #include "qt/form1.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 #include <QApplication>
@@ -14,11 +16,17 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QPushButton>
+#include <QPainter>
 #include <QScreen>
+#include <QStyledItemDelegate>
 
+#include "qt/frm_preview.h"
 #include "qt/group_choice_dialog.h"
 #include "qt/message_box_qt.h"
 #include "qt/open_dialog.h"
+#include "platform/numbers.h"
+#include "platform/run_error.h"
+#include "wizard/entry_preview.h"
 #include "wizard/open_dialog_filter.h"
 
 // The pictures live in a static library, whose resource initializer the
@@ -63,6 +71,33 @@ protected:
             target->window()->setAttribute(Qt::WA_KeyboardFocusChange);
         }
         return true;
+    }
+};
+
+// Draws an entry's mark (its number of old names, or why its file cannot be
+// converted) at the right of the entry, over the end of a long path; the
+// entry's own text stays the member path.
+class EntryMarkDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        const QString mark = index.data(Form1::kMarkRole).toString();
+        if (mark.isEmpty()) return;
+        const QRect area = option.rect.adjusted(0, 0, -4, 0);
+        const int width = option.fontMetrics.horizontalAdvance(mark) + 8;
+        painter->save();
+        painter->fillRect(QRect(area.right() - width, area.top(), width + 4, area.height()),
+                          option.state & QStyle::State_Selected ? option.palette.highlight() : option.palette.base());
+        bool number = false;
+        mark.toInt(&number);
+        QColor colour = option.state & QStyle::State_Selected ? option.palette.highlightedText().color()
+                                                              : option.palette.text().color();
+        if (!number && !(option.state & QStyle::State_Selected)) colour = QColor(0xA0, 0x00, 0x00);
+        painter->setPen(colour);
+        painter->drawText(area, Qt::AlignRight | Qt::AlignVCenter, mark);
+        painter->restore();
     }
 };
 
@@ -121,10 +156,15 @@ void Form1::createControls() {
     m_list1->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list1->setUniformItemSizes(true);
     m_list1->setGeometry(m_twips.rect(1890, 1680, 6945, 2985));
+    m_list1->setItemDelegate(new EntryMarkDelegate(m_list1));
 
     m_cmdAll = qt::MakeButton(this, "cmdAll", QStringLiteral("Alle Dateien"));
     m_cmdAll->setGeometry(m_twips.rect(210, 4305, 1590, 330));
     m_cmdAll->setEnabled(false);
+
+    m_cmdPreview = qt::MakeButton(this, "cmdPreview", QStringLiteral("&Vorschau…"));
+    m_cmdPreview->setGeometry(m_twips.rect(210, 6930, 1590, 330));
+    m_cmdPreview->setEnabled(false);
 
     m_label1[1] = qt::MakeLabel(this, "Label1_1", QStringLiteral("&Einstellungen:"), kLabelAlignment);
     m_label1[1]->setGeometry(m_twips.rect(315, 4935, 1170, 225));
@@ -184,7 +224,8 @@ void Form1::createControls() {
     QWidget::setTabOrder(m_txtProject, m_cmdOpen);
     QWidget::setTabOrder(m_cmdOpen, m_list1);
     QWidget::setTabOrder(m_list1, m_cmdAll);
-    QWidget::setTabOrder(m_cmdAll, m_chkBackup);
+    QWidget::setTabOrder(m_cmdAll, m_cmdPreview);
+    QWidget::setTabOrder(m_cmdPreview, m_chkBackup);
     QWidget::setTabOrder(m_chkBackup, m_cmdRestore);
     QWidget::setTabOrder(m_cmdRestore, m_cmdStart);
     QWidget::setTabOrder(m_cmdStart, m_cmdExit);
@@ -194,6 +235,10 @@ void Form1::createControls() {
     connect(m_list1, &QListWidget::itemChanged, this, &Form1::List1_ItemCheck);
     connect(m_cmdAll, &QPushButton::clicked, this, &Form1::cmdAll_Click);
     connect(m_cmdRestore, &QPushButton::clicked, this, &Form1::cmdRestore_Click);
+    connect(m_cmdPreview, &QPushButton::clicked, this, [this] { showPreview(m_state.selectedIndex()); });
+    connect(m_list1, &QListWidget::itemSelectionChanged, this, &Form1::List1_SelectionChanged);
+    connect(m_list1, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem* item) { showPreview(m_list1->row(item)); });
     connect(m_cmdStart, &QPushButton::clicked, this, &Form1::cmdStart_Click);
     connect(m_cmdExit, &QPushButton::clicked, this, &Form1::cmdExit_Click);
 }
@@ -215,6 +260,37 @@ void Form1::List1_ItemCheck(QListWidgetItem* item) {
 }
 
 void Form1::cmdAll_Click() { m_state.tickAll(); }
+
+void Form1::List1_SelectionChanged() {
+    if (m_showingState) return;
+    const QList<QListWidgetItem*> selected = m_list1->selectedItems();
+    m_state.setSelectedIndex(selected.isEmpty() ? -1 : m_list1->row(selected.first()));
+}
+
+void Form1::showPreview(int index) {
+    if (index < 0 || index >= m_state.entryCount() || !m_state.listEnabled()) return;
+    std::optional<EntryPreview> preview;
+    std::optional<RunError> failure;
+    // The hourglass while the run is walked over the view; off again whatever happens.
+    setBusy(true);
+    try {
+        preview = PreviewEntry(m_state, index);
+    } catch (const RunError& error) {
+        failure = error;
+    } catch (...) {
+        setBusy(false);
+        throw;
+    }
+    setBusy(false);
+    if (failure) {
+        MessageBoxRequest request;
+        request.text = "Fehler: " + Str(failure->number()) + "\r\n" + failure->description();
+        showMessage(request);
+        return;
+    }
+    frmPreview window(*preview, this);
+    window.exec();
+}
 
 void Form1::cmdStart_Click() {
     if (m_startHandler) m_startHandler();
@@ -286,5 +362,11 @@ void Form1::showMessage(const MessageBoxRequest& request) { qt::ShowMessageBox(t
 
 int Form1::chooseGroupProject(const GroupChoice& choice) { return qt::ShowGroupChoice(this, choice); }
 void Form1::restoreEnabledChanged() { m_cmdRestore->setEnabled(m_state.cmdRestoreEnabled()); }
+void Form1::countsChanged() {
+    const int count = std::min(m_state.entryCount(), m_list1->count());
+    for (int i = 0; i < count; ++i) m_list1->item(i)->setData(kMarkRole, QString::fromStdString(m_state.entryMark(i)));
+}
+
+void Form1::previewEnabledChanged() { m_cmdPreview->setEnabled(m_state.cmdPreviewEnabled()); }
 
 }  // namespace tulvex

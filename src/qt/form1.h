@@ -29,6 +29,8 @@ class Form1 : public QWidget, private MainWindowView {
 public:
     static constexpr const char* Caption = qt::kApplicationTitle;
     static constexpr const char* Placeholder = MainWindowState::Placeholder;
+    // The item data of List1 that holds the mark shown at an entry's right.
+    static constexpr int kMarkRole = Qt::UserRole + 1;
 
     explicit Form1(QWidget* parent = nullptr);
     ~Form1() override;
@@ -71,6 +73,8 @@ private:
     void cmdStart_Click();
     void cmdRestore_Click();
     void cmdExit_Click();
+    void List1_SelectionChanged();
+    void showPreview(int index);
 
     // MainWindowView
     void setBusy(bool busy) override;
@@ -80,6 +84,8 @@ private:
     void showMessage(const MessageBoxRequest& request) override;
     int chooseGroupProject(const GroupChoice& choice) override;
     void restoreEnabledChanged() override;
+    void countsChanged() override;
+    void previewEnabledChanged() override;
 
     void showEnabledStates();
 
@@ -98,6 +104,7 @@ private:
     QPushButton* m_cmdOpen = nullptr;
     QListWidget* m_list1 = nullptr;
     QPushButton* m_cmdAll = nullptr;
+    QPushButton* m_cmdPreview = nullptr;
     QCheckBox* m_chkBackup = nullptr;
     QPushButton* m_cmdRestore = nullptr;
     QPushButton* m_cmdStart = nullptr;

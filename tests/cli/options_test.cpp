@@ -39,12 +39,16 @@ TEST(Options, HelpAndVersionNeedNoProject) {
 
 TEST(Options, UsageErrors) {
     const std::vector<std::vector<std::string>> cases = {
-        {},                       // no project
-        {"--all"},                // no project
-        {"--bogus", "P.vbp"},     // unknown option
-        {"-x", "P.vbp"},          // unknown short option
-        {"--list=yes", "P.vbp"},  // a switch takes no value
-        {"P.vbp", "--member"},    // --member without its entry
+        {},                                 // no project
+        {"--all"},                          // no project
+        {"--bogus", "P.vbp"},               // unknown option
+        {"-x", "P.vbp"},                    // unknown short option
+        {"--list=yes", "P.vbp"},            // a switch takes no value
+        {"P.vbp", "--member"},              // --member without its entry
+        {"--scan", "--check", "P.vbp"},     // one way of looking at a time
+        {"--check", "--dry-run", "P.vbp"},  //
+        {"--list", "--scan", "P.vbp"},      //
+        {"--json", "--list", "P.vbp"},      // --list prints entries, not JSON
     };
     for (const auto& args : cases) {
         std::string shown;
@@ -52,6 +56,18 @@ TEST(Options, UsageErrors) {
         SCOPED_TRACE(shown);
         EXPECT_THROW(ParseOptions(args), UsageError);
     }
+}
+
+TEST(Options, ScanCheckAndJson) {
+    const Options scan = ParseOptions({"--scan", "--json", "P.vbp"});
+    EXPECT_TRUE(scan.scan);
+    EXPECT_TRUE(scan.json);
+    EXPECT_FALSE(scan.check);
+    EXPECT_TRUE(ParseOptions({"--check", "--member", "A.frm", "P.vbp"}).check);
+    // A usage error is reported as JSON too when --json was asked for.
+    EXPECT_TRUE(AsksForJson({"--bogus", "--json"}));
+    EXPECT_FALSE(AsksForJson({"--", "--json"}));
+    EXPECT_FALSE(AsksForJson({"--scan", "P.vbp"}));
 }
 
 }  // namespace

@@ -5,9 +5,9 @@
 #include <map>
 #include <regex>
 
-#include "cli/diff_applier.h"
+#include "support/diff_applier.h"
 #include "cli/tool_process.h"
-#include "cli/unified_diff.h"
+#include "preview/unified_diff.h"
 #include "platform/codepage.h"
 
 namespace tulvex::test {
@@ -102,8 +102,8 @@ void ExpectPredictionHolds(const fs::path& root, const std::string& projectFolde
             const std::string path = BelowRoot(root, projectFolder, "a/" + m[1].str());
             noted.insert(path);
             ASSERT_TRUE(changed.count(path)) << line;
-            EXPECT_EQ(cli::LineEndStyle(changed[path].first), m[2].str());
-            EXPECT_EQ(cli::LineEndStyle(changed[path].second), m[3].str());
+            EXPECT_EQ(LineEndStyle(changed[path].first), m[2].str());
+            EXPECT_EQ(LineEndStyle(changed[path].second), m[3].str());
         } else if (std::regex_match(line, m, summary)) {
             predictedCount = m[1].str();
         } else {
@@ -111,8 +111,8 @@ void ExpectPredictionHolds(const fs::path& root, const std::string& projectFolde
         }
     }
     for (const auto& [path, texts] : changed) {
-        const auto oldStyle = cli::LineEndStyle(texts.first);
-        const auto newStyle = cli::LineEndStyle(texts.second);
+        const auto oldStyle = LineEndStyle(texts.first);
+        const auto newStyle = LineEndStyle(texts.second);
         if (!oldStyle.empty() && !newStyle.empty() && oldStyle != newStyle) {
             EXPECT_TRUE(noted.count(path)) << "line ends of " << path << " change without a note";
         }

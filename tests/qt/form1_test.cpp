@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,8 +19,13 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
 
+#include "qt/frm_preview.h"
 #include "qt/open_dialog.h"
+#include "qt/wizard_windows.h"
+#include "preview/predicted_changes.h"
 #include "platform/fault_injection.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
@@ -29,6 +35,7 @@
 #include "support/qt_test_app.h"
 #include "support/corpus.h"
 #include "support/forwarding_file_system.h"
+#include "support/reference_line.h"
 #include "support/temp_folder.h"
 
 namespace tulvex {
@@ -208,6 +215,8 @@ TEST_F(Form1Test, ControlsMatchTheirDesign) {
         {"List1", "Form1", &QListWidget::staticMetaObject, 1890, 1680, 6945, 2985, nullptr, 8.25, false, true,
          [](QWidget* w) { EXPECT_EQ(qobject_cast<QListWidget*>(w)->count(), 0); }},
         {"cmdAll", "Form1", &QPushButton::staticMetaObject, 210, 4305, 1590, 330, "Alle Dateien", 8.25, false, false,
+         noDefault},
+        {"cmdPreview", "Form1", &QPushButton::staticMetaObject, 210, 6930, 1590, 330, "&Vorschau…", 8.25, false, false,
          noDefault},
         {"Label1_1", "Form1", &QLabel::staticMetaObject, 315, 4935, 1170, 225, "&Einstellungen:", 8.25, false, true,
          transparent},
@@ -671,8 +680,9 @@ TEST_F(Form1Test, HourglassShowsWhileTheProjectIsRead) {
     PointerRecordingFiles files;
     ScopedFileSystem scope(files);
     choose(project("Demo.vbp", "Form=a.frm\r\n"));
-    ASSERT_EQ(files.pointers.size(), 1u);
-    EXPECT_EQ(files.pointers[0], Qt::WaitCursor);
+    // The project file, and the members looked into for their counts.
+    ASSERT_GE(files.pointers.size(), 1u);
+    for (const auto& pointer : files.pointers) EXPECT_EQ(pointer, Qt::WaitCursor);
     EXPECT_EQ(Pointer(), std::nullopt);
 }
 
@@ -769,6 +779,151 @@ TEST_F(Form1Test, CorpusProjectIsListedInTheConsoleOrder) {
         EXPECT_EQ(shownTexts(), expected);
         EXPECT_TRUE(m_boxes.empty());
     }
+}
+
+// A project whose entries show each kind of mark: A.frm with two old names,
+// B.bas with none, Gone.bas missing, Locked.bas read-only.
+const std::string& kOldReference = test::kOldReferenceLine;
+const std::string kMemberA =
+    "VERSION 5.00\r\nAttribute VB_Name = \"A\"\r\nSub A()\r\n  Tulvex.PopUp Me\r\n  x = 1\r\n"
+    "  y = TULVEX.init ' Tulvex.Hide\r\nEnd Sub\r\n";
+
+class Form1PreviewTest : public Form1Test {
+protected:
+    std::filesystem::path marked() {
+        m_folder.write("A.frm", kMemberA);
+        m_folder.write("B.bas", "Attribute VB_Name = \"B\"\r\n");
+        test::MakeReadOnly(m_folder.write("Locked.bas", "Attribute VB_Name = \"L\"\r\nTulvex.Init\r\n"));
+        return project("P.vbp",
+                       "Type=Exe\r\n" + kOldReference +
+                           "\r\nForm=A.frm\r\nModule=B; B.bas\r\nModule=G; Gone.bas\r\nModule=L; Locked.bas\r\n");
+    }
+    Entries marks() {
+        Entries result;
+        auto* list = control<QListWidget>("List1");
+        for (int i = 0; i < list->count(); ++i)
+            result.push_back(list->item(i)->data(Form1::kMarkRole).toString().toStdString());
+        return result;
+    }
+    // The preview window that opens while `open` runs: its diff as shown,
+    // checked for being modal and monospaced, then closed.
+    std::string previewShownBy(const std::function<void()>& open, std::string* title = nullptr) {
+        std::string shown;
+        test::WhenModalShows([&](QWidget* window) {
+            auto* preview = qobject_cast<frmPreview*>(window);
+            ASSERT_NE(preview, nullptr) << window->objectName().toStdString();
+            EXPECT_TRUE(preview->isModal());
+            auto* diff = preview->findChild<QTextEdit*>(QStringLiteral("txtDiff"));
+            ASSERT_NE(diff, nullptr);
+            EXPECT_TRUE(QFontInfo(diff->font()).fixedPitch());
+            shown = preview->diffText().toStdString();
+            if (title) *title = preview->windowTitle().toStdString();
+            preview->findChild<QPushButton*>(QStringLiteral("cmdClose"))->click();
+        });
+        open();
+        return shown;
+    }
+};
+
+TEST_F(Form1PreviewTest, EachEntryShowsItsCountOrAMarkAtItsRight) {
+    choose(marked());
+    EXPECT_EQ(shownTexts(), Entries({"A.frm", "B.bas", "Gone.bas", "Locked.bas"})) << "the texts stay the paths";
+    EXPECT_EQ(marks(), Entries({"2", "0", "fehlt", "schreibgeschützt"}));
+    m_folder.write("B.bas", "Attribute VB_Name = \"B\"\r\nTulvex.Version\r\n");
+    choose(m_folder.path() / "P.vbp");
+    EXPECT_EQ(marks(), Entries({"2", "1", "fehlt", "schreibgeschützt"})) << "read again, looked at again";
+    choose(project("Empty.vbp", "Type=Exe\r\n"));
+    EXPECT_EQ(marks(), Entries({""})) << "the placeholder";
+}
+
+TEST_F(Form1PreviewTest, PreviewButtonNeedsASelectionAndFollowsAllFilesInTheFocusOrder) {
+    ShowActive(*m_form);
+    auto* cmdPreview = control<QPushButton>("cmdPreview");
+    auto* list = control<QListWidget>("List1");
+    choose(marked());
+    EXPECT_FALSE(cmdPreview->isEnabled());
+    list->setCurrentRow(1);
+    EXPECT_TRUE(cmdPreview->isEnabled());
+    EXPECT_EQ(m_form->state().selectedIndex(), 1);
+    control<QPushButton>("cmdAll")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), cmdPreview);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), "chkBackup");
+    choose(m_folder.path() / "P.vbp");
+    EXPECT_FALSE(cmdPreview->isEnabled()) << "a new list has no selection";
+}
+
+TEST_F(Form1PreviewTest, DoubleClickOpensThePreviewAndLeavesTheTick) {
+    ShowActive(*m_form);
+    choose(marked());
+    auto* list = control<QListWidget>("List1");
+    const QRect row = list->visualItemRect(list->item(0));
+    std::string title;
+    const std::string shown = previewShownBy(
+        [&] {
+            // A double-click comes after the press and release of its first click.
+            const QPoint at(row.right() - 40, row.center().y());
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        },
+        &title);
+    EXPECT_EQ(title, "Vorschau: A.frm");
+    EXPECT_NE(shown.find("-  Tulvex.PopUp Me"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("+  Tulvex2.PopUp Me"), std::string::npos) << shown;
+    EXPECT_FALSE(m_form->isTicked(0));
+    EXPECT_EQ(list->item(0)->checkState(), Qt::Unchecked);
+}
+
+TEST_F(Form1PreviewTest, RemovedAndAddedLinesAreColouredAndTheWarningsListed) {
+    choose(marked());
+    m_form->state().setSelectedIndex(0);
+    test::WhenModalShows([&](QWidget* window) {
+        auto* diff = window->findChild<QTextEdit*>(QStringLiteral("txtDiff"));
+        ASSERT_NE(diff, nullptr);
+        std::map<char, QColor> colours;
+        for (QTextBlock b = diff->document()->begin(); b.isValid(); b = b.next()) {
+            const QString text = b.text();
+            if (text.startsWith(QStringLiteral("-  ")) || text.startsWith(QStringLiteral("+  ")))
+                colours[text.at(0).toLatin1()] = b.blockFormat().background().color();
+        }
+        EXPECT_EQ(colours.size(), 2u);
+        EXPECT_NE(colours['-'], colours['+']);
+        EXPECT_NE(colours['-'], QColor(Qt::white));
+        auto* warnings = window->findChild<QListWidget*>(QStringLiteral("lstWarnings"));
+        ASSERT_NE(warnings, nullptr);
+        ASSERT_EQ(warnings->count(), 1);
+        EXPECT_EQ(warnings->item(0)->text().toStdString(),
+                  "Zeile 6: Warnung: \"Tulvex.Hide\" ist keiner der vier alten Namen und bleibt unverändert");
+        window->close();
+    });
+    control<QPushButton>("cmdPreview")->click();
+}
+
+// What the preview shows is what the run then does, and the counts follow the run.
+TEST_F(Form1PreviewTest, PreviewEqualsTheDiffOfTheRealRunAfterwards) {
+    ConnectConversionRun(*m_form);
+    choose(marked());
+    m_form->setTicked(1, true);
+    control<QListWidget>("List1")->setCurrentRow(0);
+    const std::string shown = previewShownBy([&] { control<QPushButton>("cmdPreview")->click(); });
+    EXPECT_FALSE(m_form->isTicked(0));
+
+    const std::string memberBefore = m_folder.read("A.frm");
+    const std::string projectBefore = m_folder.read("P.vbp");
+    m_form->setTicked(0, true);
+    control<QPushButton>("cmdStart")->click();
+    ASSERT_FALSE(m_boxes.empty());
+    EXPECT_EQ(m_boxes.back().title.value_or(""), "Konvertierung erfolgreich");
+
+    std::string expected = ChangeDiff({m_folder.path() / "A.frm", "A.frm", std::make_shared<std::string>(memberBefore),
+                                       std::make_shared<std::string>(m_folder.read("A.frm"))}) +
+                           ChangeDiff({m_folder.path() / "P.vbp", "P.vbp", std::make_shared<std::string>(projectBefore),
+                                       std::make_shared<std::string>(m_folder.read("P.vbp"))});
+    ASSERT_TRUE(expected.ends_with('\n'));
+    expected.pop_back();  // the window shows lines, not a last line end
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(marks(), Entries({"0", "0", "fehlt", "schreibgeschützt"})) << "recounted after the run";
 }
 
 }  // namespace

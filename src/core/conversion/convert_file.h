@@ -24,6 +24,7 @@ inline constexpr std::array<std::string_view, 4> NewNames{"Tulvex2.PopUp", "Tulv
 // The member's code part begins with the first line that starts with this,
 // in exactly this letter case; the lines before it are the designer part.
 inline constexpr std::string_view kCodePartMarker = "Attribute VB_Name";
+inline bool OpensCodePart(std::string_view line) { return line.starts_with(kCodePartMarker); }
 
 // The rewrite of one member's lines, fed in file order: old names are renamed
 // from the code part's first line on. Inline, since it is asked for every
@@ -33,7 +34,7 @@ public:
     // The new line, or nullptr when the line stays as it is; the result lives
     // here until the next call.
     const std::string* rewrite(std::string_view line) {
-        if (!m_codePart && line.starts_with(kCodePartMarker)) m_codePart = true;
+        if (!m_codePart && OpensCodePart(line)) m_codePart = true;
         return m_codePart && OldNameRenamer::mayHoldOldName(line) ? m_renamer.rename(line) : nullptr;
     }
 

@@ -46,6 +46,7 @@ const std::string* OldNameRenamer::rename(std::string_view line) {
             if (at < from || !HoldsAt(text, at + kStem.size(), rest)) continue;
             if (!found) m_next.clear();
             found = true;
+            if (m_hits) m_hits->hit(i, text, at);
             m_next.append(text.substr(from, at - from));
             m_next.append(NewNames[i]);
             from = at + name.size();

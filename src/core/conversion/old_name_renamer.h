@@ -37,6 +37,17 @@ inline std::size_t NextStem(std::string_view text, std::size_t from) {
 
 }  // namespace old_names
 
+// Told of every old name the renamer replaces, as it replaces it: the entry
+// of OldNames, the text the entry was searched in (the line as the entries
+// before it left it) and where the name begins there. The text is good for
+// the call only. What a scan reports comes from here, so that it is exactly
+// what a run replaces.
+class OldNameHits {
+public:
+    virtual ~OldNameHits() = default;
+    virtual void hit(std::size_t entry, std::string_view text, std::size_t at) = 0;
+};
+
 // Renames the component's version 1 names in lines of a member's code part.
 // Each entry of OldNames is tested once, in table order, and a hit replaces
 // every occurrence, in any letter case, by the entry of NewNames; a later
@@ -44,6 +55,9 @@ inline std::size_t NextStem(std::string_view text, std::size_t from) {
 // kept from line to line, so that a long member costs no allocation per line.
 class OldNameRenamer {
 public:
+    // `hits`, when given, is told of every replacement (see OldNameHits).
+    explicit OldNameRenamer(OldNameHits* hits = nullptr) : m_hits(hits) {}
+
     // False when the line cannot hold an old name: it has no "tulvex." in
     // any letter case. Far cheaper than rename() for the many lines without.
     static bool mayHoldOldName(std::string_view line) { return old_names::NextStem(line, 0) != std::string_view::npos; }
@@ -53,6 +67,7 @@ public:
     const std::string* rename(std::string_view line);
 
 private:
+    OldNameHits* m_hits;
     std::vector<std::size_t> m_stems;
     std::string m_rewritten;
     std::string m_next;

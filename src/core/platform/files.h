@@ -116,6 +116,10 @@ public:
     // How far reading has come, in whole units of 128 bytes (rounded up, so
     // that the position after the last line covers the whole file).
     std::uint64_t position128() const { return (m_consumed + 127) / 128; }
+    // The bytes read so far, line ends included: the growth over one line
+    // less the line's length is its end (2 for CR LF, 1 for a lone LF or CR,
+    // 0 for a last line without one).
+    std::uint64_t consumed() const { return m_consumed; }
     void close() { m_file.reset(); }
 
 private:

@@ -21,16 +21,31 @@ void AppendLine(std::string& out, std::string_view line, std::string_view lowere
 
 }  // namespace
 
-std::optional<std::string> UpdatedProjectText(std::string_view projectText, bool allTicked) {
-    const std::string lowered = LowerCase(projectText);
+namespace {
+
+ReferenceState StateOf(std::string_view projectText, const std::string& lowered) {
     // Upgraded once already: a second run never removes an old line that a
     // partial run left in place.
-    if (lowered.find("tulvex2.dll") != std::string::npos) return std::nullopt;
-    if (!Contains(projectText, "Reference=", Compare::IgnoreCase)) return std::nullopt;
+    if (lowered.find("tulvex2.dll") != std::string::npos) return ReferenceState::AlreadyVersion2;
+    if (!Contains(projectText, "Reference=", Compare::IgnoreCase)) return ReferenceState::NoReferences;
+    if (lowered.find("tulvex.dll#") == std::string::npos) return ReferenceState::NoOldReference;
+    return ReferenceState::OldReference;
+}
+
+}  // namespace
+
+ReferenceState ProjectReferenceState(std::string_view projectText) {
+    return StateOf(projectText, LowerCase(projectText));
+}
+
+std::optional<std::string> UpdatedProjectText(std::string_view projectText, bool allTicked) {
+    const std::string lowered = LowerCase(projectText);
+    const ReferenceState state = StateOf(projectText, lowered);
+    if (state == ReferenceState::AlreadyVersion2 || state == ReferenceState::NoReferences) return std::nullopt;
     // Without a line to replace the text stays as it was, so that running the
     // update again never grows the file; only a missing final line end is
     // supplied, as the format wants one.
-    if (lowered.find("tulvex.dll#") == std::string::npos) {
+    if (state == ReferenceState::NoOldReference) {
         std::string same(projectText);
         if (lowered.find("tulvex.dll") != std::string::npos && !same.ends_with('\n') && !same.ends_with('\r'))
             same.append("\r\n");

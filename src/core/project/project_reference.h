@@ -10,6 +10,15 @@ namespace tulvex {
 inline constexpr std::string_view kTulvex2ReferenceLine =
     R"(Reference=*\G{5B8E1D27-3C94-4A6F-9D02-E7A15C68B3F0}#1.0#0#C:\Windows\System32\Tulvex2.dll#Kornmark Tulvex 2.0)";
 
+// What the reference update finds in a project text.
+enum class ReferenceState {
+    AlreadyVersion2,  // names the version 2 library: left alone
+    NoReferences,     // no "Reference=" at all: left alone
+    NoOldReference,   // references, but none of the version 1 library followed by the field separator
+    OldReference,     // a reference line to replace or to add to
+};
+ReferenceState ProjectReferenceState(std::string_view projectText);
+
 // The project text with its version 1 reference upgraded, or nothing when the
 // file is to stay untouched (it names the version 2 library already, or has
 // no reference at all). Every line holding the old library followed by the

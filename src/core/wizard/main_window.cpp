@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "conversion/restore_run.h"
+#include "conversion/scan_texts.h"
 #include "platform/list_order.h"
 #include "platform/numbers.h"
 #include "platform/paths.h"
@@ -111,7 +112,10 @@ void MainWindowState::LoadProjectFiles() {
         m_ticks.assign(m_entries.size(), false);
         m_tickedCount = 0;
         recountRestorable();
+        m_selected = -1;
         m_view.entriesReplaced();
+        m_view.previewEnabledChanged();
+        refreshCounts();
     }
 
     if (failure) {
@@ -142,6 +146,39 @@ void MainWindowState::setTicked(int index, bool ticked) {
     m_ticks[i] = ticked;
     m_tickedCount += ticked ? 1 : -1;
     m_view.tickChanged(index);
+}
+
+void MainWindowState::refreshCounts() {
+    m_scans.clear();
+    m_projectWarnings.clear();
+    if (m_listEnabled) {
+        try {
+            ProjectScan scan = ScanProject(m_projectPath, m_entries);
+            m_scans = std::move(scan.members);
+            m_projectWarnings = std::move(scan.warnings);
+        } catch (const RunError&) {
+            // The project file went since it was read: no marks, until the
+            // next read shows what is there.
+        }
+    }
+    m_view.countsChanged();
+}
+
+const MemberScan* MainWindowState::entryScan(int index) const {
+    const std::size_t i = checkedIndex(index);
+    return i < m_scans.size() ? &m_scans[i] : nullptr;
+}
+
+std::string MainWindowState::entryMark(int index) const {
+    const MemberScan* scan = entryScan(index);
+    return scan ? EntryMark(*scan) : std::string();
+}
+
+void MainWindowState::setSelectedIndex(int index) {
+    const int selected = index >= 0 && index < entryCount() ? index : -1;
+    if (selected == m_selected) return;
+    m_selected = selected;
+    m_view.previewEnabledChanged();
 }
 
 void MainWindowState::tickAll() {

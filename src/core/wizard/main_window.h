@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/project_scan.h"
 #include "platform/message_box.h"
 #include "wizard/group_choice.h"
 
@@ -35,6 +36,10 @@ public:
     // cmdRestore's enabled state may have changed (after a project was read,
     // it comes before entriesReplaced).
     virtual void restoreEnabledChanged() {}
+    // The marks at the right of the entries (entryMark) were recomputed.
+    virtual void countsChanged() {}
+    // cmdPreview's enabled state may have changed.
+    virtual void previewEnabledChanged() {}
 };
 
 // The main window's behaviour, without widgets: the project that txtProject
@@ -103,6 +108,22 @@ public:
     int restorableCount() const { return m_restorableCount; }
     void recountRestorable();
 
+    // What each entry's file holds (see ScanMember), looked at after every
+    // project read; the face calls refreshCounts() after each run and each
+    // restore. entryMark is the text at the right of the entry: the number of
+    // old names, or a mark for a missing, unreadable or read-only file; empty
+    // for the placeholder. projectWarnings are the project file's.
+    void refreshCounts();
+    const MemberScan* entryScan(int index) const;
+    std::string entryMark(int index) const;
+    const std::vector<ScanWarning>& projectWarnings() const { return m_projectWarnings; }
+
+    // The entry the list has selected (-1 for none): cmdPreview and the
+    // double-click preview work on it. Any list change clears it.
+    void setSelectedIndex(int index);
+    int selectedIndex() const { return m_selected; }
+    bool cmdPreviewEnabled() const { return m_selected >= 0 && m_listEnabled && !m_runActive; }
+
     // A run disables the window while it pumps events; the window must not be
     // destroyed under its feet, so it refuses to close (title bar, Alt+F4,
     // cmdExit) until the run is over.
@@ -129,6 +150,9 @@ private:
     bool m_cmdStartEnabled = false;
     int m_restorableCount = 0;
     bool m_runActive = false;
+    std::vector<MemberScan> m_scans;  // one per entry, or none
+    std::vector<ScanWarning> m_projectWarnings;
+    int m_selected = -1;
 };
 
 }  // namespace tulvex

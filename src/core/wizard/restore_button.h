@@ -10,11 +10,11 @@ namespace tulvex {
 // asks first (how many files, and that the copies stay), restores every
 // entry of the project in `windows` with the progress window, ends with the
 // report that names the files left alone, and recounts the state's
-// restorable files, so that the button shows what is left.
+// restorable files and the counts, so that the window shows what is left.
 RestoreResult RestoreButtonClicked(MainWindowState& state, ConversionWindows& windows);
 
 // The click of cmdStart: the conversion run, then the recount (a run makes
-// the copies that a restore writes back).
+// the copies that a restore writes back) and the counts.
 void StartButtonClicked(MainWindowState& state, ConversionWindows& windows);
 
 }  // namespace tulvex

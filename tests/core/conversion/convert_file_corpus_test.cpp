@@ -30,20 +30,11 @@ const char* const kOldNames[] = {"tulvex.popup", "tulvex.init", "tulvex.version"
 // "Attribute VB_Name" line and two at the end of every fifth line after it.
 // Line ends are kept as they are.
 std::string WithOldNames(const std::string& bytes) {
-    std::string out;
     bool codePart = false;
     int codeLine = 0;
-    std::size_t lineNumber = 0;
-    std::size_t start = 0;
-    while (start < bytes.size()) {
-        std::size_t end = bytes.find_first_of("\r\n", start);
-        if (end == std::string::npos) end = bytes.size();
-        std::size_t next = end;
-        if (next < bytes.size())
-            next += (bytes[next] == '\r' && next + 1 < bytes.size() && bytes[next + 1] == '\n') ? 2 : 1;
-        const std::string line = bytes.substr(start, end - start);
+    return test::EditLines(bytes, [&](const std::string& line, std::size_t lineNumber) {
         if (line.rfind("Attribute VB_Name", 0) == 0) codePart = true;
-        out += line;
+        std::string out = line;
         const unsigned seed = static_cast<unsigned>(lineNumber);
         // A comment with the name, or the name as the start of a longer word.
         auto append = [&](const char* oldName, unsigned variant, bool inWord) {
@@ -58,11 +49,8 @@ std::string WithOldNames(const std::string& bytes) {
             if (codePart) append(kOldNames[(lineNumber + 2) % 4], seed + 1, true);
         }
         if (codePart) ++codeLine;
-        out += bytes.substr(end, next - end);
-        ++lineNumber;
-        start = next;
-    }
-    return out;
+        return out;
+    });
 }
 
 TEST(ConvertFileCorpus, RealMembersConvertToTheExpectedBytes) {

@@ -1,13 +1,13 @@
-#include "cli/unified_diff.h"
+#include "preview/unified_diff.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "cli/diff_applier.h"
+#include "support/diff_applier.h"
 #include "platform/codepage.h"
 
-namespace tulvex::cli {
+namespace tulvex {
 namespace {
 
 using test::ApplyPatch;
@@ -176,4 +176,4 @@ TEST(UnifiedDiff, UnrelatedTextsAreReplacedWhole) {
 }
 
 }  // namespace
-}  // namespace tulvex::cli
+}  // namespace tulvex

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tulvex::cli {
+namespace tulvex {
 
 // One line of a text: CR LF, a lone LF and a lone CR each end a line, as
 // the file layer reads them. Only the last line can lack its end.
@@ -31,4 +31,4 @@ std::string UnifiedDiff(std::string_view before, std::string_view after, const s
                         const std::string& toLabel, const std::function<std::string(std::string_view)>& decode = {},
                         int context = 3);
 
-}  // namespace tulvex::cli
+}  // namespace tulvex

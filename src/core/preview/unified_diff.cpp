@@ -1,10 +1,10 @@
-#include "cli/unified_diff.h"
+#include "preview/unified_diff.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <unordered_map>
 
-namespace tulvex::cli {
+namespace tulvex {
 
 namespace {
 
@@ -354,4 +354,4 @@ std::string UnifiedDiff(std::string_view before, std::string_view after, const s
     return out;
 }
 
-}  // namespace tulvex::cli
+}  // namespace tulvex

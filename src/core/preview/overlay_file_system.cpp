@@ -1,4 +1,4 @@
-#include "cli/overlay_file_system.h"
+#include "preview/overlay_file_system.h"
 
 #include <algorithm>
 #include <functional>

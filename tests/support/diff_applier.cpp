@@ -1,4 +1,4 @@
-#include "cli/diff_applier.h"
+#include "support/diff_applier.h"
 
 #include <cstdio>
 #include <stdexcept>

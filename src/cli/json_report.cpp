@@ -1,0 +1,202 @@
+#include "cli/json_report.h"
+
+#include <nlohmann/json.hpp>
+
+#include "cli/upgrade_tool.h"
+#include "conversion/convert_file.h"
+#include "conversion/scan_texts.h"
+#include "platform/codepage.h"
+#include "platform/paths.h"
+#include "platform/run_error.h"
+
+#ifndef TULVEX_VERSION
+#define TULVEX_VERSION "2.0.0"
+#endif
+
+namespace tulvex::cli {
+
+using json = nlohmann::ordered_json;
+
+struct JsonReport::Document {
+    json root;
+};
+
+namespace {
+
+const char* KindName(WarningKind kind) {
+    switch (kind) {
+    case WarningKind::UnknownName: return "unknown-name";
+    case WarningKind::DesignerPart: return "designer-part";
+    case WarningKind::InsideIdentifier: return "inside-identifier";
+    case WarningKind::LineEnds: return "line-ends";
+    case WarningKind::NoOldReference: return "no-old-reference";
+    case WarningKind::AlreadyVersion2: return "already-version-2";
+    }
+    return "";
+}
+
+const char* StateName(MemberState state) {
+    switch (state) {
+    case MemberState::Found: return "found";
+    case MemberState::Missing: return "missing";
+    case MemberState::ReadOnly: return "read-only";
+    case MemberState::Unreadable: return "unreadable";
+    }
+    return "";
+}
+
+const char* EndingName(RunEnding ending) {
+    switch (ending) {
+    case RunEnding::Completed: return "completed";
+    case RunEnding::Cancelled: return "cancelled";
+    case RunEnding::NothingTicked: return "nothing-ticked";
+    case RunEnding::BackupsKept: return "backups-kept";
+    case RunEnding::Aborted: return "aborted";
+    case RunEnding::MemberFailed: return "member-failed";
+    case RunEnding::ErrorReported: return "error-reported";
+    case RunEnding::ProjectBusy: return "project-busy";
+    }
+    return "";
+}
+
+const char* ResultName(int status) {
+    switch (status) {
+    case kExitCompleted: return "done";
+    case kExitErrorReported: return "error";
+    case kExitUsage: return "usage";
+    case kExitInterrupted: return "interrupted";
+    case kExitBackupsKept: return "backups-kept";
+    case kExitChangesPending: return "changes";
+    default: return "error";
+    }
+}
+
+json Warnings(const std::vector<ScanWarning>& warnings) {
+    json list = json::array();
+    for (const auto& w : warnings)
+        list.push_back({{"line", w.line}, {"kind", KindName(w.kind)}, {"text", WarningText(w)}});
+    return list;
+}
+
+bool IsHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+}  // namespace
+
+std::string JsonFileName(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const std::size_t start = i;
+        char32_t codePoint = 0;
+        if (NextUtf8(bytes, i, codePoint)) {
+            if (bytes[start] == '\\' && start + 3 < bytes.size() && bytes[start + 1] == 'x' &&
+                IsHex(bytes[start + 2]) && IsHex(bytes[start + 3]))
+                out += '\\';
+            out.append(bytes, start, i - start);
+        } else {
+            const auto b = static_cast<unsigned char>(bytes[start]);
+            out += "\\x";
+            out += digits[b >> 4];
+            out += digits[b & 15];
+            i = start + 1;
+        }
+    }
+    return out;
+}
+
+std::string NativeText(const std::string& internal) {
+    try {
+        const std::u8string text = NativePath(internal).u8string();
+        return std::string(text.begin(), text.end());
+    } catch (const RunError&) {
+        return internal;
+    }
+}
+
+JsonReport::JsonReport(bool enabled) : m_enabled(enabled), m_document(std::make_unique<Document>()) {
+    json& r = m_document->root;
+    r["tool"] = "tulvex-upgrade";
+    r["version"] = TULVEX_VERSION;
+    r["mode"] = "run";
+    r["project"] = nullptr;
+    r["result"] = nullptr;
+    r["exitStatus"] = nullptr;
+    r["runEnding"] = nullptr;
+    r["projectWarnings"] = json::array();
+    r["files"] = json::array();
+    r["changedFiles"] = json::array();
+    r["backupCopies"] = json::array();
+    r["changedCount"] = nullptr;
+    r["messages"] = json::array();
+    r["diff"] = nullptr;
+}
+
+JsonReport::~JsonReport() = default;
+
+void JsonReport::setMode(const std::string& mode) { m_document->root["mode"] = mode; }
+
+void JsonReport::setProject(const std::string& nativePath) { m_document->root["project"] = JsonFileName(nativePath); }
+
+void JsonReport::addScan(const ProjectScan& scan) {
+    json& r = m_document->root;
+    r["projectWarnings"] = Warnings(scan.warnings);
+    for (const auto& member : scan.members) {
+        json names = json::array();
+        for (const auto& n : member.oldNames)
+            names.push_back({{"line", n.line}, {"name", Cp1252ToUtf8(n.written)}, {"replacement", NewNames[n.entry]}});
+        json error = nullptr;
+        if (member.errorNumber != 0)
+            error = {{"number", member.errorNumber}, {"description", ErrorDescription(member.errorNumber)}};
+        r["files"].push_back({{"entry", JsonFileName(member.entry)},
+                              {"path", JsonFileName(NativeText(member.path))},
+                              {"state", StateName(member.state)},
+                              {"error", error},
+                              {"oldNames", names},
+                              {"warnings", Warnings(member.warnings)}});
+    }
+}
+
+void JsonReport::setRun(const RunResult& result) {
+    m_document->root["runEnding"] = EndingName(result.ending);
+    m_document->root["changedCount"] = result.changedCount;
+}
+
+void JsonReport::setCount(std::int32_t count) { m_document->root["changedCount"] = count; }
+
+void JsonReport::setChangedFiles(const std::vector<std::string>& shownPaths) { setList("changedFiles", shownPaths); }
+
+void JsonReport::setBackupCopies(const std::vector<std::string>& nativePaths) { setList("backupCopies", nativePaths); }
+
+void JsonReport::addMessage(const std::string& text) { m_document->root["messages"].push_back(JsonFileName(text)); }
+
+void JsonReport::setDiff(const std::string& diff) { m_document->root["diff"] = JsonFileName(diff); }
+
+void JsonReport::setList(const std::string& key, const std::vector<std::string>& texts) {
+    json list = json::array();
+    for (const auto& t : texts) list.push_back(JsonFileName(t));
+    m_document->root[key] = std::move(list);
+}
+
+std::string JsonReport::finish(int exitStatus) {
+    json& r = m_document->root;
+    r["exitStatus"] = exitStatus;
+    r["result"] = ResultName(exitStatus);
+    return r.dump(2) + "\n";
+}
+
+std::string BatchJsonDocument(const std::string& mode, const std::vector<std::string>& projectDocuments,
+                              int exitStatus) {
+    json r = json::object();
+    r["tool"] = "tulvex-upgrade";
+    r["version"] = TULVEX_VERSION;
+    r["mode"] = mode;
+    r["result"] = ResultName(exitStatus);
+    r["exitStatus"] = exitStatus;
+    json projects = json::array();
+    for (const auto& document : projectDocuments) projects.push_back(json::parse(document));
+    r["projects"] = std::move(projects);
+    return r.dump(2) + "\n";
+}
+
+}  // namespace tulvex::cli

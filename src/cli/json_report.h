@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "conversion/conversion_run.h"
+#include "conversion/project_scan.h"
+
+namespace tulvex::cli {
+
+// The one JSON document that --json prints on standard output, whatever the
+// ending. Each mode fills what it knows; every key is always there (null or
+// empty when the mode has nothing for it), so scripts can rely on them:
+//
+//   tool, version      "tulvex-upgrade", its version
+//   mode               "scan", "check", "dry-run", "run" (another mode names itself)
+//   project            the project file's native path, absolute
+//   result             "done", "error", "usage", "interrupted", "backups-kept", "changes"
+//   exitStatus         the tool's exit status
+//   runEnding          how the conversion run ended ("completed", "cancelled",
+//                      "nothing-ticked", "backups-kept", "aborted",
+//                      "member-failed", "error-reported", "project-busy"), null without a run
+//   projectWarnings    [{line, kind, text}] of the project file
+//   files              [{entry, path, state, error, oldNames: [{line, name, replacement}],
+//                        warnings: [{line, kind, text}]}] for the members looked at
+//   changedFiles       the files changed (a run) or that would change (--check,
+//                      --dry-run), relative to the project folder with "/"
+//   backupCopies       the backup copies written, native paths
+//   changedCount       the count the final report names, null without a run
+//   messages           what the tool reported on the way (errors, the final report)
+//   diff               the unified diff of --dry-run, null otherwise
+//
+// Texts are UTF-8 (member contents decoded from Windows-1252); in a file name
+// that is not valid UTF-8 each invalid byte is written as "\xNN" and a
+// backslash that would start such an escape is doubled.
+class JsonReport {
+public:
+    explicit JsonReport(bool enabled);
+    ~JsonReport();
+    JsonReport(const JsonReport&) = delete;
+    JsonReport& operator=(const JsonReport&) = delete;
+
+    bool enabled() const { return m_enabled; }
+    // --help and --version print their own text.
+    void disable() { m_enabled = false; }
+
+    void setMode(const std::string& mode);
+    void setProject(const std::string& nativePath);
+    void addScan(const ProjectScan& scan);
+    void setRun(const RunResult& result);
+    // The count a restore names, in changedCount.
+    void setCount(std::int32_t count);
+    void setChangedFiles(const std::vector<std::string>& shownPaths);
+    void setBackupCopies(const std::vector<std::string>& nativePaths);
+    void addMessage(const std::string& text);
+    void setDiff(const std::string& diff);
+    // Any other key, for a mode of its own: a list of (file name) texts.
+    void setList(const std::string& key, const std::vector<std::string>& texts);
+
+    // The document, with the exit status and the result it stands for.
+    std::string finish(int exitStatus);
+
+private:
+    struct Document;
+    bool m_enabled;
+    std::unique_ptr<Document> m_document;
+};
+
+// The one document of a run over several projects (or a group): tool,
+// version, mode, result and exitStatus of the whole invocation, and
+// "projects", each project's own document (as above) in the order they ran.
+std::string BatchJsonDocument(const std::string& mode, const std::vector<std::string>& projectDocuments,
+                              int exitStatus);
+
+// A file name as JSON may carry it: valid UTF-8 as it is, other bytes as
+// "\xNN" (see JsonReport).
+std::string JsonFileName(const std::string& bytes);
+
+// The native path of an internal path, as UTF-8 bytes; the path as given
+// when it names nothing on this system.
+std::string NativeText(const std::string& internal);
+
+}  // namespace tulvex::cli

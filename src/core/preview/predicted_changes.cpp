@@ -1,0 +1,76 @@
+#include "preview/predicted_changes.h"
+
+#include <set>
+
+#include "platform/codepage.h"
+#include "preview/unified_diff.h"
+
+namespace tulvex {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Utf8(const fs::path& path) {
+    const std::u8string text = path.generic_u8string();
+    return std::string(text.begin(), text.end());
+}
+
+std::string Decode(std::string_view line) { return Cp1252ToUtf8(line); }
+
+}  // namespace
+
+ViewState StateOf(OverlayFileSystem& overlay) {
+    ViewState state;
+    for (const auto& change : overlay.changedFiles()) state.emplace(change.path, change.after);
+    return state;
+}
+
+std::vector<PredictedChange> PredictedChanges(OverlayFileSystem& overlay, const fs::path& projectFolder,
+                                              const RunResult& result) {
+    return PredictedChanges(overlay, projectFolder, result.backupCopies);
+}
+
+std::vector<PredictedChange> PredictedChanges(OverlayFileSystem& overlay, const fs::path& projectFolder,
+                                              const std::vector<std::string>& leftOut, const ViewState& earlier) {
+    std::error_code ec;
+    fs::path base = fs::absolute(projectFolder.empty() ? fs::path(".") : projectFolder, ec).lexically_normal();
+    if (!base.has_filename()) base = base.parent_path();
+
+    std::set<fs::path> copies;
+    for (const auto& copy : leftOut) copies.insert(overlay.changePath(copy));
+
+    std::vector<PredictedChange> changes;
+    for (auto& change : overlay.changedFiles()) {
+        if (copies.count(change.path)) continue;
+        if (const auto found = earlier.find(change.path); found != earlier.end()) {
+            const auto& before = found->second;
+            if (before == change.after || (before && change.after && *before == *change.after)) continue;
+            change.before = before;
+        }
+        const fs::path relative = change.path.lexically_relative(base);
+        changes.push_back({change.path, Utf8(relative.empty() ? change.path : relative), change.before, change.after});
+    }
+    return changes;
+}
+
+std::string ChangeDiff(const PredictedChange& change) {
+    const std::string& shown = change.shown;
+    const std::string_view before = change.before ? std::string_view(*change.before) : std::string_view();
+    const std::string_view after = change.after ? std::string_view(*change.after) : std::string_view();
+
+    std::string out;
+    const std::string oldEnds = LineEndStyle(before);
+    const std::string newEnds = LineEndStyle(after);
+    if (change.before && change.after && !oldEnds.empty() && !newEnds.empty() && oldEnds != newEnds)
+        out += "Zeilenenden in " + shown + ": " + oldEnds + " -> " + newEnds + "\n";
+
+    const std::string from = change.before ? "a/" + shown : "/dev/null";
+    const std::string to = change.after ? "b/" + shown : "/dev/null";
+    std::string diff = UnifiedDiff(before, after, from, to, Decode);
+    // Created or emptied without a line on either side: headers alone.
+    if (diff.empty()) diff = "--- " + from + "\n+++ " + to + "\n";
+    return out + diff;
+}
+
+}  // namespace tulvex

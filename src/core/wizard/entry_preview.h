@@ -1,0 +1,47 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "wizard/main_window.h"
+
+namespace tulvex {
+
+// One line of a preview's diff, with what it shows, so that a face can colour
+// removed and added lines.
+struct PreviewLine {
+    enum class Kind {
+        Note,     // "Zeilenenden in ...", "Keine Änderung ..."
+        Header,   // "--- a/PATH", "+++ b/PATH"
+        Hunk,     // "@@ -1,5 +1,7 @@"
+        Context,  // " text"
+        Removed,  // "-text"
+        Added,    // "+text"
+        Marker,   // "\\ No newline at end of file"
+    };
+    Kind kind = Kind::Note;
+    std::string text;  // UTF-8, without a line end
+};
+
+// What the preview window shows for one entry.
+struct EntryPreview {
+    std::string title;  // the window title: "Vorschau: " and the entry
+    // The member's change and then the project file's, as unified diffs;
+    // `diff` is the same text whole, `lines` its lines.
+    std::string diff;
+    std::vector<PreviewLine> lines;
+    // The entry's warnings ("Zeile 7: Warnung: ..."), its file's state, the
+    // project file's warnings and what the run would report (an error).
+    std::vector<std::string> warnings;
+};
+
+// The real run's prediction for the entry at `index`, walked over an
+// in-memory view of the files (nothing on disk changes): that member
+// converted, and the project file's reference as the current ticks, with
+// this entry counted as ticked, would leave it ("all ticked" or not).
+EntryPreview PreviewEntry(const MainWindowState& state, int index);
+
+// The lines of unified diffs (as ChangeDiff writes them), each with its kind.
+std::vector<PreviewLine> PreviewLines(const std::string& diff);
+
+}  // namespace tulvex
