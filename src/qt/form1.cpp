@@ -37,16 +37,18 @@ namespace tulvex {
 
 namespace {
 
+namespace f1 = design::form1;
+
 QFont FormFont() {
-    QFont font(QStringLiteral("Verdana"));
-    font.setPointSizeF(8.25);
+    QFont font(QString::fromUtf8(design::kFontFace));
+    font.setPointSizeF(design::kFontPoints);
     font.setWeight(QFont::Normal);
     return font;
 }
 
 QFont BannerTitleFont() {
-    QFont font(QStringLiteral("Verdana"));
-    font.setPointSizeF(9.75);
+    QFont font(QString::fromUtf8(design::kFontFace));
+    font.setPointSizeF(design::kBannerTitlePoints);
     font.setWeight(QFont::Bold);
     return font;
 }
@@ -124,7 +126,7 @@ Form1::Form1(QWidget* parent) : QWidget(parent, Qt::Window) {
     // Fixed layout: the window can be minimised but not resized or maximised.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setFixedSize(m_twips.rect(0, 0, 9045, 7485).size());
+    setFixedSize(m_twips.rect(f1::kClient).size());
     if (const QScreen* s = screen()) {
         const QRect area = s->availableGeometry();
         move(area.center() - rect().center());
@@ -137,53 +139,53 @@ Form1::~Form1() = default;
 
 void Form1::createControls() {
     // Created in focus order; the banner comes last.
-    m_label1[0] = qt::MakeLabel(this, "Label1_0", QStringLiteral("&Projektdatei:"), kLabelAlignment);
-    m_label1[0]->setGeometry(m_twips.rect(210, 1290, 1170, 225));
+    m_label1[0] = qt::MakeLabel(this, "Label1_0", QString::fromUtf8(f1::kLabel1_0Caption), kLabelAlignment);
+    m_label1[0]->setGeometry(m_twips.rect(f1::kLabel1_0));
 
     m_txtProject = new QLineEdit(this);
     m_txtProject->setObjectName(QStringLiteral("txtProject"));
     m_txtProject->setReadOnly(true);
-    m_txtProject->setGeometry(m_twips.rect(1890, 1260, 6600, 285));
+    m_txtProject->setGeometry(m_twips.rect(f1::kTxtProject));
 
     m_cmdOpen = qt::MakeButton(this, "cmdOpen", QString());
     m_cmdOpen->setIcon(QIcon(QStringLiteral(":/tulvex/open_folder16.xpm")));
     m_cmdOpen->setIconSize(QSize(16, 16));
-    m_cmdOpen->setAccessibleName(QStringLiteral("Projektdatei auswählen"));
-    m_cmdOpen->setGeometry(m_twips.rect(8505, 1260, 330, 300));
+    m_cmdOpen->setAccessibleName(QString::fromUtf8(f1::kCmdOpenName));
+    m_cmdOpen->setGeometry(m_twips.rect(f1::kCmdOpen));
 
     m_list1 = new QListWidget(this);
     m_list1->setObjectName(QStringLiteral("List1"));
     m_list1->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list1->setUniformItemSizes(true);
-    m_list1->setGeometry(m_twips.rect(1890, 1680, 6945, 2985));
+    m_list1->setGeometry(m_twips.rect(f1::kList1));
     m_list1->setItemDelegate(new EntryMarkDelegate(m_list1));
 
-    m_cmdAll = qt::MakeButton(this, "cmdAll", QStringLiteral("Alle Dateien"));
-    m_cmdAll->setGeometry(m_twips.rect(210, 4305, 1590, 330));
+    m_cmdAll = qt::MakeButton(this, "cmdAll", QString::fromUtf8(f1::kCmdAllCaption));
+    m_cmdAll->setGeometry(m_twips.rect(f1::kCmdAll));
     m_cmdAll->setEnabled(false);
 
-    m_cmdPreview = qt::MakeButton(this, "cmdPreview", QStringLiteral("&Vorschau…"));
-    m_cmdPreview->setGeometry(m_twips.rect(210, 6930, 1590, 330));
+    m_cmdPreview = qt::MakeButton(this, "cmdPreview", QString::fromUtf8(f1::kCmdPreviewCaption));
+    m_cmdPreview->setGeometry(m_twips.rect(f1::kCmdPreview));
     m_cmdPreview->setEnabled(false);
 
-    m_label1[1] = qt::MakeLabel(this, "Label1_1", QStringLiteral("&Einstellungen:"), kLabelAlignment);
-    m_label1[1]->setGeometry(m_twips.rect(315, 4935, 1170, 225));
+    m_label1[1] = qt::MakeLabel(this, "Label1_1", QString::fromUtf8(f1::kLabel1_1Caption), kLabelAlignment);
+    m_label1[1]->setGeometry(m_twips.rect(f1::kLabel1_1));
 
-    m_chkBackup = new QCheckBox(QStringLiteral("Kopie der Originaldateien im Ordner \"_Backup\" erstellen"), this);
+    m_chkBackup = new QCheckBox(QString::fromUtf8(f1::kChkBackupCaption), this);
     m_chkBackup->setObjectName(QStringLiteral("chkBackup"));
     m_chkBackup->setChecked(true);
-    m_chkBackup->setGeometry(m_twips.rect(2100, 4935, 6840, 225));
+    m_chkBackup->setGeometry(m_twips.rect(f1::kChkBackup));
 
-    m_cmdRestore = qt::MakeButton(this, "cmdRestore", QStringLiteral("&Wiederherstellen…"));
-    m_cmdRestore->setGeometry(m_twips.rect(3570, 6930, 1800, 330));
+    m_cmdRestore = qt::MakeButton(this, "cmdRestore", QString::fromUtf8(f1::kCmdRestoreCaption));
+    m_cmdRestore->setGeometry(m_twips.rect(f1::kCmdRestore));
     m_cmdRestore->setEnabled(false);
 
-    m_cmdStart = qt::MakeButton(this, "cmdStart", QStringLiteral("&Starten"));
-    m_cmdStart->setGeometry(m_twips.rect(5565, 6930, 1590, 330));
+    m_cmdStart = qt::MakeButton(this, "cmdStart", QString::fromUtf8(f1::kCmdStartCaption));
+    m_cmdStart->setGeometry(m_twips.rect(f1::kCmdStart));
     m_cmdStart->setEnabled(false);
 
-    m_cmdExit = qt::MakeButton(this, "cmdExit", QStringLiteral("&Beenden"));
-    m_cmdExit->setGeometry(m_twips.rect(7350, 6930, 1590, 330));
+    m_cmdExit = qt::MakeButton(this, "cmdExit", QString::fromUtf8(f1::kCmdExitCaption));
+    m_cmdExit->setGeometry(m_twips.rect(f1::kCmdExit));
 
     // A label's access key moves the focus to the control after it, and
     // only that (see FocusOnlyAccessKey). Without a buddy a label would show
@@ -196,7 +198,7 @@ void Form1::createControls() {
 
     m_picTop = new QWidget(this);
     m_picTop->setObjectName(QStringLiteral("picTop"));
-    m_picTop->setGeometry(m_twips.rect(0, 0, 9045, 1065));
+    m_picTop->setGeometry(m_twips.rect(f1::kPicTop));
     m_picTop->setAutoFillBackground(true);
     QPalette banner = m_picTop->palette();
     banner.setColor(QPalette::Window, Qt::white);
@@ -208,18 +210,17 @@ void Form1::createControls() {
     m_image1->setObjectName(QStringLiteral("Image1"));
     m_image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_image1->setPixmap(QPixmap(QStringLiteral(":/tulvex/banner61x55.xpm")));
-    m_image1->setGeometry(m_twips.rect(105, 105, 915, 825));
+    m_image1->setGeometry(m_twips.rect(f1::kImage1));
 
-    m_label2 = qt::MakeLabel(m_picTop, "Label2", QStringLiteral("Tulvex 2.0 Upgrade-Wizard"), kLabelAlignment);
+    m_label2 = qt::MakeLabel(m_picTop, "Label2", QString::fromUtf8(f1::kLabel2Caption), kLabelAlignment);
     m_label2->setFont(BannerTitleFont());
-    m_label2->setGeometry(m_twips.rect(1155, 105, 7785, 330));
+    m_label2->setGeometry(m_twips.rect(f1::kLabel2));
 
     m_label3 = qt::MakeLabel(m_picTop, "Label3",
-                             QStringLiteral("Dieser Assistent ersetzt Tulvex 1.0 durch die neue Version "
-                                            "2.0 in allen Modulen des ausgewählten VB-Projekts."),
+                             QString::fromUtf8(f1::kLabel3Caption),
                              kLabelAlignment);
     m_label3->setWordWrap(true);
-    m_label3->setGeometry(m_twips.rect(1365, 420, 7575, 540));
+    m_label3->setGeometry(m_twips.rect(f1::kLabel3));
 
     QWidget::setTabOrder(m_txtProject, m_cmdOpen);
     QWidget::setTabOrder(m_cmdOpen, m_list1);
@@ -284,7 +285,7 @@ void Form1::showPreview(int index) {
     setBusy(false);
     if (failure) {
         MessageBoxRequest request;
-        request.text = "Fehler: " + Str(failure->number()) + "\r\n" + failure->description();
+        request.text = ErrorReportText(*failure);
         showMessage(request);
         return;
     }

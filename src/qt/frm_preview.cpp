@@ -8,29 +8,20 @@
 #include <QTextCursor>
 #include <QTextEdit>
 
+#include "qt/picture_box_qt.h"
 #include "qt/twips.h"
+#include "wizard/form_design.h"
 
 namespace tulvex {
 
 namespace {
 
 QTextCharFormat FormatOf(PreviewLine::Kind kind) {
+    const PreviewLineStyle style = StyleOf(kind);
     QTextCharFormat format;
-    switch (kind) {
-    case PreviewLine::Kind::Removed:
-        format.setBackground(QColor(0xFF, 0xE0, 0xE0));
-        format.setForeground(QColor(0xA0, 0x00, 0x00));
-        break;
-    case PreviewLine::Kind::Added:
-        format.setBackground(QColor(0xE0, 0xF8, 0xE0));
-        format.setForeground(QColor(0x00, 0x60, 0x00));
-        break;
-    case PreviewLine::Kind::Hunk: format.setForeground(QColor(0x00, 0x00, 0xA0)); break;
-    case PreviewLine::Kind::Header: format.setFontWeight(QFont::Bold); break;
-    case PreviewLine::Kind::Note:
-    case PreviewLine::Kind::Marker: format.setForeground(QColor(0x60, 0x60, 0x60)); break;
-    case PreviewLine::Kind::Context: break;
-    }
+    if (style.hasBackground) format.setBackground(qt::PictureBoxQt::ToQColor(style.background));
+    if (style.hasForeground) format.setForeground(qt::PictureBoxQt::ToQColor(style.foreground));
+    if (style.bold) format.setFontWeight(QFont::Bold);
     return format;
 }
 
@@ -49,7 +40,7 @@ frmPreview::frmPreview(const EntryPreview& preview, QWidget* owner) : QDialog(ow
     m_txtDiff->setReadOnly(true);
     m_txtDiff->setLineWrapMode(QTextEdit::NoWrap);
     m_txtDiff->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    m_txtDiff->setGeometry(twips.rect(120, 120, 10800, 4800));
+    m_txtDiff->setGeometry(twips.rect(design::preview::kTxtDiff));
     QTextCursor cursor(m_txtDiff->document());
     bool first = true;
     for (const auto& line : preview.lines) {
@@ -63,21 +54,21 @@ frmPreview::frmPreview(const EntryPreview& preview, QWidget* owner) : QDialog(ow
     }
     m_txtDiff->moveCursor(QTextCursor::Start);
 
-    m_lblWarnings = qt::MakeLabel(this, "lblWarnings", QStringLiteral("&Hinweise:"), Qt::AlignLeft | Qt::AlignTop);
-    m_lblWarnings->setGeometry(twips.rect(120, 5040, 2400, 225));
+    m_lblWarnings = qt::MakeLabel(this, "lblWarnings", QString::fromUtf8(design::preview::kLblWarningsCaption), Qt::AlignLeft | Qt::AlignTop);
+    m_lblWarnings->setGeometry(twips.rect(design::preview::kLblWarnings));
     m_lstWarnings = new QListWidget(this);
     m_lstWarnings->setObjectName(QStringLiteral("lstWarnings"));
-    m_lstWarnings->setGeometry(twips.rect(120, 5280, 10800, 1275));
+    m_lstWarnings->setGeometry(twips.rect(design::preview::kLstWarnings));
     for (const auto& warning : preview.warnings) m_lstWarnings->addItem(QString::fromStdString(warning));
-    if (preview.warnings.empty()) m_lstWarnings->addItem(QStringLiteral("(keine)"));
+    if (preview.warnings.empty()) m_lstWarnings->addItem(QString::fromUtf8(design::preview::kNoWarnings));
     m_lblWarnings->setBuddy(m_lstWarnings);
 
-    m_cmdClose = qt::MakeButton(this, "cmdClose", QStringLiteral("S&chließen"));
-    m_cmdClose->setGeometry(twips.rect(9330, 6690, 1590, 330));
+    m_cmdClose = qt::MakeButton(this, "cmdClose", QString::fromUtf8(design::preview::kCmdCloseCaption));
+    m_cmdClose->setGeometry(twips.rect(design::preview::kCmdClose));
     m_cmdClose->setDefault(true);
     connect(m_cmdClose, &QPushButton::clicked, this, &QDialog::accept);
 
-    setFixedSize(twips.rect(0, 0, 11040, 7140).size());
+    setFixedSize(twips.rect(design::preview::kClient).size());
 }
 
 QString frmPreview::diffText() const { return m_txtDiff->toPlainText(); }

@@ -14,31 +14,33 @@
 
 namespace tulvex {
 
+namespace pr = design::progress;
+
 frmProgress::frmProgress() : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setObjectName(QStringLiteral("frmProgress"));
-    setWindowTitle(QStringLiteral("Fortschritt..."));
+    setWindowTitle(QString::fromUtf8(pr::kCaption));
     // Unloading it must never look like the last window closing.
     setAttribute(Qt::WA_QuitOnClose, false);
-    QFont designFont(QStringLiteral("Verdana"));
-    designFont.setPointSizeF(8.25);
+    QFont designFont(QString::fromUtf8(design::kFontFace));
+    designFont.setPointSizeF(design::kFontPoints);
     setFont(designFont);
 
     // Plain text and no buddy: a "&" in a file name is shown as itself.
-    m_lblCount = qt::MakeLabel(this, "lblCount", QStringLiteral("Datei 1 von 100"));
-    m_lblFile = qt::MakeLabel(this, "lblFile", QStringLiteral("lblFile"));
+    m_lblCount = qt::MakeLabel(this, "lblCount", QString::fromUtf8(pr::kLblCountCaption));
+    m_lblFile = qt::MakeLabel(this, "lblFile", QString::fromUtf8(pr::kLblFileCaption));
     m_picProgress1 = new qt::PictureBoxQt(this);
     m_picProgress1->setObjectName(QStringLiteral("picProgress1"));
     m_picProgress2 = new qt::PictureBoxQt(this);
     m_picProgress2->setObjectName(QStringLiteral("picProgress2"));
-    m_cmdAbort = qt::MakeButton(this, "cmdAbort", QStringLiteral("Abbrechen"));
+    m_cmdAbort = qt::MakeButton(this, "cmdAbort", QString::fromUtf8(pr::kCmdAbortCaption));
 
     const qt::TwipsScale twips(logicalDpiX(), logicalDpiY());
-    m_lblCount->setGeometry(twips.rect(210, 210, 1695, 225));
-    m_lblFile->setGeometry(twips.rect(2100, 210, 2220, 225));
-    m_picProgress1->setGeometry(twips.rect(210, 630, 4215, 225));
-    m_picProgress2->setGeometry(twips.rect(210, 945, 4215, 225));
-    m_cmdAbort->setGeometry(twips.rect(1575, 1260, 1485, 330));
-    const QRect client = twips.rect(4320, 5070, 4560, 1815);
+    m_lblCount->setGeometry(twips.rect(pr::kLblCount));
+    m_lblFile->setGeometry(twips.rect(pr::kLblFile));
+    m_picProgress1->setGeometry(twips.rect(pr::kPicProgress1));
+    m_picProgress2->setGeometry(twips.rect(pr::kPicProgress2));
+    m_cmdAbort->setGeometry(twips.rect(pr::kCmdAbort));
+    const QRect client = twips.rect(pr::kClient);
     setFixedSize(client.size());
     move(client.topLeft());
 
@@ -74,7 +76,7 @@ void frmProgress::keyPressEvent(QKeyEvent* event) {
 }
 
 void frmProgress::cmdAbort_Click() {
-    if (qt::ShowMessageBox(this, design::progress::AbortQuestion()) == MsgAnswer::Yes) Module1::SetAbortRequested(true);
+    if (qt::ShowMessageBox(this, pr::AbortQuestion()) == MsgAnswer::Yes) Module1::SetAbortRequested(true);
 }
 
 }  // namespace tulvex

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "wizard/form_design.h"
+
 class QLabel;
 class QPushButton;
 
@@ -52,7 +54,7 @@ private:
     qt::PictureBoxQt* m_picProgress1;
     qt::PictureBoxQt* m_picProgress2;
     QPushButton* m_cmdAbort;
-    std::string m_tag = "100";
+    std::string m_tag = design::progress::kTag;
 };
 
 }  // namespace tulvex

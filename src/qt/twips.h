@@ -6,6 +6,8 @@
 #include <QString>
 #include <Qt>
 
+#include "wizard/form_design.h"
+
 class QLabel;
 class QPushButton;
 class QWidget;
@@ -29,6 +31,7 @@ class TwipsScale {
 public:
     TwipsScale(double dpiX, double dpiY) : m_dpiX(dpiX), m_dpiY(dpiY) {}
 
+    QRect rect(const design::TwipsRect& r) const { return rect(r.left, r.top, r.width, r.height); }
     QRect rect(int left, int top, int width, int height) const {
         return QRect(TwipsToPixels(left, m_dpiX), TwipsToPixels(top, m_dpiY), TwipsToPixels(width, m_dpiX),
                      TwipsToPixels(height, m_dpiY));

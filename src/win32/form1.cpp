@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <optional>
 #include <utility>
 #include <windowsx.h>
 
 #include "conversion/abort_requested.h"
 #include "platform/run_error.h"
+#include "wizard/entry_preview.h"
 #include "wizard/open_dialog_filter.h"
 #include "win32/resources/resource_ids.h"
 #include "win32/group_choice_window.h"
+#include "win32/preview_window.h"
 #include "win32/message_box_win32.h"
 #include "win32/open_dialog_win32.h"
 
@@ -125,10 +128,14 @@ void Form1::createControls() {
 
     m_cmdAll = item(L"BUTTON", f1::kCmdAllCaption, WS_TABSTOP | BS_PUSHBUTTON | WS_DISABLED, 0, f1::kCmdAll,
                     IDC_CMDALL);
+    m_cmdPreview = item(L"BUTTON", f1::kCmdPreviewCaption, WS_TABSTOP | BS_PUSHBUTTON | WS_DISABLED, 0,
+                        f1::kCmdPreview, IDC_CMDPREVIEW);
     item(L"STATIC", f1::kLabel1_1Caption, SS_LEFT, 0, f1::kLabel1_1, IDC_LABEL1_1);
     m_chkBackup = item(L"BUTTON", f1::kChkBackupCaption, WS_TABSTOP | BS_AUTOCHECKBOX, 0, f1::kChkBackup,
                        IDC_CHKBACKUP);
     SendMessageW(m_chkBackup, BM_SETCHECK, BST_CHECKED, 0);
+    m_cmdRestore = item(L"BUTTON", f1::kCmdRestoreCaption, WS_TABSTOP | BS_PUSHBUTTON | WS_DISABLED, 0,
+                        f1::kCmdRestore, IDC_CMDRESTORE);
     m_cmdStart = item(L"BUTTON", f1::kCmdStartCaption, WS_TABSTOP | BS_PUSHBUTTON | WS_DISABLED, 0, f1::kCmdStart,
                       IDC_CMDSTART);
     m_cmdExit = item(L"BUTTON", f1::kCmdExitCaption, WS_TABSTOP | BS_PUSHBUTTON, 0, f1::kCmdExit, IDC_CMDEXIT);
@@ -146,6 +153,8 @@ void Form1::createControls() {
 
     addAccessKey(f1::kLabel1_0Caption, m_txtProject, false);
     addAccessKey(f1::kLabel1_1Caption, m_chkBackup, false);
+    addAccessKey(f1::kCmdPreviewCaption, m_cmdPreview, true);
+    addAccessKey(f1::kCmdRestoreCaption, m_cmdRestore, true);
     addAccessKey(f1::kCmdStartCaption, m_cmdStart, true);
     addAccessKey(f1::kCmdExitCaption, m_cmdExit, true);
 
@@ -202,6 +211,19 @@ void Form1::command(int id, int code) {
     case IDC_CMDSTART:
         if (code == BN_CLICKED && m_startHandler) m_startHandler();
         break;
+    case IDC_CMDRESTORE:
+        if (code == BN_CLICKED && m_restoreHandler) m_restoreHandler();
+        break;
+    case IDC_CMDPREVIEW:
+        if (code == BN_CLICKED) showPreview(m_state.selectedIndex());
+        break;
+    case IDC_LIST1:
+        if (code == LBN_SELCHANGE) {
+            m_state.setSelectedIndex(static_cast<int>(SendMessageW(m_list1, LB_GETCURSEL, 0, 0)));
+        } else if (code == LBN_DBLCLK && !m_doubleClickOnBox) {
+            showPreview(static_cast<int>(SendMessageW(m_list1, LB_GETCURSEL, 0, 0)));
+        }
+        break;
     case IDC_CMDEXIT:
         if (code == BN_CLICKED) SendMessageW(m_hwnd, WM_CLOSE, 0, 0);
         break;
@@ -210,6 +232,28 @@ void Form1::command(int id, int code) {
         // of this window is the default or the cancel button.
         break;
     }
+}
+
+void Form1::showPreview(int index) {
+    if (index < 0 || index >= m_state.entryCount() || !m_state.listEnabled()) return;
+    std::optional<EntryPreview> preview;
+    std::optional<RunError> failure;
+    // The hourglass while the run is walked over the in-memory view.
+    setBusy(true);
+    try {
+        preview = PreviewEntry(m_state, index);
+    } catch (const RunError& error) {
+        failure = error;
+    } catch (...) {
+        setBusy(false);
+        throw;
+    }
+    setBusy(false);
+    if (failure) {
+        showMessage({ErrorReportText(*failure), std::nullopt, MsgButtons::Ok, MsgIcon::None});
+        return;
+    }
+    ShowPreviewWindow(m_hwnd, *preview);
 }
 
 bool Form1::handleAccessKey(wchar_t key) {
@@ -270,6 +314,31 @@ void Form1::drawEntry(const DRAWITEMSTRUCT& item) {
     // A "&" in a member path is shown as itself.
     DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &inner, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
     if (item.itemState & ODS_FOCUS) DrawFocusRect(dc, &textRect);
+
+    // The mark at the right: the number of old names, or why the file
+    // cannot be converted (dark red).
+    const std::string mark = m_state.entryMark(index);
+    if (m_marksPainted.size() < static_cast<std::size_t>(m_state.entryCount())) {
+        m_marksPainted.resize(static_cast<std::size_t>(m_state.entryCount()));
+    }
+    m_marksPainted[static_cast<std::size_t>(index)] = mark;
+    if (mark.empty()) return;
+    const std::wstring wideMark = Wide(mark);
+    SIZE markSize{};
+    GetTextExtentPoint32W(dc, wideMark.c_str(), static_cast<int>(wideMark.size()), &markSize);
+    RECT markRect{item.rcItem.right - markSize.cx - 8, item.rcItem.top, item.rcItem.right, item.rcItem.bottom};
+    FillRect(dc, &markRect, GetSysColorBrush(COLOR_WINDOW));
+    const bool number = mark.find_first_not_of("0123456789") == std::string::npos;
+    SetTextColor(dc, disabled ? GetSysColor(COLOR_GRAYTEXT) : number ? GetSysColor(COLOR_WINDOWTEXT) : RGB(0xA0, 0, 0));
+    markRect.right -= 4;
+    DrawTextW(dc, wideMark.c_str(), static_cast<int>(wideMark.size()), &markRect,
+              DT_SINGLELINE | DT_VCENTER | DT_RIGHT | DT_NOPREFIX);
+}
+
+std::string Form1::markPainted(int index) const {
+    return index >= 0 && static_cast<std::size_t>(index) < m_marksPainted.size()
+               ? m_marksPainted[static_cast<std::size_t>(index)]
+               : std::string();
 }
 
 void Form1::setBusy(bool busy) {
@@ -307,6 +376,15 @@ void Form1::allTicked() {
 void Form1::showMessage(const MessageBoxRequest& request) { ShowMessageBox(m_hwnd, request); }
 
 int Form1::chooseGroupProject(const GroupChoice& choice) { return ShowGroupChoice(m_hwnd, choice); }
+
+void Form1::restoreEnabledChanged() { EnableWindow(m_cmdRestore, m_state.cmdRestoreEnabled() ? TRUE : FALSE); }
+
+void Form1::countsChanged() {
+    m_marksPainted.clear();
+    InvalidateRect(m_list1, nullptr, FALSE);
+}
+
+void Form1::previewEnabledChanged() { EnableWindow(m_cmdPreview, m_state.cmdPreviewEnabled() ? TRUE : FALSE); }
 
 LRESULT Form1::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
@@ -366,13 +444,17 @@ LRESULT Form1::handleList(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
-        const LRESULT result = CallWindowProcW(m_listDefault, m_list1, message, wParam, lParam);
-        // A click on an entry's box ticks or unticks it.
+        // A click on an entry's box ticks or unticks it; a double click
+        // elsewhere on an entry opens its preview (LBN_DBLCLK).
         const int x = GET_X_LPARAM(lParam);
         const int y = GET_Y_LPARAM(lParam);
         RECT client{};
         GetClientRect(m_list1, &client);
-        if (y >= 0 && y < client.bottom && x >= 0 && x < 2 + checkBoxSize() + 2) {
+        const bool onBox = y >= 0 && y < client.bottom && x >= 0 && x < 2 + checkBoxSize() + 2;
+        const bool wasOnBox = std::exchange(m_doubleClickOnBox, onBox && message == WM_LBUTTONDBLCLK);
+        const LRESULT result = CallWindowProcW(m_listDefault, m_list1, message, wParam, lParam);
+        m_doubleClickOnBox = wasOnBox;
+        if (onBox) {
             const int top = static_cast<int>(SendMessageW(m_list1, LB_GETTOPINDEX, 0, 0));
             toggleEntry(top + y / m_itemHeight);
         }

@@ -19,8 +19,10 @@ enum Form1Control : int {
     IDC_CMDOPEN,
     IDC_LIST1,
     IDC_CMDALL,
+    IDC_CMDPREVIEW,
     IDC_LABEL1_1,
     IDC_CHKBACKUP,
+    IDC_CMDRESTORE,
     IDC_CMDSTART,
     IDC_CMDEXIT,
     IDC_PICTOP,
@@ -56,13 +58,18 @@ public:
     // projects in a choice window first.
     void projectPathChosen(const std::string& path);
 
-    // The click of cmdStart; until a handler is set it does nothing.
+    // The clicks of cmdStart and cmdRestore; until a handler is set they do nothing.
     void setStartHandler(std::function<void()> handler) { m_startHandler = std::move(handler); }
+    void setRestoreHandler(std::function<void()> handler) { m_restoreHandler = std::move(handler); }
     // Called once the window is gone (closed by the user or by cmdExit).
     void setClosedHandler(std::function<void()> handler) { m_closedHandler = std::move(handler); }
 
     // Whether the screen-wide hourglass is on.
     bool isBusy() const { return m_busy; }
+    // The mark each entry showed when it was last painted (its number of old
+    // names, or why its file cannot be converted); lets tests see the counts
+    // on the screen.
+    std::string markPainted(int index) const;
 
 private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -73,6 +80,7 @@ private:
     void createControls();
 
     void cmdOpen_Click();
+    void showPreview(int index);
     void command(int id, int code);
     void toggleEntry(int index);
     void drawEntry(const DRAWITEMSTRUCT& item);
@@ -85,6 +93,9 @@ private:
     void allTicked() override;
     void showMessage(const MessageBoxRequest& request) override;
     int chooseGroupProject(const GroupChoice& choice) override;
+    void restoreEnabledChanged() override;
+    void countsChanged() override;
+    void previewEnabledChanged() override;
 
     // KeyboardWindow
     bool handleAccessKey(wchar_t key) override;
@@ -115,6 +126,8 @@ private:
     HWND m_txtProject = nullptr;
     HWND m_list1 = nullptr;
     HWND m_cmdAll = nullptr;
+    HWND m_cmdPreview = nullptr;
+    HWND m_cmdRestore = nullptr;
     HWND m_chkBackup = nullptr;
     HWND m_cmdStart = nullptr;
     HWND m_cmdExit = nullptr;
@@ -123,8 +136,13 @@ private:
     // a plain window does not give it back on its own.
     HWND m_lastFocus = nullptr;
     bool m_busy = false;
+    // Set while a double click on an entry's box is handled: that ticks and
+    // unticks the entry, and opens no preview.
+    bool m_doubleClickOnBox = false;
+    std::vector<std::string> m_marksPainted;
 
     std::function<void()> m_startHandler;
+    std::function<void()> m_restoreHandler;
     std::function<void()> m_closedHandler;
 };
 

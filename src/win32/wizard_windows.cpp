@@ -1,6 +1,7 @@
 #include "win32/wizard_windows.h"
 
 #include "conversion/conversion_run.h"
+#include "wizard/restore_button.h"
 #include "platform/run_error.h"
 #include "win32/form1.h"
 #include "win32/frm_progress.h"
@@ -70,7 +71,11 @@ void WizardWindows::pumpEvents(PumpPoint point) { PumpEvents(point); }
 void ConnectConversionRun(Form1& form) {
     form.setStartHandler([&form] {
         WizardWindows windows(form);
-        RunConversion(windows);
+        StartButtonClicked(form.state(), windows);
+    });
+    form.setRestoreHandler([&form] {
+        WizardWindows windows(form);
+        RestoreButtonClicked(form.state(), windows);
     });
 }
 

@@ -31,7 +31,8 @@ struct SeenBox {
 // (owner, title, text, icon, buttons) and answered by pressing the button
 // `answer` picks. The system's MessageBoxW is used as it is; its modal loop on
 // the watched thread handles the press. `whileRunning`, when set, is called
-// over and over on the watching thread while no box is open.
+// over and over on the watching thread while no box is open. One answerer
+// watches a thread at a time: a second one would answer the same boxes.
 class BoxAnswerer {
 public:
     using Answer = std::function<int(const SeenBox&)>;

@@ -60,6 +60,7 @@ TEST(DpiChild, ControlsSitAtTheirTwips) {
         {IDC_LABEL1_0, f1::kLabel1_0},   {IDC_TXTPROJECT, f1::kTxtProject}, {IDC_CMDOPEN, f1::kCmdOpen},
         {IDC_LIST1, f1::kList1},         {IDC_CMDALL, f1::kCmdAll},     {IDC_LABEL1_1, f1::kLabel1_1},
         {IDC_CHKBACKUP, f1::kChkBackup}, {IDC_CMDSTART, f1::kCmdStart}, {IDC_CMDEXIT, f1::kCmdExit},
+        {IDC_CMDPREVIEW, f1::kCmdPreview}, {IDC_CMDRESTORE, f1::kCmdRestore},
     };
     for (const auto& c : controls) {
         SCOPED_TRACE(static_cast<int>(c.id));

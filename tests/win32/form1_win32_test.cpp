@@ -49,6 +49,7 @@ TEST_F(Form1Win32, StartsAsDesigned) {
         {IDC_LIST1, "", true},                  {IDC_CMDALL, "Alle Dateien", false},
         {IDC_LABEL1_1, "&Einstellungen:", true}, {IDC_CMDSTART, "&Starten", false},
         {IDC_CMDEXIT, "&Beenden", true},         {IDC_LABEL2, "Tulvex 2.0 Upgrade-Wizard", true},
+        {IDC_CMDPREVIEW, "&Vorschau…", false},   {IDC_CMDRESTORE, "&Wiederherstellen…", false},
         {IDC_CHKBACKUP, "Kopie der Originaldateien im Ordner \"_Backup\" erstellen", true},
         {IDC_LABEL3, design::form1::kLabel3Caption, true},
     };
@@ -227,8 +228,14 @@ TEST_F(Form1Win32, EnterAndEscDoNothing) {
 TEST_F(Form1Win32, TabFollowsTheDesignedFocusOrder) {
     openProject(writeProject("Demo.vbp", "Form=A.frm\r\n"));
     SetFocus(control(IDC_TXTPROJECT));
-    for (Form1Control next : {IDC_CMDOPEN, IDC_LIST1, IDC_CMDALL, IDC_CHKBACKUP, IDC_CMDSTART, IDC_CMDEXIT,
-                              IDC_TXTPROJECT}) {
+    // With an entry selected, "Vorschau…" takes part too.
+    SendMessageW(control(IDC_LIST1), LB_SETCURSEL, 0, 0);
+    SendMessageW(m_form->hwnd(), WM_COMMAND, MAKEWPARAM(IDC_LIST1, LBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(control(IDC_LIST1)));
+    ASSERT_TRUE(IsWindowEnabled(control(IDC_CMDPREVIEW)));
+    SetFocus(control(IDC_TXTPROJECT));
+    for (Form1Control next : {IDC_CMDOPEN, IDC_LIST1, IDC_CMDALL, IDC_CMDPREVIEW, IDC_CHKBACKUP, IDC_CMDSTART,
+                              IDC_CMDEXIT, IDC_TXTPROJECT}) {
         pressKey(VK_TAB);
         EXPECT_EQ(GetFocus(), control(next)) << static_cast<int>(next);
     }

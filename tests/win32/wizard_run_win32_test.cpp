@@ -4,10 +4,14 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "box_answerer.h"
 #include "conversion/abort_requested.h"
+#include "preview/predicted_changes.h"
+#include "win32/preview_window.h"
 #include "platform/wide_text.h"
 #include "support/corpus.h"
 #include "win32/frm_progress.h"
@@ -175,6 +179,149 @@ TEST_F(WizardRunWin32, AbbrechenAsksAndJaStopsTheRun) {
         for (int i = 0; i < members; ++i) fs::remove(m_folder.path() / ("Klasse" + std::to_string(10 + i) + ".cls"));
         fs::remove_all(m_folder.path() / "_Backup");
     }
+}
+
+std::vector<std::string> ListTexts(HWND list) {
+    std::vector<std::string> texts;
+    const int count = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        const LRESULT length = SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
+        std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+        SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
+        text.resize(static_cast<std::size_t>(length));
+        texts.push_back(WideToUtf8(text));
+    }
+    return texts;
+}
+
+// Each entry shows at its right how many old names its code holds, or why its
+// file cannot be converted; a run makes the counts new.
+TEST_F(WizardRunWin32, EntriesShowTheirCountsAndARunRenewsThem) {
+    const fs::path project = writeProject(2, kOldCode);
+    m_folder.write("Demo.vbp", m_folder.read("Demo.vbp") + "Class=Weg; Weg.cls\r\n");
+    openProject(project);
+    HWND list = control(IDC_LIST1);
+    UpdateWindow(list);
+    ASSERT_EQ(entryShown(2), "Weg.cls");
+    EXPECT_EQ(m_form->markPainted(0), "2");
+    EXPECT_EQ(m_form->markPainted(1), "2");
+    EXPECT_EQ(m_form->markPainted(2), "fehlt");
+
+    m_form->state().setTicked(0, true);
+    BoxAnswerer answerer(GetCurrentThreadId(), [](const SeenBox&) { return IDOK; });
+    click(IDC_CMDSTART);
+    UpdateWindow(list);
+    EXPECT_EQ(m_form->markPainted(0), "0");
+    EXPECT_EQ(m_form->markPainted(1), "2");
+    EXPECT_EQ(entryShown(0), "Klasse10.cls");  // the entry's text stays its path
+}
+
+// A double click on an entry (not on its box) opens the preview; the tick
+// stays as it was, and the preview is what the run then does.
+TEST_F(WizardRunWin32, PreviewShowsWhatTheRunThenDoes) {
+    openProject(writeProject(1, kOldCode));
+    HWND list = control(IDC_LIST1);
+    EXPECT_FALSE(IsWindowEnabled(control(IDC_CMDPREVIEW)));
+    RECT item{};
+    SendMessageW(list, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item));
+    const LPARAM onText = MAKELPARAM(item.left + 60, (item.top + item.bottom) / 2);
+    PostMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, onText);
+    PostMessageW(list, WM_LBUTTONUP, 0, onText);
+    PumpWaiting();
+    EXPECT_TRUE(IsWindowEnabled(control(IDC_CMDPREVIEW)));
+
+    std::vector<std::string> diff;
+    std::vector<std::string> warnings;
+    std::vector<SeenBox> boxes;
+    {
+        // One watcher at a time: a second one would answer the next window too.
+        BoxAnswerer answerer(GetCurrentThreadId(), [&](const SeenBox& seen) {
+            diff = ListTexts(GetDlgItem(seen.box, IDC_TXTDIFF));
+            warnings = ListTexts(GetDlgItem(seen.box, IDC_LSTWARNINGS));
+            return IDOK;
+        });
+        // The system makes a double click of a second press soon after the first.
+        PostMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, onText);
+        PostMessageW(list, WM_LBUTTONUP, 0, onText);
+        PostMessageW(list, WM_LBUTTONDBLCLK, MK_LBUTTON, onText);
+        PostMessageW(list, WM_LBUTTONUP, 0, onText);
+        PumpWaiting();
+        boxes = answerer.seen();
+    }
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, "Vorschau: Klasse10.cls");
+    EXPECT_EQ(boxes[0].owner, m_form->hwnd());
+    EXPECT_EQ(boxes[0].captionOf(IDOK), "S&chließen");
+    EXPECT_FALSE(m_form->state().isTicked(0));
+    EXPECT_EQ(warnings, std::vector<std::string>({"(keine)"}));
+    EXPECT_GT(diff.size(), 5u);
+
+    // "Vorschau…" shows the same.
+    std::vector<std::string> again;
+    {
+        BoxAnswerer second(GetCurrentThreadId(), [&](const SeenBox& seen) {
+            again = ListTexts(GetDlgItem(seen.box, IDC_TXTDIFF));
+            return IDCANCEL;
+        });
+        pressAltKey('v');
+    }
+    EXPECT_EQ(again, diff);
+
+    const std::string before = m_folder.read("Klasse10.cls");
+    m_form->state().setTicked(0, true);
+    {
+        BoxAnswerer report(GetCurrentThreadId(), [](const SeenBox&) { return IDOK; });
+        click(IDC_CMDSTART);
+    }
+    const PredictedChange real{m_folder.path() / "Klasse10.cls", "Klasse10.cls",
+                               std::make_shared<const std::string>(before),
+                               std::make_shared<const std::string>(m_folder.read("Klasse10.cls"))};
+    std::string shown;
+    for (const auto& line : diff) shown += line + "\n";
+    EXPECT_NE(shown.find(ChangeDiff(real)), std::string::npos) << shown << "\n---\n" << ChangeDiff(real);
+}
+
+// "Wiederherstellen…" is enabled by backups a restore would write back; it
+// asks, restores with the progress window and reports.
+TEST_F(WizardRunWin32, RestoreButtonPutsTheOriginalsBack) {
+    const fs::path project = writeProject(2, kOldCode);
+    const std::string originalProject = m_folder.read("Demo.vbp");
+    openProject(project);
+    EXPECT_FALSE(IsWindowEnabled(control(IDC_CMDRESTORE)));
+    click(IDC_CMDALL);
+    {
+        BoxAnswerer report(GetCurrentThreadId(), [](const SeenBox&) { return IDOK; });
+        click(IDC_CMDSTART);
+    }
+    ASSERT_EQ(m_folder.read("Klasse10.cls"), Member("Klasse10", kNewCode));
+    ASSERT_TRUE(IsWindowEnabled(control(IDC_CMDRESTORE)));
+
+    std::atomic<bool> progressSeen{false};
+    const DWORD ui = GetCurrentThreadId();
+    BoxAnswerer answerer(
+        ui, [](const SeenBox& box) { return box.icon == MsgIcon::Question ? IDYES : IDOK; },
+        [&] {
+            if (FindThreadWindow(ui, L"TulvexProgress") != nullptr) progressSeen = true;
+        });
+    SetPumpInterval(std::chrono::nanoseconds::zero());
+    pressAltKey('w');
+
+    const auto boxes = answerer.seen();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].title, "Wiederherstellen");
+    EXPECT_EQ(boxes[0].icon, MsgIcon::Question);
+    EXPECT_EQ(boxes[0].text.rfind("Sollen 3 Datei(en) aus den Sicherungskopien", 0), 0u) << boxes[0].text;
+    EXPECT_EQ(boxes[0].captionOf(IDYES), "&Ja");
+    EXPECT_EQ(boxes[1].title, "Wiederherstellung abgeschlossen");
+    EXPECT_EQ(boxes[1].icon, MsgIcon::Information);
+    EXPECT_EQ(boxes[1].text, "3 Datei(en) wurde(n) wiederhergestellt.");
+    EXPECT_EQ(boxes[1].owner, m_form->hwnd());
+    EXPECT_TRUE(progressSeen);
+    EXPECT_EQ(m_folder.read("Klasse10.cls"), Member("Klasse10", kOldCode));
+    EXPECT_EQ(m_folder.read("Klasse11.cls"), Member("Klasse11", kOldCode));
+    EXPECT_EQ(m_folder.read("Demo.vbp"), originalProject);
+    EXPECT_FALSE(IsWindowEnabled(control(IDC_CMDRESTORE)));
+    EXPECT_TRUE(IsWindowEnabled(m_form->hwnd()));
 }
 
 // The same project converted by the console tool on Linux (test-windows.sh

@@ -162,4 +162,17 @@ EntryPreview PreviewEntry(const MainWindowState& state, int index) {
     return preview;
 }
 
+PreviewLineStyle StyleOf(PreviewLine::Kind kind) {
+    switch (kind) {
+    case PreviewLine::Kind::Removed: return {true, 0x00E0E0FF, true, 0x000000A0, false};
+    case PreviewLine::Kind::Added: return {true, 0x00E0F8E0, true, 0x00006000, false};
+    case PreviewLine::Kind::Hunk: return {false, 0x00FFFFFF, true, 0x00A00000, false};
+    case PreviewLine::Kind::Header: return {false, 0x00FFFFFF, false, 0x00000000, true};
+    case PreviewLine::Kind::Note:
+    case PreviewLine::Kind::Marker: return {false, 0x00FFFFFF, true, 0x00606060, false};
+    case PreviewLine::Kind::Context: break;
+    }
+    return {};
+}
+
 }  // namespace tulvex

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/picture_box.h"
 #include "wizard/main_window.h"
 
 namespace tulvex {
@@ -22,6 +23,18 @@ struct PreviewLine {
     Kind kind = Kind::Note;
     std::string text;  // UTF-8, without a line end
 };
+
+// How a face shows a line of that kind: removed lines red on pink, added
+// lines green on light green, hunk headers blue, file headers bold, notes
+// grey. Colours are 0x00BBGGRR.
+struct PreviewLineStyle {
+    bool hasBackground = false;
+    Colour background = 0x00FFFFFF;
+    bool hasForeground = false;
+    Colour foreground = 0x00000000;
+    bool bold = false;
+};
+PreviewLineStyle StyleOf(PreviewLine::Kind kind);
 
 // What the preview window shows for one entry.
 struct EntryPreview {

@@ -46,6 +46,8 @@ inline constexpr TwipsRect kList1{1890, 1680, 6945, 2985};
 inline constexpr TwipsRect kCmdAll{210, 4305, 1590, 330};
 inline constexpr TwipsRect kLabel1_1{315, 4935, 1170, 225};
 inline constexpr TwipsRect kChkBackup{2100, 4935, 6840, 225};
+inline constexpr TwipsRect kCmdPreview{210, 6930, 1590, 330};
+inline constexpr TwipsRect kCmdRestore{3570, 6930, 1800, 330};
 inline constexpr TwipsRect kCmdStart{5565, 6930, 1590, 330};
 inline constexpr TwipsRect kCmdExit{7350, 6930, 1590, 330};
 
@@ -56,11 +58,25 @@ inline constexpr const char* kLabel1_0Caption = "&Projektdatei:";
 inline constexpr const char* kLabel1_1Caption = "&Einstellungen:";
 inline constexpr const char* kCmdAllCaption = "Alle Dateien";
 inline constexpr const char* kChkBackupCaption = "Kopie der Originaldateien im Ordner \"_Backup\" erstellen";
+inline constexpr const char* kCmdPreviewCaption = "&Vorschau…";
+inline constexpr const char* kCmdRestoreCaption = "&Wiederherstellen…";
 inline constexpr const char* kCmdStartCaption = "&Starten";
 inline constexpr const char* kCmdExitCaption = "&Beenden";
 // cmdOpen shows only a picture; this names it for screen readers.
 inline constexpr const char* kCmdOpenName = "Projektdatei auswählen";
 }  // namespace form1
+
+// The preview of one entry's change.
+namespace preview {
+inline constexpr TwipsRect kClient{0, 0, 11040, 7140};
+inline constexpr TwipsRect kTxtDiff{120, 120, 10800, 4800};
+inline constexpr TwipsRect kLblWarnings{120, 5040, 2400, 225};
+inline constexpr TwipsRect kLstWarnings{120, 5280, 10800, 1275};
+inline constexpr TwipsRect kCmdClose{9330, 6690, 1590, 330};
+inline constexpr const char* kLblWarningsCaption = "&Hinweise:";
+inline constexpr const char* kNoWarnings = "(keine)";
+inline constexpr const char* kCmdCloseCaption = "S&chließen";
+}  // namespace preview
 
 namespace progress {
 inline constexpr const char* kCaption = "Fortschritt...";

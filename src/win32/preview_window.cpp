@@ -1,0 +1,141 @@
+#include "win32/preview_window.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "win32/dialog_template.h"
+#include "win32/window_kit.h"
+
+namespace tulvex::win32 {
+namespace {
+
+namespace pv = design::preview;
+
+// What the dialog procedure works with, from WM_INITDIALOG to the end.
+struct PreviewState {
+    const EntryPreview* preview;
+    PixelScale scale{SystemDpi()};
+    HFONT font = nullptr;
+    HFONT fixed = nullptr;
+    HFONT fixedBold = nullptr;
+    int lineHeight = 16;
+};
+
+HFONT FixedFont(int weight, ScreenDpi dpi) {
+    const int height = -static_cast<int>(std::nearbyint(9.0 * dpi.y / 72.0));
+    return CreateFontW(height, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, L"Courier New");
+}
+
+void CreateControls(HWND dialog, PreviewState& state) {
+    const EntryPreview& preview = *state.preview;
+    // The diff: one list entry a line, drawn by the dialog in its colours.
+    HWND diff = CreateControl(dialog, L"LISTBOX", "",
+                              WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS |
+                                  LBS_NOINTEGRALHEIGHT | LBS_NOSEL,
+                              WS_EX_CLIENTEDGE, pv::kTxtDiff, state.scale, IDC_TXTDIFF, state.fixed);
+    HDC dc = GetDC(diff);
+    HGDIOBJ old = SelectObject(dc, state.fixed);
+    int widest = 0;
+    for (const PreviewLine& line : preview.lines) {
+        const std::wstring text = Wide(line.text);
+        SendMessageW(diff, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        SIZE size{};
+        GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+        widest = std::max<int>(widest, size.cx);
+    }
+    SelectObject(dc, old);
+    ReleaseDC(diff, dc);
+    SendMessageW(diff, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(widest + 8), 0);
+
+    CreateControl(dialog, L"STATIC", pv::kLblWarningsCaption, SS_LEFT, 0, pv::kLblWarnings, state.scale,
+                  IDC_LBLWARNINGS, state.font);
+    HWND warnings = CreateControl(dialog, L"LISTBOX", "", WS_TABSTOP | WS_VSCROLL | LBS_NOINTEGRALHEIGHT,
+                                  WS_EX_CLIENTEDGE, pv::kLstWarnings, state.scale, IDC_LSTWARNINGS, state.font);
+    for (const std::string& warning : preview.warnings) {
+        SendMessageW(warnings, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(warning).c_str()));
+    }
+    if (preview.warnings.empty()) {
+        SendMessageW(warnings, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(pv::kNoWarnings).c_str()));
+    }
+    HWND close = CreateControl(dialog, L"BUTTON", pv::kCmdCloseCaption, WS_TABSTOP | BS_DEFPUSHBUTTON, 0,
+                               pv::kCmdClose, state.scale, IDOK, state.font);
+
+    // The client area in its designed twips, centred over the owner.
+    RECT frame = state.scale.rect(pv::kClient);
+    AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongW(dialog, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongW(dialog, GWL_EXSTYLE)));
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    RECT owner{};
+    HWND ownerWindow = GetWindow(dialog, GW_OWNER);
+    if (ownerWindow == nullptr || !GetWindowRect(ownerWindow, &owner)) {
+        owner = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    }
+    SetWindowPos(dialog, nullptr, std::max<int>(0, owner.left + (owner.right - owner.left - width) / 2),
+                 std::max<int>(0, owner.top + (owner.bottom - owner.top - height) / 2), width, height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    SetFocus(close);
+}
+
+void DrawLine(const PreviewState& state, const DRAWITEMSTRUCT& item) {
+    if (item.itemID == static_cast<UINT>(-1) || item.itemID >= state.preview->lines.size()) return;
+    const PreviewLine& line = state.preview->lines[item.itemID];
+    const PreviewLineStyle style = StyleOf(line.kind);
+    HBRUSH background = CreateSolidBrush(style.hasBackground ? style.background : GetSysColor(COLOR_WINDOW));
+    FillRect(item.hDC, &item.rcItem, background);
+    DeleteObject(background);
+    HGDIOBJ old = SelectObject(item.hDC, style.bold ? state.fixedBold : state.fixed);
+    SetBkMode(item.hDC, TRANSPARENT);
+    SetTextColor(item.hDC, style.hasForeground ? style.foreground : GetSysColor(COLOR_WINDOWTEXT));
+    const std::wstring text = Wide(line.text);
+    TextOutW(item.hDC, item.rcItem.left + 2, item.rcItem.top, text.c_str(), static_cast<int>(text.size()));
+    SelectObject(item.hDC, old);
+}
+
+INT_PTR CALLBACK PreviewProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* state = reinterpret_cast<PreviewState*>(GetWindowLongPtrW(dialog, DWLP_USER));
+    switch (message) {
+    case WM_INITDIALOG:
+        SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+        CreateControls(dialog, *reinterpret_cast<PreviewState*>(lParam));
+        return FALSE;  // the focus is set
+    case WM_MEASUREITEM:
+        // Asked while the diff's list is made, before WM_INITDIALOG returns.
+        if (state != nullptr) reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = state->lineHeight;
+        return TRUE;
+    case WM_DRAWITEM:
+        if (state != nullptr) DrawLine(*state, *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+        return TRUE;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+            EndDialog(dialog, 0);
+            return TRUE;
+        }
+        return FALSE;
+    default: return FALSE;
+    }
+}
+
+}  // namespace
+
+void ShowPreviewWindow(HWND owner, const EntryPreview& preview) {
+    PreviewState state{&preview};
+    state.font = CreateDesignFont(design::kFontPoints, FW_NORMAL, state.scale.dpi());
+    state.fixed = FixedFont(FW_NORMAL, state.scale.dpi());
+    state.fixedBold = FixedFont(FW_BOLD, state.scale.dpi());
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(screen, state.fixed);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(screen, &metrics);
+    SelectObject(screen, old);
+    ReleaseDC(nullptr, screen);
+    state.lineHeight = std::max<int>(1, metrics.tmHeight);
+
+    // The controls are placed in twips once the dialog exists.
+    DialogTemplate dialog(preview.title, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 100, 100);
+    DialogBoxIndirectParamW(AppInstance(), dialog.get(), owner, &PreviewProc, reinterpret_cast<LPARAM>(&state));
+    for (HFONT font : {state.font, state.fixed, state.fixedBold}) DeleteObject(font);
+}
+
+}  // namespace tulvex::win32
