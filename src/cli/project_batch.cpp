@@ -229,7 +229,10 @@ int RunProjectBatch(const Options& options, const ProjectRunner& runOne) {
             interrupted = true;
             break;
         }
-        Write(text, (ran.empty() ? "" : "\n") + Shown(text, target.job.shown, KeepControls::None) + ":\n");
+        std::string header = ran.empty() ? std::string() : std::string("\n");
+        header += Shown(text, target.job.shown, KeepControls::None);
+        header += ":\n";
+        Write(text, header);
         ProjectJob job = target.job;
         job.inBatch = true;
         job.written = &written;

@@ -269,28 +269,10 @@ void Form1::List1_SelectionChanged() {
 }
 
 void Form1::showPreview(int index) {
-    if (index < 0 || index >= m_state.entryCount() || !m_state.listEnabled()) return;
-    std::optional<EntryPreview> preview;
-    std::optional<RunError> failure;
-    // The hourglass while the run is walked over the view; off again whatever happens.
-    setBusy(true);
-    try {
-        preview = PreviewEntry(m_state, index);
-    } catch (const RunError& error) {
-        failure = error;
-    } catch (...) {
-        setBusy(false);
-        throw;
+    if (const auto preview = PreviewForWindow(m_state, *this, index)) {
+        frmPreview window(*preview, this);
+        window.exec();
     }
-    setBusy(false);
-    if (failure) {
-        MessageBoxRequest request;
-        request.text = ErrorReportText(*failure);
-        showMessage(request);
-        return;
-    }
-    frmPreview window(*preview, this);
-    window.exec();
 }
 
 void Form1::cmdStart_Click() {

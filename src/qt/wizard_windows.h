@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "conversion/conversion_windows.h"
+#include "wizard/wizard_windows_base.h"
 
 namespace tulvex {
 
@@ -11,20 +11,13 @@ class frmProgress;
 
 // The conversion run's view of the wizard: the real main window and the
 // progress window, which lives only while a run loads it.
-class WizardWindows final : public ConversionWindows {
+class WizardWindows final : public WizardWindowsBase {
 public:
     explicit WizardWindows(Form1& form);
     ~WizardWindows() override;
 
-    int entryCount() override;
-    int tickedCount() override;
-    bool isTicked(int index) override;
-    std::string entryText(int index) override;
     bool backupChecked() override;
     void setBackupChecked(bool ticked) override;
-    std::string projectPath() override;
-    std::string projectFolder() override;
-    void setMainEnabled(bool enabled) override;
 
     MsgAnswer messageBox(const MessageBoxRequest& request) override;
 
@@ -40,6 +33,7 @@ public:
     void pumpEvents(PumpPoint point) override;
 
 private:
+    void enableMainWindow(bool enabled) override;
     frmProgress& progress();
 
     Form1& m_form;

@@ -235,25 +235,7 @@ void Form1::command(int id, int code) {
 }
 
 void Form1::showPreview(int index) {
-    if (index < 0 || index >= m_state.entryCount() || !m_state.listEnabled()) return;
-    std::optional<EntryPreview> preview;
-    std::optional<RunError> failure;
-    // The hourglass while the run is walked over the in-memory view.
-    setBusy(true);
-    try {
-        preview = PreviewEntry(m_state, index);
-    } catch (const RunError& error) {
-        failure = error;
-    } catch (...) {
-        setBusy(false);
-        throw;
-    }
-    setBusy(false);
-    if (failure) {
-        showMessage({ErrorReportText(*failure), std::nullopt, MsgButtons::Ok, MsgIcon::None});
-        return;
-    }
-    ShowPreviewWindow(m_hwnd, *preview);
+    if (const auto preview = PreviewForWindow(m_state, *this, index)) ShowPreviewWindow(m_hwnd, *preview);
 }
 
 bool Form1::handleAccessKey(wchar_t key) {

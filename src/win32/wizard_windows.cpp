@@ -10,27 +10,14 @@
 
 namespace tulvex::win32 {
 
-WizardWindows::WizardWindows(Form1& form) : m_form(form) {}
+WizardWindows::WizardWindows(Form1& form) : WizardWindowsBase(form.state()), m_form(form) {}
 
 WizardWindows::~WizardWindows() = default;
 
-// The list, its ticks and the project come from the window's behaviour; only
-// the backup option is read from its control.
-int WizardWindows::entryCount() { return m_form.state().entryCount(); }
-int WizardWindows::tickedCount() { return m_form.state().tickedCount(); }
-bool WizardWindows::isTicked(int index) { return m_form.state().isTicked(index); }
-std::string WizardWindows::entryText(int index) { return m_form.state().entryText(index); }
 bool WizardWindows::backupChecked() { return m_form.backupChecked(); }
 void WizardWindows::setBackupChecked(bool ticked) { m_form.setBackupChecked(ticked); }
-std::string WizardWindows::projectPath() { return m_form.state().projectPath(); }
-std::string WizardWindows::projectFolder() { return m_form.state().projectFolder(); }
 
-void WizardWindows::setMainEnabled(bool enabled) {
-    // Disabled, the main window still receives close requests; while the run
-    // pumps events nothing may destroy it under the run's feet.
-    m_form.state().setRunActive(!enabled);
-    EnableWindow(m_form.hwnd(), enabled ? TRUE : FALSE);
-}
+void WizardWindows::enableMainWindow(bool enabled) { EnableWindow(m_form.hwnd(), enabled ? TRUE : FALSE); }
 
 MsgAnswer WizardWindows::messageBox(const MessageBoxRequest& request) {
     HWND owner = m_progress && m_progressShown ? m_progress->hwnd() : m_form.hwnd();

@@ -162,6 +162,25 @@ EntryPreview PreviewEntry(const MainWindowState& state, int index) {
     return preview;
 }
 
+std::optional<EntryPreview> PreviewForWindow(const MainWindowState& state, MainWindowView& view, int index) {
+    if (index < 0 || index >= state.entryCount() || !state.listEnabled()) return std::nullopt;
+    std::optional<EntryPreview> preview;
+    std::optional<RunError> failure;
+    view.setBusy(true);
+    try {
+        preview = PreviewEntry(state, index);
+    } catch (const RunError& error) {
+        failure = error;
+    } catch (...) {
+        view.setBusy(false);
+        throw;
+    }
+    // Off before anything is asked of the user.
+    view.setBusy(false);
+    if (failure) view.showMessage({ErrorReportText(*failure), std::nullopt, MsgButtons::Ok, MsgIcon::None});
+    return preview;
+}
+
 PreviewLineStyle StyleOf(PreviewLine::Kind kind) {
     switch (kind) {
     case PreviewLine::Kind::Removed: return {true, 0x00E0E0FF, true, 0x000000A0, false};

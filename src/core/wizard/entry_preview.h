@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,12 @@ struct EntryPreview {
 // converted, and the project file's reference as the current ticks, with
 // this entry counted as ticked, would leave it ("all ticked" or not).
 EntryPreview PreviewEntry(const MainWindowState& state, int index);
+
+// What a face's preview button and double click do: the preview of the entry
+// at `index`, made while the view shows the hourglass; nothing for an index
+// outside the list or a disabled list. An error is shown through the view
+// ("Fehler: n" and its text) instead of a preview.
+std::optional<EntryPreview> PreviewForWindow(const MainWindowState& state, MainWindowView& view, int index);
 
 // The lines of unified diffs (as ChangeDiff writes them), each with its kind.
 std::vector<PreviewLine> PreviewLines(const std::string& diff);
