@@ -193,7 +193,7 @@ int RunProjectSteps(const Options& options, const ProjectJob& job, ProjectOutcom
         if (std::find(entries.begin(), entries.end(), wanted) == entries.end())
             return UsageFailure("Kein Eintrag \"" + wanted + "\" in der Projektdatei (siehe --list).");
     }
-    if (options.restore) return RunRestoreTool(options, projectPath, report, outcome.changedCount);
+    if (options.restore) return RunRestoreTool(options, job, projectPath, report, outcome);
 
     // --scan and --check look at every member unless told which.
     const bool allByDefault = (options.scan || options.check) && options.members.empty();
