@@ -1,7 +1,11 @@
 // The built tulvex-upgrade with --json, --check, --scan and --restore over
 // several projects (a group of our own and a real one), and what a single
 // project keeps of these options.
+#include <signal.h>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <nlohmann/json.hpp>
 
@@ -27,6 +31,12 @@ json Parsed(const ToolRun& r) {
 std::vector<std::string> Texts(const json& list) {
     std::vector<std::string> texts;
     for (const auto& t : list) texts.push_back(t.get<std::string>());
+    return texts;
+}
+
+std::vector<std::string> Sorted(const json& list) {
+    std::vector<std::string> texts = Texts(list);
+    std::sort(texts.begin(), texts.end());
     return texts;
 }
 
@@ -109,6 +119,45 @@ TEST_F(BatchModesTest, JsonOverAGroupIsOneDocumentWithEachProjectsOwn) {
         EXPECT_NE(r.err.find("\nZusammenfassung:\n"), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("; mit Fehler: 1"), std::string::npos) << r.err;
     }
+}
+
+// Over a group the dry run's document is the real run's prediction: what
+// each project finds, changes and counts, after the projects before it.
+TEST_F(BatchModesTest, JsonOfADryRunOverAGroupPredictsTheRun) {
+    const json dry = Parsed(run({"--dry-run", "--all", "--json", "Shop/Shop.vbg"}));
+    EXPECT_EQ(TreeDifference(m_original, tree()), "");
+    const json real = Parsed(run({"--all", "--json", "Shop/Shop.vbg"}));
+    ASSERT_EQ(dry["projects"].size(), 2u);
+    ASSERT_EQ(real["projects"].size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(real["projects"][i]["project"].get<std::string>());
+        for (const char* key :
+             {"project", "result", "exitStatus", "runEnding", "projectWarnings", "files", "changedCount"})
+            EXPECT_EQ(dry["projects"][i][key], real["projects"][i][key]) << key;
+        // The same files, listed in another order.
+        EXPECT_EQ(Sorted(dry["projects"][i]["changedFiles"]), Sorted(real["projects"][i]["changedFiles"]));
+    }
+}
+
+// Ctrl-C over several projects with --json: still one document, the
+// interrupted project in it, the rest not run.
+TEST_F(BatchModesTest, CtrlCOverSeveralProjectsGivesOneDocument) {
+    const fs::path hold = m_dir.path() / "held";
+    StartedTool tool({"--all", "--json", "Shop/Kasse.vbp", "Shop/Lager.vbp"},
+                     {m_dir.path(), std::nullopt, ToolOutput::Captured, HoldAtOperation(1, hold)});
+    ASSERT_TRUE(WaitUntilHeld(tool, hold));
+    tool.sendSignal(SIGINT);
+    fs::remove(hold);
+    const ToolRun r = tool.wait();
+    EXPECT_EQ(r.status, 3) << r.err;
+    const json d = Parsed(r);
+    EXPECT_EQ(d["result"], "interrupted");
+    EXPECT_EQ(d["exitStatus"], 3);
+    ASSERT_EQ(d["projects"].size(), 1u) << r.out;
+    EXPECT_EQ(d["projects"][0]["project"], absolute("Shop/Kasse.vbp"));
+    EXPECT_EQ(d["projects"][0]["result"], "interrupted");
+    EXPECT_EQ(m_dir.read("Shop/Lager.frm"), m_original.at("Shop/Lager.frm"));
+    EXPECT_TRUE(r.err.ends_with("; mit Strg+C abgebrochen\n")) << r.err;
 }
 
 // 5 when any project would change, 0 when none would, 1 over 5 when one
