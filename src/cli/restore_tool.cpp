@@ -60,7 +60,8 @@ int Ended(const ConsoleWindows& windows, const RestoreResult& result, JsonReport
         outcome.message = windows.lastError();
     } else if (!result.leftAlone.empty()) {
         outcome.message = Str(result.restoredCount) +
-                          " Datei(en) wiederhergestellt; nicht wiederhergestellt, seit der Umstellung geändert: " +
+                          " Datei(en) wiederhergestellt; seit der Umstellung geändert oder gelöscht und nicht "
+                          "wiederhergestellt: " +
                           Str(static_cast<std::int64_t>(result.leftAlone.size()));
     }
     ReportRestore(windows, result, report);

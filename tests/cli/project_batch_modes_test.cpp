@@ -276,8 +276,8 @@ TEST_F(BatchModesTest, RestoreOverAGroupNamesWhatItLeftAlone) {
     EXPECT_EQ(r.err, "Nicht wiederhergestellt, seit der Umstellung geändert: Lager.frm\n");
     EXPECT_TRUE(r.out.ends_with("\nZusammenfassung:\n"
                                 "  Shop/Kasse.vbp: 3 Datei(en) wiederhergestellt\n"
-                                "  Shop/Lager.vbp: 1 Datei(en) wiederhergestellt; nicht wiederhergestellt, seit der "
-                                "Umstellung geändert: 1\n"
+                                "  Shop/Lager.vbp: 1 Datei(en) wiederhergestellt; seit der Umstellung geändert oder "
+                                "gelöscht und nicht wiederhergestellt: 1\n"
                                 "Gesamt: 4 Datei(en) wiederhergestellt in 2 Projekt(en); mit Fehler: 1\n"))
         << r.out;
 }
