@@ -57,6 +57,10 @@ protected:
     ToolRun run(const std::vector<std::string>& args) const { return RunTool(args, {m_dir.path(), std::nullopt}); }
     Tree tree() const { return Snapshot(m_dir.path()); }
     std::string absolute(const std::string& relative) const { return (m_dir.path() / relative).string(); }
+    // A file a user changed after the run: a restore leaves it alone.
+    void edit(const std::string& relative) const {
+        m_dir.write(relative, m_dir.read(relative) + "' edited after the run\r\n");
+    }
 
     TempFolder m_dir;
     Tree m_original;
@@ -270,7 +274,7 @@ TEST_F(BatchModesTest, RestoreOverAGroupAfterAGroupRun) {
 // the summary says what it did restore and how many it left.
 TEST_F(BatchModesTest, RestoreOverAGroupNamesWhatItLeftAlone) {
     ASSERT_EQ(run({"--all", "Shop/Shop.vbg"}).status, 0);
-    m_dir.write("Shop/Lager.frm", m_dir.read("Shop/Lager.frm") + "' edited after the run\r\n");
+    edit("Shop/Lager.frm");
     const ToolRun r = run({"--restore", "Shop/Shop.vbg"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Nicht wiederhergestellt, seit der Umstellung geändert: Lager.frm\n");
@@ -301,7 +305,7 @@ TEST_F(BatchModesTest, RestoreOverAGroupWithAnError) {
 // "Nein" to the question of --force is counted as not restored.
 TEST_F(BatchModesTest, RestoreOverAGroupOnATerminal) {
     ASSERT_EQ(run({"--all", "Shop/Shop.vbg"}).status, 0);
-    m_dir.write("Shop/Lager.frm", m_dir.read("Shop/Lager.frm") + "' edited after the run\r\n");
+    edit("Shop/Lager.frm");
     TerminalTool tool({"--restore", "--force", "Shop/Shop.vbg"}, m_dir.path());
     ASSERT_TRUE(tool.waitFor("[J/N] ")) << tool.screen();
     tool.type("n\n");
@@ -319,7 +323,7 @@ TEST_F(BatchModesTest, RestoreOverAGroupOnATerminal) {
 // "restore-dry-run" with its diff), the count and the files left alone.
 TEST_F(BatchModesTest, JsonOfARestoreOfOneProject) {
     ASSERT_EQ(run({"--all", "Shop/Kasse.vbp"}).status, 0);
-    m_dir.write("Shop/Kasse.frm", m_dir.read("Shop/Kasse.frm") + "' edited after the run\r\n");
+    edit("Shop/Kasse.frm");
     const Tree edited = tree();
 
     const ToolRun dryRun = run({"--dry-run", "--restore", "--json", "Shop/Kasse.vbp"});
