@@ -319,6 +319,38 @@ TEST_F(BatchModesTest, RestoreOverAGroupOnATerminal) {
         << r.out;
 }
 
+// --restore --json over a group: one document, each project's restore in
+// it with the keys of a restore, the missing project's too.
+TEST_F(BatchModesTest, JsonOfARestoreOverAGroup) {
+    ASSERT_EQ(run({"--all", "Shop/Shop.vbg"}).status, 0);
+    edit("Shop/Kasse.frm");
+    const ToolRun r = run({"--restore", "--json", "Shop/Mit.vbg"});
+    EXPECT_EQ(r.status, 1);
+    const json d = Parsed(r);
+    EXPECT_EQ(d["mode"], "restore");
+    ASSERT_EQ(d["projects"].size(), 3u) << r.out;
+    const struct {
+        std::string project;
+        std::string result;
+        json changedCount;
+        std::vector<std::string> leftAlone;
+    } expected[] = {
+        {"Shop/Lager.vbp", "done", 3, {}},
+        {"Shop/Weg.vbp", "error", nullptr, {}},
+        {"Shop/Kasse.vbp", "error", 1, {"Kasse.frm"}},
+    };
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(expected[i].project);
+        const json& p = d["projects"][i];
+        EXPECT_EQ(p["project"], absolute(expected[i].project));
+        EXPECT_EQ(p["mode"], "restore");
+        EXPECT_EQ(p["result"], expected[i].result);
+        EXPECT_EQ(p["changedCount"], expected[i].changedCount);
+        ASSERT_TRUE(p.contains("leftAlone")) << p.dump();
+        EXPECT_EQ(Texts(p["leftAlone"]), expected[i].leftAlone);
+    }
+}
+
 // One project with --json --restore: its own document, mode "restore" (or
 // "restore-dry-run" with its diff), the count and the files left alone.
 TEST_F(BatchModesTest, JsonOfARestoreOfOneProject) {
