@@ -134,7 +134,11 @@ JsonReport::JsonReport(bool enabled) : m_enabled(enabled), m_document(std::make_
 
 JsonReport::~JsonReport() = default;
 
-void JsonReport::setMode(const std::string& mode) { m_document->root["mode"] = mode; }
+void JsonReport::setMode(const std::string& mode) {
+    m_document->root["mode"] = mode;
+    // A restore's key is there in every ending, as the others are.
+    if (mode.starts_with("restore")) m_document->root["leftAlone"] = json::array();
+}
 
 void JsonReport::setProject(const std::string& nativePath) { m_document->root["project"] = JsonFileName(nativePath); }
 

@@ -15,7 +15,7 @@ namespace tulvex::cli {
 // empty when the mode has nothing for it), so scripts can rely on them:
 //
 //   tool, version      "tulvex-upgrade", its version
-//   mode               "scan", "check", "dry-run", "run" (another mode names itself)
+//   mode               "scan", "check", "dry-run", "run", "restore", "restore-dry-run"
 //   project            the project file's native path, absolute
 //   result             "done", "error", "usage", "interrupted", "backups-kept", "changes"
 //   exitStatus         the tool's exit status
@@ -31,6 +31,8 @@ namespace tulvex::cli {
 //   changedCount       the count the final report names, null without a run
 //   messages           what the tool reported on the way (errors, the final report)
 //   diff               the unified diff of --dry-run, null otherwise
+//   leftAlone          only in the modes of --restore: the files not restored
+//                      because they changed since the run
 //
 // Texts are UTF-8 (member contents decoded from Windows-1252); in a file name
 // that is not valid UTF-8 each invalid byte is written as "\xNN" and a

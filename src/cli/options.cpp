@@ -114,8 +114,9 @@ std::string UsageText() {
            "                       würde (Rückgabewert 5), und diese nennen; ohne --member\n"
            "                       alle Dateien\n"
            "  --json               das Ergebnis als ein JSON-Dokument auf der\n"
-           "                       Standardausgabe (mit --scan, --check, --dry-run oder\n"
-           "                       einer Umstellung)\n"
+           "                       Standardausgabe (mit --scan, --check, --dry-run,\n"
+           "                       --restore oder einer Umstellung); bei mehreren\n"
+           "                       Projekten ein Dokument für alle\n"
            "  --quiet              keine Fortschrittszeile\n"
            "  --restore            die Dateien aus ihren Sicherungskopien im Ordner \"_Backup\"\n"
            "                       wiederherstellen, die eine Umstellung geändert hat (mit\n"
@@ -142,10 +143,9 @@ std::string UsageText() {
            "     auf die Rückfrage von --force\n"
            "  5  --check: eine Umstellung würde Dateien ändern\n"
            "Bei mehreren Projekten: 3 nach Strg+C (die übrigen laufen dann nicht mehr),\n"
-           "sonst 1, wenn ein Projekt fehlschlug, sonst 4, wenn eines nicht umgestellt\n"
-           "wurde, sonst 5, wenn --check bei einem Änderungen fand, sonst 0; 2 nur, wenn\n"
-           "der Aufruf selbst fehlerhaft ist (auch bei einer Datei, die keine\n"
-           "Projektgruppe ist).\n";
+           "sonst 1, wenn ein Projekt fehlschlug, sonst 4 nach einem \"Nein\", sonst 5,\n"
+           "wenn --check bei einem Änderungen fand, sonst 0; 2 nur, wenn der Aufruf\n"
+           "selbst fehlerhaft ist (auch bei einer Datei, die keine Projektgruppe ist).\n";
 }
 
 }  // namespace tulvex::cli

@@ -77,12 +77,12 @@ std::optional<std::vector<Target>> CollectTargets(const Options& options) {
         for (const GroupProject& project : group.projects) {
             Target target{{"", ShownInGroup(operand, project.entry)}, project.path};
             target.job.problem = project.problem;
-            if (project.problem.empty()) {
-                try {
-                    target.job.path = Utf8(NativePath(project.path));
-                } catch (const RunError& error) {
+            // A missing project gets its path too: its JSON document names it.
+            try {
+                target.job.path = Utf8(NativePath(project.path));
+            } catch (const RunError& error) {
+                if (target.job.problem.empty())
                     target.job.problem = "Fehler: " + Str(error.number()) + " " + error.description();
-                }
             }
             found.push_back(std::move(target));
         }
@@ -131,7 +131,7 @@ struct Ran {
 struct BatchCounts {
     std::int64_t changed = 0;
     std::int64_t failures = 0;  // an error, a missing project, nothing ticked
-    std::int64_t declines = 0;  // "Nein" to overwriting backups
+    std::int64_t declines = 0;  // "Nein" to overwriting backups, or to the question of --restore --force
     std::int64_t pending = 0;   // --check: a run would change files
 };
 
@@ -153,7 +153,8 @@ std::string Summary(const std::vector<Ran>& ran, const BatchCounts& counts, cons
     summary += "Gesamt: " + (options.scan ? std::string("durchgesehen") : CountText(counts.changed, options)) + " in " +
                Str(static_cast<std::int64_t>(ran.size())) + " Projekt(en)";
     if (counts.failures) summary += "; mit Fehler: " + Str(counts.failures);
-    if (counts.declines) summary += "; nicht umgestellt: " + Str(counts.declines);
+    if (counts.declines)
+        summary += (options.restore ? "; nicht wiederhergestellt: " : "; nicht umgestellt: ") + Str(counts.declines);
     if (counts.pending) summary += "; mit Änderungen: " + Str(counts.pending);
     if (interrupted) summary += "; mit Strg+C abgebrochen";
     return summary + "\n";

@@ -64,8 +64,8 @@ bool IsSingleProject(const Options& options);
 // Runs every project that the operands name, projects and groups, in turn
 // with `runOne`, each file once, prints the summary and returns the exit
 // status: 3 after Ctrl-C (the rest does not run), else 1 when any project
-// failed, else 4 when any was declined, else 0; 2 for a usage error found
-// before any project runs.
+// failed, else 4 when any was declined, else 5 when --check found changes in
+// any, else 0; 2 for a usage error found before any project runs.
 int RunProjectBatch(const Options& options, const ProjectRunner& runOne);
 
 }  // namespace tulvex::cli

@@ -1,5 +1,7 @@
 #include "cli/restore_tool.h"
 
+#include <optional>
+
 #include "cli/console_windows.h"
 #include "cli/dry_run_report.h"
 #include "preview/overlay_file_system.h"
@@ -50,10 +52,27 @@ void ReportRestore(const ConsoleWindows& windows, const RestoreResult& result, J
     for (const auto& message : windows.messages()) report.addMessage(message);
 }
 
+// Reports the ending and returns its exit status; the summary of several
+// projects gets the count and, for a failure, what it was.
+int Ended(const ConsoleWindows& windows, const RestoreResult& result, JsonReport& report, ProjectOutcome& outcome) {
+    outcome.changedCount = result.restoredCount;
+    if (result.ending != RestoreEnding::Completed) {
+        outcome.message = windows.lastError();
+    } else if (!result.leftAlone.empty()) {
+        outcome.message = Str(result.restoredCount) +
+                          " Datei(en) wiederhergestellt; seit der Umstellung geändert oder gelöscht und nicht "
+                          "wiederhergestellt: " +
+                          Str(static_cast<std::int64_t>(result.leftAlone.size()));
+    }
+    ReportRestore(windows, result, report);
+    NameLeftAlone(result);
+    return ExitStatusOf(result);
+}
+
 }  // namespace
 
-int RunRestoreTool(const Options& options, const std::string& projectPath, JsonReport& report,
-                   std::int32_t& restoredCount) {
+int RunRestoreTool(const Options& options, const ProjectJob& job, const std::string& projectPath, JsonReport& report,
+                   ProjectOutcome& outcome) {
     ConsoleWindows::Settings console;
     console.projectPath = projectPath;
     console.projectFolder = ProjectFolderOf(projectPath);
@@ -61,6 +80,7 @@ int RunRestoreTool(const Options& options, const std::string& projectPath, JsonR
     console.dryRun = options.dryRun;
     console.showProgress = !options.quiet && IsTerminal(Stream::Err);
     console.json = report.enabled();
+    if (job.inBatch) console.progressLabel = job.shown;
     ConsoleWindows windows(std::move(console));
 
     RestoreSettings settings;
@@ -75,13 +95,13 @@ int RunRestoreTool(const Options& options, const std::string& projectPath, JsonR
         SetInterruptMode(InterruptMode::RequestAbort);
         if (!options.dryRun) {
             const RestoreResult result = RunRestore(windows, settings);
-            restoredCount = result.restoredCount;
-            ReportRestore(windows, result, report);
-            NameLeftAlone(result);
-            return ExitStatusOf(result);
+            return Ended(windows, result, report, outcome);
         }
 
-        OverlayFileSystem overlay(RealFiles());
+        std::optional<OverlayFileSystem> ownView;
+        OverlayFileSystem& overlay = job.overlay ? *job.overlay : ownView.emplace(RealFiles());
+        // What an earlier project of this invocation put back is not this one's change.
+        const ViewState earlier = StateOf(overlay);
         RestoreResult result;
         {
             ScopedFileSystem scope(overlay);
@@ -91,7 +111,7 @@ int RunRestoreTool(const Options& options, const std::string& projectPath, JsonR
             // Nothing on disk changes from here on.
             if (!report.enabled()) SetInterruptMode(InterruptMode::ExitAtOnce);
             const std::string folder = ProjectFolderOf(projectPath);
-            const std::string diff = DryRunChanges(overlay, folder.empty() ? fs::path() : NativePath(folder), {}) +
+            const std::string diff = DryRunChanges(overlay, folder.empty() ? fs::path() : NativePath(folder), {}, earlier) +
                                      Str(result.restoredCount) + " Datei(en) würden wiederhergestellt.\n";
             if (report.enabled()) {
                 report.setDiff(diff);
@@ -99,10 +119,7 @@ int RunRestoreTool(const Options& options, const std::string& projectPath, JsonR
                 Write(Stream::Out, Shown(Stream::Out, diff, KeepControls::LineFeedsAndTabs));
             }
         }
-        restoredCount = result.restoredCount;
-        ReportRestore(windows, result, report);
-        NameLeftAlone(result);
-        return ExitStatusOf(result);
+        return Ended(windows, result, report, outcome);
     } catch (const ToolInterrupted&) {
         Write(Stream::Err, "\n");
         for (const auto& message : windows.messages()) report.addMessage(message);

@@ -193,7 +193,7 @@ int RunProjectSteps(const Options& options, const ProjectJob& job, ProjectOutcom
         if (std::find(entries.begin(), entries.end(), wanted) == entries.end())
             return UsageFailure("Kein Eintrag \"" + wanted + "\" in der Projektdatei (siehe --list).");
     }
-    if (options.restore) return RunRestoreTool(options, projectPath, report, outcome.changedCount);
+    if (options.restore) return RunRestoreTool(options, job, projectPath, report, outcome);
 
     // --scan and --check look at every member unless told which.
     const bool allByDefault = (options.scan || options.check) && options.members.empty();
@@ -206,6 +206,10 @@ int RunProjectSteps(const Options& options, const ProjectJob& job, ProjectOutcom
         std::vector<std::string> looked;
         for (std::size_t i = 0; i < entries.size(); ++i)
             if (ticked[i]) looked.push_back(entries[i]);
+        // Over several projects a dry run or --check looks at the files as
+        // the projects before it left them, as the real run would find them.
+        std::optional<ScopedFileSystem> view;
+        if (job.overlay) view.emplace(*job.overlay);
         const std::optional<int> status = ScanMembers(projectPath, looked, options.scan, report);
         if (status) return *status;
     }

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "cli/shop_group.h"
 #include "cli/tool_process.h"
 #include "cli/tree_snapshot.h"
 #include "support/temp_folder.h"
@@ -15,31 +16,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kReference = "Reference=*\\G{1}#1.0#0#C:\\x\\tulvex.dll#Tulvex 1.0\r\n";
-
-std::string Member(const std::string& name, const std::string& call) {
-    return "Attribute VB_Name = \"" + name + "\"\r\nSub " + name + "(): " + call + " 1: End Sub\r\n";
-}
-
 std::string Report(int changed) {
     return std::to_string(changed) +
            " Datei(en) wurde(n) aktualisiert.\nDie jeweiligen Sicherungsdateien befinden sich im Ordner "
            "\"_BACKUP\"\n";
-}
-
-// Two projects in one folder, Kasse (the start-up project) and Lager, each
-// with a form of its own and both with Common\Gemeinsam.bas; Shop.vbg holds
-// both. So they share the folder "Shop\_Backup" and the member's backup
-// folder "Common\_Backup".
-void WriteShop(const TempFolder& dir) {
-    dir.write("Shop/Kasse.vbp",
-              "Type=Exe\r\n" + kReference + "Form=Kasse.frm\r\nModule=Gemeinsam; ..\\Common\\Gemeinsam.bas\r\n");
-    dir.write("Shop/Lager.vbp",
-              "Type=Exe\r\n" + kReference + "Form=Lager.frm\r\nModule=Gemeinsam; ..\\Common\\Gemeinsam.bas\r\n");
-    dir.write("Shop/Kasse.frm", Member("Kasse", "Tulvex.PopUp"));
-    dir.write("Shop/Lager.frm", Member("Lager", "TULVEX.INIT"));
-    dir.write("Common/Gemeinsam.bas", Member("Gemeinsam", "tulvex.version"));
-    dir.write("Shop/Shop.vbg", "VBGROUP 5.0\r\nStartupProject=Kasse.vbp\r\nProject=Lager.vbp\r\n");
 }
 
 class ProjectBatchTest : public ::testing::Test {
@@ -54,7 +34,7 @@ protected:
     std::string read(const std::string& relative) const { return m_dir.read(relative); }
 
     bool converted(const std::string& relative, const std::string& name, const std::string& call) const {
-        return read(relative) == Member(name, call);
+        return read(relative) == ShopMember(name, call);
     }
     void expectKasseConverted() const {
         EXPECT_TRUE(converted("Shop/Kasse.frm", "Kasse", "Tulvex2.PopUp"));
@@ -149,8 +129,8 @@ TEST(ProjectBatch, ExitStatusIsTheWorstEnding) {
         TempFolder dir;
         WriteShop(dir);
         // Backups from before in Lager2's folder; nothing to tick in Leer.
-        dir.write("Lager2/Lager2.vbp", "Type=Exe\r\n" + kReference + "Form=L.frm\r\n");
-        dir.write("Lager2/L.frm", Member("L", "Tulvex.PopUp"));
+        dir.write("Lager2/Lager2.vbp", "Type=Exe\r\n" + kShopReference + "Form=L.frm\r\n");
+        dir.write("Lager2/L.frm", ShopMember("L", "Tulvex.PopUp"));
         dir.write("Lager2/_Backup/Alt.frm", "from before\r\n");
         dir.write("Leer/Leer.vbp", "Type=Exe\r\n");
         std::vector<std::string> args = {"--all"};
@@ -273,7 +253,7 @@ ToolRun InterruptedAt(std::uint64_t n, const TempFolder& dir) {
 }
 
 void ExpectLagerUntouched(const TempFolder& dir) {
-    EXPECT_EQ(dir.read("Shop/Lager.frm"), Member("Lager", "TULVEX.INIT"));
+    EXPECT_EQ(dir.read("Shop/Lager.frm"), ShopMember("Lager", "TULVEX.INIT"));
     EXPECT_EQ(dir.read("Shop/Lager.vbp").find("Tulvex2"), std::string::npos);
     EXPECT_FALSE(dir.exists("Shop/_Backup/Lager.vbp"));
 }
@@ -300,11 +280,11 @@ TEST(ProjectBatch, CtrlCStopsTheRest) {
         std::string kasse;
         std::string summary;  // the start of the summary
     } cases[] = {
-        {"within Kasse", RewritingKasse, Member("Kasse", "Tulvex.PopUp"),
+        {"within Kasse", RewritingKasse, ShopMember("Kasse", "Tulvex.PopUp"),
          "\nZusammenfassung:\n"
          "  Shop/Kasse.vbp: mit Strg+C abgebrochen\n"
          "Gesamt: 1 Datei(en) aktualisiert in 1 Projekt(en); mit Strg+C abgebrochen\n"},
-        {"between the projects", KasseEnded, Member("Kasse", "Tulvex2.PopUp"),
+        {"between the projects", KasseEnded, ShopMember("Kasse", "Tulvex2.PopUp"),
          "\nZusammenfassung:\n  Shop/Kasse.vbp: 2 Datei(en) aktualisiert\n"},
     };
     for (const auto& c : cases) {

@@ -9,7 +9,6 @@
 #include "cli/tree_snapshot.h"
 #include "platform/list_order.h"
 #include "platform/paths.h"
-#include "platform/text.h"
 #include "project/project_reader.h"
 #include "support/corpus.h"
 #include "support/temp_folder.h"
@@ -18,17 +17,6 @@ namespace tulvex::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The tree without any "_Backup" folder and what it holds.
-Tree WithoutBackups(const Tree& tree) {
-    Tree kept;
-    for (const auto& [path, bytes] : tree) {
-        bool backup = false;
-        for (const auto& part : fs::path(path)) backup = backup || LowerCase(part.string()) == "_backup";
-        if (!backup) kept[path] = bytes;
-    }
-    return kept;
-}
 
 std::vector<std::string> EntriesOf(const fs::path& vbp) {
     return ListOrder(ReadProjectMembers(InternalPath(vbp.string())).entries);

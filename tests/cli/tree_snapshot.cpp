@@ -47,4 +47,14 @@ bool IsBackupCopy(const std::string& relative, const Tree& tree) {
     return false;
 }
 
+Tree WithoutBackups(const Tree& tree) {
+    Tree kept;
+    for (const auto& [path, bytes] : tree) {
+        bool backup = false;
+        for (const auto& part : fs::path(path)) backup = backup || LowerCase(part.string()) == "_backup";
+        if (!backup) kept[path] = bytes;
+    }
+    return kept;
+}
+
 }  // namespace tulvex::test

@@ -22,4 +22,7 @@ std::string TreeDifference(const Tree& expected, const Tree& actual);
 // folder of that name is the project's own.
 bool IsBackupCopy(const std::string& relative, const Tree& tree);
 
+// The tree without any "_Backup" folder (any letter case) and what it holds.
+Tree WithoutBackups(const Tree& tree);
+
 }  // namespace tulvex::test
