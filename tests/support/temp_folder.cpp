@@ -53,16 +53,24 @@ std::string TempFolder::internal(const std::string& relative) const {
     return text;
 }
 
+namespace {
+
+// Relative names in tests are UTF-8, on Windows too (where a narrow path
+// would be taken in the system's ANSI code page).
+fs::path Utf8Path(const std::string& text) { return fs::path(std::u8string(text.begin(), text.end())); }
+
+}  // namespace
+
 fs::path TempFolder::write(const std::string& relative, const std::string& bytes) const {
-    const fs::path file = m_path / relative;
+    const fs::path file = m_path / Utf8Path(relative);
     fs::create_directories(file.parent_path());
     WriteBytes(file, bytes);
     return file;
 }
 
-std::string TempFolder::read(const std::string& relative) const { return ReadBytes(m_path / relative); }
+std::string TempFolder::read(const std::string& relative) const { return ReadBytes(m_path / Utf8Path(relative)); }
 
-bool TempFolder::exists(const std::string& relative) const { return fs::exists(m_path / relative); }
+bool TempFolder::exists(const std::string& relative) const { return fs::exists(m_path / Utf8Path(relative)); }
 
 fs::path RamBackedBase() {
 #ifdef _WIN32

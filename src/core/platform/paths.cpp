@@ -90,10 +90,11 @@ NativeLookup LookUpNativePath(const std::string& internal) {
 }
 
 std::string InternalPath(const std::string& native) {
+    // Windows takes a slash for a backslash, and no name there holds one: a
+    // project given as "Kunden/Kunden.vbp" has its folder in front of the
+    // slash on both systems.
     std::string text = native;
-#ifndef _WIN32
     std::replace(text.begin(), text.end(), '/', '\\');
-#endif
     return text;
 }
 

@@ -70,7 +70,7 @@ std::string MainWindowState::projectOfGroup(const std::string& chosen) {
         } catch (const GroupFileError& error) {
             failure.text = error.what();
         } catch (const RunError& error) {
-            failure.text = "Fehler: " + Str(error.number()) + "\r\n" + error.description();
+            failure.text = ErrorReportText(error);
         }
     }
     if (!choice) {

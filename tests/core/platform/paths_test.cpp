@@ -24,6 +24,18 @@ TEST(Paths, FolderAndNameSplitAtTheLastBackslash) {
     EXPECT_EQ(NameOf("Demo.vbp"), "Demo.vbp");
 }
 
+// A native path may separate its folders by slashes on Windows too (a
+// command line, a group file's folder joined by a program); the folder of
+// such a project is in front of its last slash.
+TEST(Paths, SlashesSeparateFoldersOnEverySystem) {
+    EXPECT_EQ(InternalPath("Kunden/Kunden.vbp"), "Kunden\\Kunden.vbp");
+    EXPECT_EQ(FolderOf(InternalPath("C:\\Work/Kunden/Kunden.vbp")), "C:\\Work\\Kunden\\");
+    const std::optional<std::string> absolute = AbsoluteInternalPath("Kunden/Kunden.vbp");
+    ASSERT_TRUE(absolute.has_value());
+    EXPECT_EQ(NameOf(*absolute), "Kunden.vbp");
+    EXPECT_EQ(NameOf(FolderOf(*absolute).substr(0, FolderOf(*absolute).size() - 1)), "Kunden");
+}
+
 TEST(Paths, NativeAndInternalPathsConvert) {
     TULVEX_POSIX_ONLY();
     EXPECT_EQ(InternalPath("/home/u/Demo/Demo.vbp"), "\\home\\u\\Demo\\Demo.vbp");

@@ -105,22 +105,27 @@ TEST(ProjectGroup, DuplicatesCountOnce) {
     TempFolder dir;
     dir.write("G/A.vbp", "");
     dir.write("G/Sub/B.vbp", "");
+    std::string links;
+#ifndef _WIN32
+    // A link to a project is that project (Wine cannot make links).
     fs::create_symlink("Sub/B.vbp", dir.path() / "G" / "Link.vbp");
+    links = "Project=Link.vbp\r\n";
+#endif
     dir.write("G/Group.vbg",
               "VBGROUP 5.0\r\n"
               "Project=A.vbp\r\n"
               "Project=Sub\\B.vbp\r\n"
               "StartupProject=a.VBP\r\n"
               "Project=A.vbp\r\n"
-              "Project=Sub\\..\\A.vbp\r\n"
-              "Project=Link.vbp\r\n"
-              "Project=Gone.vbp\r\n"
-              "Project=Gone.vbp\r\n");
+              "Project=Sub\\..\\A.vbp\r\n" +
+                  links +
+                  "Project=Gone.vbp\r\n"
+                  "Project=Gone.vbp\r\n");
     const ProjectGroup group = ReadProjectGroup(dir.internal("G\\Group.vbg"), "Group.vbg");
     ExpectProjects(group, dir,
                    {{"A.vbp", "G\\A.vbp", 2, true, true},
                     {"Sub\\B.vbp", "G\\Sub\\B.vbp", 3, false, true},
-                    {"Gone.vbp", "G\\Gone.vbp", 8, false, false}});
+                    {"Gone.vbp", "G\\Gone.vbp", links.empty() ? 7 : 8, false, false}});
 }
 
 TEST(ProjectGroup, AFileThatIsNoGroupNamesFileAndLine) {

@@ -351,15 +351,21 @@ TEST_F(MainWindowStateTest, AGroupOffersItsProjectsAndThePickedOneIsChosen) {
     m_view.calls.clear();
 
     m_view.pick = 2;
-    ASSERT_EQ(m_state.projectChosen(group.string()), MainWindowState::Choice::WriteText);
+    ASSERT_EQ(m_state.projectChosen(group.string()), MainWindowState::Choice::WriteText)
+        << (m_view.choices.empty() ? std::string("no choice") : m_view.choices[0].items[2]);
     EXPECT_EQ(m_view.calls, Calls({"busy", "idle", "choice"}));
     ASSERT_EQ(m_view.choices.size(), 1u);
     const GroupChoice& choice = m_view.choices[0];
     EXPECT_EQ(choice.prompt, "Die Projektgruppe \"Shop.vbg\" enthält diese Projekte. Welches soll geladen werden?");
     EXPECT_EQ(choice.items, Entries({"Kasse.vbp", "Weg.vbp (nicht gefunden)", "..\\lager\\LAGER.vbp (Startprojekt)"}));
     EXPECT_EQ(choice.initial, 2);
-    // Found ignoring letter case; ".." stays as written, as everywhere.
+    // Found ignoring letter case; ".." stays as written, as everywhere. On
+    // Windows the system itself ignores the case, and the spelling stays too.
+#ifdef _WIN32
+    EXPECT_EQ(m_state.chosenText(), (m_folder.path() / "Shop" / ".." / "lager" / "LAGER.vbp").string());
+#else
     EXPECT_EQ(m_state.chosenText(), (m_folder.path() / "Shop" / ".." / "Lager" / "Lager.vbp").string());
+#endif
     // Nothing changes until the face writes the text.
     EXPECT_EQ(m_state.projectText(), shown.string());
     EXPECT_EQ(entries(), Entries({"a.frm"}));
