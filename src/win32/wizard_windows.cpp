@@ -55,15 +55,6 @@ const std::string& WizardWindows::progressTag() { return progress().tag(); }
 
 void WizardWindows::pumpEvents(PumpPoint point) { PumpEvents(point); }
 
-void ConnectConversionRun(Form1& form) {
-    form.setStartHandler([&form] {
-        WizardWindows windows(form);
-        StartButtonClicked(form.state(), windows);
-    });
-    form.setRestoreHandler([&form] {
-        WizardWindows windows(form);
-        RestoreButtonClicked(form.state(), windows);
-    });
-}
+void ConnectConversionRun(Form1& form) { ConnectRunButtons<WizardWindows>(form); }
 
 }  // namespace tulvex::win32

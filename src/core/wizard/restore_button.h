@@ -17,4 +17,20 @@ RestoreResult RestoreButtonClicked(MainWindowState& state, ConversionWindows& wi
 // the copies that a restore writes back) and the counts.
 void StartButtonClicked(MainWindowState& state, ConversionWindows& windows);
 
+// Wires a face's "Starten" and "Wiederherstellen…" to the two clicks above,
+// each with a fresh view of the face's windows: `Windows` is the face's
+// ConversionWindows, made from its main window `Form`, which offers state(),
+// setStartHandler() and setRestoreHandler().
+template <typename Windows, typename Form>
+void ConnectRunButtons(Form& form) {
+    form.setStartHandler([&form] {
+        Windows windows(form);
+        StartButtonClicked(form.state(), windows);
+    });
+    form.setRestoreHandler([&form] {
+        Windows windows(form);
+        RestoreButtonClicked(form.state(), windows);
+    });
+}
+
 }  // namespace tulvex
