@@ -75,14 +75,23 @@ Form1::Form1() : m_scale(SystemDpi()) {
 
     CreateWindowExW(0, kFormClass, Wide(design::kApplicationTitle).c_str(), kFormStyle, left, top, width, height,
                     nullptr, nullptr, AppInstance(), this);
-    if (m_hwnd == nullptr) RaiseError(err::OutOfMemory);
-    if (m_iconBig) SendMessageW(m_hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_iconBig));
-    if (m_iconSmall) SendMessageW(m_hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_iconSmall));
-    createControls();
+    try {
+        if (m_hwnd == nullptr) RaiseError(err::OutOfMemory);
+        if (m_iconBig) SendMessageW(m_hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_iconBig));
+        if (m_iconSmall) SendMessageW(m_hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_iconSmall));
+        createControls();
+    } catch (...) {
+        // No destructor runs for a constructor that throws: nothing may be
+        // left pointing at this object.
+        release();
+        throw;
+    }
     SetKeyboardWindow(m_hwnd, this);
 }
 
-Form1::~Form1() {
+Form1::~Form1() { release(); }
+
+void Form1::release() {
     if (m_hwnd != nullptr) {
         m_closedHandler = nullptr;
         DestroyWindow(m_hwnd);
@@ -94,6 +103,9 @@ Form1::~Form1() {
     for (HICON icon : {m_iconBig, m_iconSmall, m_openIcon}) {
         if (icon != nullptr) DestroyIcon(icon);
     }
+    m_font = m_titleFont = nullptr;
+    m_banner = nullptr;
+    m_iconBig = m_iconSmall = m_openIcon = nullptr;
 }
 
 void Form1::createControls() {

@@ -78,6 +78,8 @@ private:
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT handleList(UINT message, WPARAM wParam, LPARAM lParam);
     void createControls();
+    // Destroys the window and frees the fonts, icons and pictures.
+    void release();
 
     void cmdOpen_Click();
     void showPreview(int index);
