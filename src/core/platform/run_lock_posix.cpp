@@ -19,19 +19,19 @@
 
 #include "platform/paths.h"
 #include "platform/run_error.h"
+#include "platform/run_lock_keys.h"
 #include "platform/text.h"
 
 namespace tulvex {
 
 namespace {
 
-std::string Hex(std::uint64_t value) {
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
-    return text;
-}
+using lock_keys::Hex;
+using lock_keys::TextKey;
 
-std::string DrawToken() {
+}  // namespace
+
+std::string lock_keys::DrawToken() {
     unsigned char bytes[16] = {};
     std::size_t got = 0;
     while (got < sizeof bytes) {
@@ -54,6 +54,8 @@ std::string DrawToken() {
     return Hex(a) + Hex(b);
 }
 
+namespace {
+
 // A socket bound to a name in the abstract namespace: the name exists exactly
 // as long as the socket, which the kernel closes when the process ends.
 // Returns -1 with errno EADDRINUSE when a live socket has the name.
@@ -72,21 +74,6 @@ int BindAbstract(const std::string& name) {
         return -1;
     }
     return fd;
-}
-
-std::uint64_t Fnv1a(const std::string& text, std::uint64_t seed) {
-    std::uint64_t hash = seed;
-    for (const unsigned char c : text) {
-        hash ^= c;
-        hash *= 0x100000001b3ULL;
-    }
-    return hash;
-}
-
-// Two hashes of a text with different seeds: 128 bits keep the name short
-// enough for a socket address whatever the text.
-std::string TextKey(const std::string& text) {
-    return Hex(Fnv1a(text, 0xcbf29ce484222325ULL)) + Hex(Fnv1a(text, 0x84222325cbf29ce4ULL));
 }
 
 // Device and inode of the folder that really holds the project file, and
@@ -118,13 +105,6 @@ std::string ProjectKey(const std::string& projectPath) {
 }
 
 }  // namespace
-
-const std::string& RunToken() {
-    static const std::string token = DrawToken();
-    return token;
-}
-
-void HoldRunLock() { static const std::unique_ptr<RunLock> own = RunLock::take(RunToken()); }
 
 std::unique_ptr<RunLock> RunLock::take(const std::string& token) {
     const int fd = BindAbstract("tulvex-run-" + token);

@@ -12,19 +12,19 @@
 #include <ctime>
 #include <string>
 
+#include "platform/run_lock_keys.h"
 #include "platform/wide_text.h"
 
 namespace tulvex {
 
 namespace {
 
-std::string Hex(std::uint64_t value) {
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
-    return text;
-}
+using lock_keys::Hex;
+using lock_keys::TextKey;
 
-std::string DrawToken() {
+}  // namespace
+
+std::string lock_keys::DrawToken() {
     std::uint64_t parts[2] = {};
     for (auto& part : parts) {
         for (int half = 0; half < 2; ++half) {
@@ -40,6 +40,8 @@ std::string DrawToken() {
     }
     return Hex(parts[0]) + Hex(parts[1]);
 }
+
+namespace {
 
 // A named mutex lives as long as any handle to it; the system closes the
 // handles of a process when it ends. Null when the name exists already.
@@ -58,22 +60,9 @@ HANDLE CreateNew(const std::string& name, bool& failed) {
     return handle;
 }
 
-std::uint64_t Fnv1a(const std::wstring& text, std::uint64_t seed) {
-    std::uint64_t hash = seed;
-    for (const wchar_t c : text) {
-        hash ^= static_cast<std::uint16_t>(c);
-        hash *= 0x100000001b3ULL;
-    }
-    return hash;
-}
-
 std::wstring Lower(std::wstring text) {
     if (!text.empty()) ::CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
     return text;
-}
-
-std::string HashOf(const std::wstring& text) {
-    return Hex(Fnv1a(text, 0xcbf29ce484222325ULL)) + Hex(Fnv1a(text, 0x84222325cbf29ce4ULL));
 }
 
 // Volume serial number and file index of the folder that really holds the
@@ -101,19 +90,12 @@ std::string ProjectKey(const std::string& projectPath) {
     BY_HANDLE_FILE_INFORMATION info{};
     const bool known = handle != INVALID_HANDLE_VALUE && ::GetFileInformationByHandle(handle, &info);
     if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
-    if (!known) return HashOf(Lower(path));
+    if (!known) return TextKey(Lower(path));
     return Hex(info.dwVolumeSerialNumber) +
-           Hex((static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow) + HashOf(Lower(name));
+           Hex((static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow) + TextKey(Lower(name));
 }
 
 }  // namespace
-
-const std::string& RunToken() {
-    static const std::string token = DrawToken();
-    return token;
-}
-
-void HoldRunLock() { static const std::unique_ptr<RunLock> own = RunLock::take(RunToken()); }
 
 std::unique_ptr<RunLock> RunLock::take(const std::string& token) {
     bool failed = false;
