@@ -2,10 +2,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
-
-#include <optional>
 
 #include "conversion/conversion_windows.h"
 #include "conversion/old_name_renamer.h"
