@@ -80,4 +80,29 @@ if [ -d "$work/input" ]; then
   cp -r "$work/input" "$work/wizard"
   bash "$here/scripts/wizard-end-to-end.sh" "$win_build" "$work/wizard" "$project" "$work/expected"
 fi
+# Projects written on Cyrillic and Traditional Chinese Windows, their member
+# files stored under UTF-8 names as a checkout stores them: with --codepage
+# the Windows build finds and converts the same members as the Linux one (a
+# Big5 character whose trail byte is "T" is no old name in either).
+for cp in 1251 950; do
+  case $cp in
+    1251) written=$'\xcc\xe5\xed\xfe.bas' name='Меню.bas' comment=$'\xce\xf2\xea\xf0\xfb\xf2\xfc' ;;
+    950) written=$'\xa5\\\xaf\xe0.bas' name='功能.bas' comment=$'\xa1Tulvex.Init' ;;
+  esac
+  mkdir -p "$work/cp$cp/input"
+  printf 'Type=Exe\r\nReference=*\\G{11111111-2222-3333-4444-555555555555}#1.0#0#C:\\tulvex.dll#Tulvex 1.0\r\nModule=M; %s\r\n' \
+    "$written" >"$work/cp$cp/input/P.vbp"
+  printf 'Attribute VB_Name = "M"\r\n\x27 %s\r\nSub S()\r\n    Tulvex.PopUp Me\r\nEnd Sub\r\n' "$comment" \
+    >"$work/cp$cp/input/$name"
+  cp -r "$work/cp$cp/input" "$work/cp$cp/linux"
+  cp -r "$work/cp$cp/input" "$work/cp$cp/wine"
+  (cd "$work/cp$cp/linux" && "$linux_build/bin/tulvex-upgrade" --codepage $cp --all --no-backup P.vbp >/dev/null)
+  (cd "$work/cp$cp/wine" && "$wine" "$win_build/bin/tulvex-upgrade.exe" --codepage $cp --all --no-backup P.vbp >/dev/null)
+  if ! grep -q Tulvex2.PopUp "$work/cp$cp/linux/$name" || ! diff -r "$work/cp$cp/linux" "$work/cp$cp/wine"; then
+    echo "Code page $cp: the console run under Wine differs from Linux" >&2
+    exit 1
+  fi
+  echo "Code page $cp: the console run under Wine finds and converts the same member as on Linux"
+done
+
 echo "Windows step took $(($(date +%s) - started)) s"

@@ -148,7 +148,7 @@ void JsonReport::addScan(const ProjectScan& scan) {
     for (const auto& member : scan.members) {
         json names = json::array();
         for (const auto& n : member.oldNames)
-            names.push_back({{"line", n.line}, {"name", Cp1252ToUtf8(n.written)}, {"replacement", NewNames[n.entry]}});
+            names.push_back({{"line", n.line}, {"name", DecodeText(n.written)}, {"replacement", NewNames[n.entry]}});
         json error = nullptr;
         if (member.errorNumber != 0)
             error = {{"number", member.errorNumber}, {"description", ErrorDescription(member.errorNumber)}};

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/codepage.h"
+
 namespace tulvex::cli {
 
 namespace {
@@ -34,12 +36,10 @@ bool Flag(const std::string& arg, Options& options) {
 void CheckRestoreOptions(const Options& options) {
     if (options.force && !options.restore) throw UsageError("Die Option --force gilt nur mit --restore.");
     if (!options.restore) return;
-    const std::pair<bool, const char*> runOnly[] = {{options.list, "--list"},
-                                                    {options.all, "--all"},
-                                                    {options.noBackup, "--no-backup"},
-                                                    {options.overwriteBackups, "--overwrite-backups"},
-                                                    {options.scan, "--scan"},
-                                                    {options.check, "--check"}};
+    const std::pair<bool, const char*> runOnly[] = {
+        {options.list, "--list"},          {options.all, "--all"},
+        {options.noBackup, "--no-backup"}, {options.overwriteBackups, "--overwrite-backups"},
+        {options.scan, "--scan"},          {options.check, "--check"}};
     for (const auto& [given, name] : runOnly)
         if (given) throw UsageError(std::string("Die Option ") + name + " gilt nicht mit --restore.");
 }
@@ -64,6 +64,12 @@ Options ParseOptions(const std::vector<std::string>& args) {
             options.members.push_back(args[++i]);
         } else if (arg.starts_with("--member=")) {
             options.members.push_back(arg.substr(9));
+        } else if (arg == "--codepage" || arg.starts_with("--codepage=")) {
+            if (arg == "--codepage" && i + 1 == args.size())
+                throw UsageError("Die Option --codepage verlangt eine Nummer.");
+            const std::string given = arg == "--codepage" ? args[++i] : arg.substr(11);
+            options.codePage = ParseCodePage(given);
+            if (options.codePage == 0) throw UsageError(UnknownCodePageMessage(given));
         } else {
             throw UsageError("Unbekannte Option: " + arg);
         }
@@ -126,6 +132,10 @@ std::string UsageText() {
            "                       wiederherstellen; jede wird vorher im Ordner \"_Backup\"\n"
            "                       unter \".~tvx-bearbeitet-N-NAME\" aufbewahrt; auf einem\n"
            "                       Terminal wird vorher gefragt (J/N)\n"
+           "  --codepage N         die Codepage, in der das Projekt geschrieben wurde\n"
+           "                       (874, 932, 936, 949, 950, 1250 bis 1258); sonst gilt\n"
+           "                       die ANSI-Codepage des Systems (Windows) oder\n"
+           "                       TULVEX_CODEPAGE, ohne diese 1252\n"
            "  --help               diese Hilfe ausgeben\n"
            "  --version            die Version ausgeben\n"
            "\n"

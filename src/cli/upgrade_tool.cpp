@@ -13,6 +13,7 @@
 #include "cli/project_batch.h"
 #include "cli/restore_tool.h"
 #include "cli/shown_text.h"
+#include "platform/codepage.h"
 #include "platform/file_system.h"
 #include "platform/list_order.h"
 #include "platform/numbers.h"
@@ -99,6 +100,14 @@ int RunTool(const std::vector<std::string>& args, JsonReport& report) {
     if (options.version) {
         Write(Stream::Out, "tulvex-upgrade " TULVEX_VERSION "\n");
         return kExitCompleted;
+    }
+    // Chosen once, before any project is read: every entry, list, scan and
+    // diff of the invocation is decoded from it.
+    std::optional<RunCodePageScope> codePage;
+    if (options.codePage != 0) {
+        codePage.emplace(options.codePage);
+    } else if (std::string problem; DefaultCodePage(&problem), !problem.empty()) {
+        return UsageFailureWithReport(problem + " (Hilfe: tulvex-upgrade --help)", report);
     }
     if (IsSingleProject(options)) return RunProject(options, {options.project, options.project}, report).status;
     if (!report.enabled()) {
@@ -266,8 +275,7 @@ int RunProjectSteps(const Options& options, const ProjectJob& job, ProjectOutcom
             // Nothing on disk changes from here on.
             if (!report.enabled()) SetInterruptMode(InterruptMode::ExitAtOnce);
             const fs::path base = folder.empty() ? fs::path() : NativePath(folder);
-            const std::vector<PredictedChange> changes =
-                PredictedChanges(overlay, base, result.backupCopies, earlier);
+            const std::vector<PredictedChange> changes = PredictedChanges(overlay, base, result.backupCopies, earlier);
             std::vector<std::string> shown;
             for (const auto& change : changes) shown.push_back(change.shown);
             report.setChangedFiles(shown);

@@ -3,8 +3,8 @@
 #ifdef _WIN32
 
 #include "wizard/open_dialog_filter.h"
+#include "platform/codepage.h"
 #include "platform/text.h"
-#include "platform/wide_text.h"
 
 namespace tulvex {
 
@@ -12,23 +12,11 @@ namespace {
 
 constexpr int kFileBufferCharacters = 254;
 
-std::string ToAnsi(const std::string& utf8) {
-    const std::wstring wide = Utf8ToWide(utf8);
-    if (wide.empty()) return {};
-    const int n =
-        ::WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-    std::string ansi(static_cast<std::size_t>(n), '\0');
-    ::WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), ansi.data(), n, nullptr, nullptr);
-    return ansi;
-}
+// The dialog's ANSI texts are in the run's code page, as the project's bytes
+// are: a chosen path comes back as the same characters the project names.
+std::string ToAnsi(const std::string& utf8) { return EncodeText(utf8); }
 
-std::string FromAnsi(const std::string& ansi) {
-    if (ansi.empty()) return {};
-    const int n = ::MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(n), L'\0');
-    ::MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(), n);
-    return WideToUtf8(wide);
-}
+std::string FromAnsi(const std::string& ansi) { return DecodeText(ansi); }
 
 }  // namespace
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/codepage.h"
+
 namespace tulvex::cli {
 namespace {
 
@@ -49,6 +51,9 @@ TEST(Options, UsageErrors) {
         {"--check", "--dry-run", "P.vbp"},  //
         {"--list", "--scan", "P.vbp"},      //
         {"--json", "--list", "P.vbp"},      // --list prints entries, not JSON
+        {"--codepage", "437", "P.vbp"},     // a code page the tool does not know
+        {"--codepage=utf8", "P.vbp"},       //
+        {"P.vbp", "--codepage"},            // --codepage without its number
     };
     for (const auto& args : cases) {
         std::string shown;
@@ -68,6 +73,19 @@ TEST(Options, ScanCheckAndJson) {
     EXPECT_TRUE(AsksForJson({"--bogus", "--json"}));
     EXPECT_FALSE(AsksForJson({"--", "--json"}));
     EXPECT_FALSE(AsksForJson({"--scan", "P.vbp"}));
+}
+
+TEST(Options, CodePage) {
+    EXPECT_EQ(ParseOptions({"P.vbp"}).codePage, 0);
+    EXPECT_EQ(ParseOptions({"--codepage", "1251", "P.vbp"}).codePage, 1251);
+    EXPECT_EQ(ParseOptions({"--codepage=950", "P.vbp"}).codePage, 950);
+    try {
+        ParseOptions({"--codepage", "65001", "P.vbp"});
+        ADD_FAILURE() << "no usage error";
+    } catch (const UsageError& error) {
+        EXPECT_EQ(std::string(error.what()), UnknownCodePageMessage("65001"));
+    }
+    EXPECT_NE(UsageText().find("--codepage N"), std::string::npos);
 }
 
 }  // namespace

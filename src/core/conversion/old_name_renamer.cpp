@@ -1,14 +1,24 @@
 #include "conversion/old_name_renamer.h"
 
 #include "conversion/convert_file.h"
+#include "platform/codepage.h"
 #include "platform/text.h"
 
 namespace tulvex {
 
+std::size_t old_names::NextWholeStem(std::string_view text, std::size_t from) {
+    std::size_t at = NextStem(text, from);
+    // Asked only once a stem is found, so that a line without one costs nothing more.
+    if (at == std::string_view::npos) return at;
+    const CodePage& page = RunCodePage();
+    while (at != std::string_view::npos && !page.startsCharacter(text, at)) at = NextStem(text, at + 1);
+    return at;
+}
+
 namespace {
 
 using old_names::kStem;
-using old_names::NextStem;
+using old_names::NextWholeStem;
 
 // Whether `text` holds `lowerName` at `at`, in any ASCII letter case. The
 // member's other bytes belong to whatever code page it was written in and
@@ -24,7 +34,7 @@ bool HoldsAt(std::string_view text, std::size_t at, std::string_view lowerName) 
 // begins so, so only these places need a closer look.
 void FindStems(std::string_view text, std::vector<std::size_t>& stems) {
     stems.clear();
-    for (std::size_t at = NextStem(text, 0); at != std::string_view::npos; at = NextStem(text, at + 1))
+    for (std::size_t at = NextWholeStem(text, 0); at != std::string_view::npos; at = NextWholeStem(text, at + 1))
         stems.push_back(at);
 }
 

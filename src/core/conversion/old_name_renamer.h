@@ -35,6 +35,11 @@ inline std::size_t NextStem(std::string_view text, std::size_t from) {
     return std::string_view::npos;
 }
 
+// NextStem, but only where a character of the run's code page starts: in a
+// double-byte code page the trail byte of a character can be any of the
+// letters of "Tulvex", and such a byte begins no name.
+std::size_t NextWholeStem(std::string_view text, std::size_t from);
+
 }  // namespace old_names
 
 // Told of every old name the renamer replaces, as it replaces it: the entry

@@ -63,8 +63,8 @@ private:
 // names something the run does not know.
 void AddUnknownNames(std::string_view written, std::int32_t line, std::vector<ScanWarning>& warnings) {
     using old_names::kStem;
-    for (std::size_t at = old_names::NextStem(written, 0); at != std::string_view::npos;
-         at = old_names::NextStem(written, at + 1)) {
+    for (std::size_t at = old_names::NextWholeStem(written, 0); at != std::string_view::npos;
+         at = old_names::NextWholeStem(written, at + 1)) {
         if (at > 0 && IsIdentifierByte(written[at - 1])) continue;
         std::size_t end = at + kStem.size();
         while (end < written.size() && IsIdentifierByte(written[end])) ++end;

@@ -20,7 +20,7 @@ std::string Concat(std::initializer_list<std::string_view> pieces) {
     return out;
 }
 
-std::string Quoted(const std::string& bytes) { return Concat({"\"", Cp1252ToUtf8(bytes), "\""}); }
+std::string Quoted(const std::string& bytes) { return Concat({"\"", DecodeText(bytes), "\""}); }
 
 }  // namespace
 

@@ -1,7 +1,17 @@
 #include "platform/codepage.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+
+#include "platform/char_converter.h"
+#ifdef _WIN32
+#include "platform/windows_api.h"
+#endif
 
 namespace tulvex {
 
@@ -34,6 +44,8 @@ void AppendUtf8(std::string& out, char32_t cp) {
         out += static_cast<char>(0x80 | (cp & 0x3F));
     }
 }
+
+constexpr char32_t kReplacement = 0xFFFD;
 
 }  // namespace
 
@@ -81,6 +93,214 @@ int Cp1252ByteOf(char32_t codePoint) {
     for (std::size_t i = 0; i < kHigh.size(); ++i)
         if (kHigh[i] == codePoint) return static_cast<int>(0x80 + i);
     return -1;
+}
+
+const std::vector<int>& KnownCodePages() {
+    static const std::vector<int> numbers = {874,  932,  936,  949,  950,  1250, 1251,
+                                             1252, 1253, 1254, 1255, 1256, 1257, 1258};
+    return numbers;
+}
+
+bool IsKnownCodePage(int number) {
+    const auto& known = KnownCodePages();
+    return std::find(known.begin(), known.end(), number) != known.end();
+}
+
+int ParseCodePage(std::string_view text) {
+    if (text.empty() || text.size() > 5) return 0;
+    int number = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return 0;
+        number = number * 10 + (c - '0');
+    }
+    return IsKnownCodePage(number) ? number : 0;
+}
+
+std::string UnknownCodePageMessage(std::string_view given) {
+    std::string known;
+    const auto& numbers = KnownCodePages();
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        if (i > 0) known += i + 1 == numbers.size() ? " und " : ", ";
+        known += std::to_string(numbers[i]);
+    }
+    return "Unbekannte Codepage: " + std::string(given) + ". Bekannt sind " + known + ".";
+}
+
+char32_t LowerLetter(char32_t c) {
+    if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 0x20 : c;
+    if (c >= 0xC0 && c <= 0xDE) return c == 0xD7 ? c : c + 0x20;
+    if (c < 0x100) return c;
+    // Latin Extended-A: upper case and lower case side by side.
+    if (c == 0x130) return 'i';
+    if (c == 0x178) return 0xFF;
+    if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) return (c % 2 == 0) ? c + 1 : c;
+    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c % 2 == 1) ? c + 1 : c;
+    if (c == 0x1A0 || c == 0x1AF) return c + 1;  // Vietnamese O and U with horn
+    // Greek.
+    if (c == 0x386) return 0x3AC;
+    if (c >= 0x388 && c <= 0x38A) return c + 37;
+    if (c == 0x38C) return 0x3CC;
+    if (c == 0x38E || c == 0x38F) return c + 63;
+    if ((c >= 0x391 && c <= 0x3A1) || (c >= 0x3A3 && c <= 0x3AB)) return c + 0x20;
+    // Cyrillic.
+    if (c >= 0x400 && c <= 0x40F) return c + 0x50;
+    if (c >= 0x410 && c <= 0x42F) return c + 0x20;
+    if (c >= 0x490 && c <= 0x4BF) return (c % 2 == 0) ? c + 1 : c;
+    // Full-width Latin letters of the East Asian code pages.
+    if (c >= 0xFF21 && c <= 0xFF3A) return c + 0x20;
+    return c;
+}
+
+CodePage::CodePage(int number) : m_number(number) {
+    m_doubleByte = number == 932 || number == 936 || number == 949 || number == 950;
+    if (m_doubleByte) {
+        m_converter = std::make_unique<CharConverter>(number);
+        for (int b = 0x80; b < 256; ++b) m_lead[b] = m_converter->isLeadByte(static_cast<unsigned char>(b));
+        return;
+    }
+    if (number == 1252) {
+        for (int b = 0; b < 256; ++b) m_byteChar[b] = ByteToCodePoint(static_cast<unsigned char>(b));
+    } else {
+        CharConverter converter(number);
+        for (int b = 0; b < 256; ++b) {
+            const char byte = static_cast<char>(b);
+            char32_t cp = 0;
+            if (b < 0x80)
+                cp = static_cast<char32_t>(b);
+            else if (!converter.decode(std::string_view(&byte, 1), cp))
+                cp = b <= 0x9F ? static_cast<char32_t>(b) : kReplacement;
+            m_byteChar[b] = cp;
+        }
+    }
+    for (int b = 0x80; b < 256; ++b)
+        if (m_byteChar[b] != kReplacement) m_highBytes.emplace_back(m_byteChar[b], static_cast<std::uint8_t>(b));
+    std::sort(m_highBytes.begin(), m_highBytes.end());
+    for (int b = 0; b < 256; ++b) {
+        const int lower = byteOf(LowerLetter(m_byteChar[b]));
+        m_lower[b] = static_cast<std::uint8_t>(lower < 0 ? b : lower);
+    }
+}
+
+CodePage::~CodePage() = default;
+
+int CodePage::byteOf(char32_t codePoint) const {
+    if (codePoint < 0x80) return static_cast<int>(codePoint);
+    const auto it =
+        std::lower_bound(m_highBytes.begin(), m_highBytes.end(), std::make_pair(codePoint, std::uint8_t{0}));
+    return it != m_highBytes.end() && it->first == codePoint ? it->second : -1;
+}
+
+void CodePage::appendDecoded(std::string& out, std::string_view bytes, std::size_t& i) const {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    char32_t cp = kReplacement;
+    if (b < 0x80) {
+        cp = b;
+    } else if (m_lead[b] && i + 1 < bytes.size() && m_converter->decode(bytes.substr(i, 2), cp)) {
+        ++i;
+    } else if (!m_converter->decode(bytes.substr(i, 1), cp)) {
+        cp = kReplacement;
+    }
+    ++i;
+    AppendUtf8(out, cp);
+}
+
+std::string CodePage::toUtf8(std::string_view bytes) const {
+    std::string out;
+    out.reserve(bytes.size());
+    if (!m_doubleByte) {
+        for (const unsigned char b : bytes) AppendUtf8(out, m_byteChar[b]);
+        return out;
+    }
+    for (std::size_t i = 0; i < bytes.size();) appendDecoded(out, bytes, i);
+    return out;
+}
+
+std::string CodePage::fromUtf8(std::string_view text) const {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t cp = 0;
+        if (!NextUtf8(text, i, cp)) {
+            out += '?';
+        } else if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (m_doubleByte) {
+            const std::string bytes = m_converter->encode(cp);
+            out += bytes.empty() ? "?" : bytes;
+        } else {
+            const int b = cp == kReplacement ? -1 : byteOf(cp);
+            out += b < 0 ? '?' : static_cast<char>(b);
+        }
+    }
+    return out;
+}
+
+bool CodePage::startsCharacter(std::string_view bytes, std::size_t at) const {
+    if (!m_doubleByte) return true;
+    // No trail byte is below 0x40 and no lead byte below 0x81, so a character
+    // starts right after such a byte; parse forward from there.
+    std::size_t i = at;
+    while (i > 0 && static_cast<unsigned char>(bytes[i - 1]) >= 0x40) --i;
+    while (i < at) i += m_lead[static_cast<unsigned char>(bytes[i])] ? 2 : 1;
+    return i == at;
+}
+
+std::uint32_t CodePage::listPlace(char32_t codePoint) const {
+    const char32_t lower = LowerLetter(codePoint);
+    if (m_doubleByte) return lower;
+    int b = byteOf(lower);
+    if (b < 0) b = byteOf(codePoint);
+    return b < 0 ? 0x100 + codePoint : m_lower[static_cast<std::size_t>(b)];
+}
+
+namespace {
+
+std::mutex& RunCodePageMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+// Every code page made stays until the program ends, so that a reference
+// handed out earlier never dangles when a test chooses another.
+const CodePage& CodePageOf(int number) {
+    static std::map<int, std::unique_ptr<CodePage>> made;
+    auto& page = made[number];
+    if (!page) page = std::make_unique<CodePage>(number);
+    return *page;
+}
+
+// Read for every old name found in a double-byte run: no lock once chosen.
+std::atomic<const CodePage*> g_runCodePage{nullptr};
+
+}  // namespace
+
+const CodePage& RunCodePage() {
+    if (const CodePage* page = g_runCodePage.load(std::memory_order_acquire)) return *page;
+    const std::lock_guard lock(RunCodePageMutex());
+    if (!g_runCodePage.load()) g_runCodePage.store(&CodePageOf(DefaultCodePage()), std::memory_order_release);
+    return *g_runCodePage.load();
+}
+
+int SetRunCodePage(int number) {
+    const std::lock_guard lock(RunCodePageMutex());
+    const CodePage* before = g_runCodePage.load();
+    g_runCodePage.store(&CodePageOf(number), std::memory_order_release);
+    return before ? before->number() : DefaultCodePage();
+}
+
+int DefaultCodePage(std::string* problem) {
+#ifdef _WIN32
+    (void)problem;
+    const int system = static_cast<int>(::GetACP());
+    return IsKnownCodePage(system) ? system : 1252;
+#else
+    const char* given = std::getenv("TULVEX_CODEPAGE");
+    if (!given || !*given) return 1252;
+    const int number = ParseCodePage(given);
+    if (number != 0) return number;
+    if (problem) *problem = "TULVEX_CODEPAGE: " + UnknownCodePageMessage(given);
+    return 1252;
+#endif
 }
 
 }  // namespace tulvex

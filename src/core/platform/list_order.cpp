@@ -1,7 +1,6 @@
 #include "platform/list_order.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 
 #include "platform/codepage.h"
@@ -10,34 +9,19 @@ namespace tulvex {
 
 namespace {
 
-// Windows-1252 byte -> the byte of its lower-case letter (itself for all else).
-constexpr std::array<std::uint8_t, 256> MakeLowerTable() {
-    std::array<std::uint8_t, 256> table{};
-    for (int b = 0; b < 256; ++b) table[b] = static_cast<std::uint8_t>(b);
-    for (int b = 'A'; b <= 'Z'; ++b) table[b] = static_cast<std::uint8_t>(b + 0x20);
-    for (int b = 0xC0; b <= 0xDE; ++b)
-        if (b != 0xD7) table[b] = static_cast<std::uint8_t>(b + 0x20);  // 0xD7 is the sign ×
-    table[0x8A] = 0x9A;                                                 // Š š
-    table[0x8C] = 0x9C;                                                 // Œ œ
-    table[0x8E] = 0x9E;                                                 // Ž ž
-    table[0x9F] = 0xFF;                                                 // Ÿ ÿ
-    return table;
-}
+// After every character's place (see CodePage::listPlace): bytes that are no
+// UTF-8, in their value order.
+constexpr std::uint32_t kNotUtf8 = 0x100 + 0x110000;
 
-constexpr std::array<std::uint8_t, 256> kLower = MakeLowerTable();
-
-// After the 256 code-page places: characters outside the code page, then
-// bytes that are no UTF-8, each group in its own value order.
-constexpr std::uint32_t kOutsideCodePage = 0x100;
-constexpr std::uint32_t kNotUtf8 = kOutsideCodePage + 0x110000;
+// The place of an ASCII character, in every code page: its lower-case letter.
+std::uint32_t AsciiPlace(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 0x20u : c; }
 
 // The place of the character at `i` in the list order; moves `i` past it.
 std::uint32_t NextPlace(const std::string& text, std::size_t& i) {
     char32_t cp = 0;
     const auto lead = static_cast<unsigned char>(text[i]);
     if (!NextUtf8(text, i, cp)) return kNotUtf8 + lead;
-    const int b = Cp1252ByteOf(cp);
-    return b < 0 ? kOutsideCodePage + cp : kLower[static_cast<std::size_t>(b)];
+    return RunCodePage().listPlace(cp);
 }
 
 }  // namespace
@@ -52,8 +36,8 @@ bool ListLess(const std::string& a, const std::string& b) {
         std::uint32_t py = 0;
         if ((x | y) < 0x80) {
             // Most entries are ASCII throughout.
-            px = kLower[x];
-            py = kLower[y];
+            px = AsciiPlace(x);
+            py = AsciiPlace(y);
             ++i;
             ++j;
         } else {

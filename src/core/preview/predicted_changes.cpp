@@ -16,7 +16,7 @@ std::string Utf8(const fs::path& path) {
     return std::string(text.begin(), text.end());
 }
 
-std::string Decode(std::string_view line) { return Cp1252ToUtf8(line); }
+std::string Decode(std::string_view line) { return DecodeText(line); }
 
 }  // namespace
 

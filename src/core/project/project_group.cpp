@@ -27,7 +27,7 @@ bool ProjectEntryOfLine(std::string_view line, std::string& entry, bool& startup
     } else {
         return false;
     }
-    entry = Cp1252ToUtf8(Trim(raw));
+    entry = DecodeText(Trim(raw));
     return true;
 }
 

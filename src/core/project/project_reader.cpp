@@ -22,7 +22,7 @@ bool MemberEntryOfLine(const std::string& line, std::string& entry) {
     } else {
         return false;
     }
-    entry = Cp1252ToUtf8(Trim(raw));
+    entry = DecodeText(Trim(raw));
     return true;
 }
 

@@ -9,7 +9,7 @@ struct ProjectMembers {
     // The project file path up to and including its last backslash.
     std::string folder;
     // One entry per member line, in file order, as the project file writes the
-    // path (decoded from Windows-1252), without leading or trailing spaces.
+    // path (decoded from the run's code page), without leading or trailing spaces.
     std::vector<std::string> entries;
 };
 

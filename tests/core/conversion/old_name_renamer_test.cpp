@@ -5,6 +5,7 @@
 #include <random>
 
 #include "conversion/convert_file.h"
+#include "platform/codepage.h"
 #include "platform/text.h"
 #include "support/line_oracle.h"
 
@@ -83,6 +84,41 @@ TEST(OldNameRenamer, AgreesWithThePlainRuleOnRandomLines) {
         }
     }
     EXPECT_GT(hits, 1000);
+}
+
+TEST(OldNameRenamer, InADoubleByteCodePageANameStartsOnlyAtACharacter) {
+    const struct {
+        int codePage;
+        const char* line;
+        const char* expected;  // nullptr: the line stays
+    } cases[] = {
+        // Shift-JIS: 0x81 0x54 is one character whose trail byte is "T".
+        {932, "s = \"\x81Tulvex.Init\"", nullptr},
+        {932, "s = \"\x81Tulvex.Init\": Tulvex.Init", "s = \"\x81Tulvex.Init\": Tulvex2.Init"},
+        // 0x83 0x83 is one character; the "T" after it stands alone.
+        {932, "\x83\x83Tulvex.PopUp", "\x83\x83Tulvex2.PopUp"},
+        {932, "\x83\x83\x81Tulvex.PopUp", nullptr},
+        // After a run of double-byte characters the last one still ends in "T".
+        {932, "\x81Tulvex.Version \x81\x81\x81Tulvex.Version", nullptr},
+        // Big5: 0xA1 0x54 ends in "T", 0xA4 0xA4 is one character.
+        {950, "' \xA1Tulvex.TulvexMenuStyle", nullptr},
+        {950, "' \xA4\xA4Tulvex.TulvexMenuStyle", "' \xA4\xA4Tulvex2.TulvexMenuStyle"},
+        {950, "\xA4\xA4\xA1Tulvex.PopUp \xA4\xA4tulvex.popup", "\xA4\xA4\xA1Tulvex.PopUp \xA4\xA4Tulvex2.PopUp"},
+        // The same bytes read as Windows-1252 are two letters and a name.
+        {1252, "s = \"\x81Tulvex.Init\"", "s = \"\x81Tulvex2.Init\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const RunCodePageScope scope(c.codePage);
+        OldNameRenamer renamer;
+        const std::string* renamed = renamer.rename(c.line);
+        if (c.expected) {
+            ASSERT_NE(renamed, nullptr);
+            EXPECT_EQ(*renamed, c.expected);
+        } else {
+            EXPECT_EQ(renamed, nullptr);
+        }
+    }
 }
 
 }  // namespace

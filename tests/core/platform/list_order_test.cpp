@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/codepage.h"
+
 namespace tulvex {
 namespace {
 
@@ -81,6 +83,31 @@ TEST(ListOrder, FoldsEveryLetterOfTheCodePage) {
         for (const auto& e : c.fileOrder)
             added.insert(added.begin() + static_cast<std::ptrdiff_t>(ListInsertPosition(added, e)), e);
         EXPECT_EQ(added, c.listed);
+    }
+}
+
+TEST(ListOrder, FoldsTheLettersOfTheRunsCodePage) {
+    const struct {
+        int codePage;
+        Entries entries;
+        Entries sorted;
+    } cases[] = {
+        // By the code page's bytes, upper case folded: Ż (0xAF) as ż (0xBF), after ł (0xB3).
+        {1250, {"Żaba.cls", "Łódź.bas", "łąka.frm"}, {"łąka.frm", "Łódź.bas", "Żaba.cls"}},
+        // М (0xCC) as м (0xEC), after ж (0xE6); Ё (0xA8) as ё (0xB8).
+        {1251, {"Меню.bas", "журнал.frm", "Ёлка.cls", "меню.bas"}, {"Ёлка.cls", "журнал.frm", "Меню.bas", "меню.bas"}},
+        {1253, {"Ώρα.cls", "βοήθεια.frm", "Αρχή.bas"}, {"Αρχή.bas", "βοήθεια.frm", "Ώρα.cls"}},
+        // Double-byte: by the characters, whatever the order of their bytes (显 0xCFD4 before 菜 0xB2CB).
+        {936, {"菜单.bas", "软件.cls", "显示.frm"}, {"显示.frm", "菜单.bas", "软件.cls"}},
+        {932,
+         {"表示.frm", "ＢＡＳ.bas", "ｂａｓ.bas", "ソフト.cls", "Zz.bas"},
+         {"Zz.bas", "ソフト.cls", "表示.frm", "ＢＡＳ.bas", "ｂａｓ.bas"}},
+        {950, {"選單.bas", "軟體.cls", "功能.frm"}, {"功能.frm", "軟體.cls", "選單.bas"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.codePage);
+        const RunCodePageScope scope(c.codePage);
+        EXPECT_EQ(ListOrder(c.entries), c.sorted);
     }
 }
 

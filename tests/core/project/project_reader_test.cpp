@@ -131,5 +131,30 @@ TEST(ProjectReader, ReadsEveryCorpusProject) {
     }
 }
 
+TEST(ProjectReader, EntriesAreDecodedFromTheRunsCodePage) {
+    const struct {
+        int codePage;
+        const char* line;
+        const char* entry;
+    } cases[] = {
+        {1252,
+         "Form=\xDC"
+         "bersicht.frm",
+         "Übersicht.frm"},
+        {1251, "Module=M; \xCC\xE5\xED\xFE.bas", "Меню.bas"},
+        // The second byte of 表 is a backslash: no folder in this entry.
+        {932, "Form=\x95\\\x8E\xA6.frm", "表示.frm"},
+        {950, "Class=C; Sub\\\xA5\\\xAF\xE0.cls", "Sub\\功能.cls"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.codePage);
+        const RunCodePageScope scope(c.codePage);
+        std::string entry;
+        ASSERT_TRUE(MemberEntryOfLine(c.line, entry));
+        EXPECT_EQ(entry, c.entry);
+        EXPECT_EQ(NameOf(entry), NameOf(c.entry));
+    }
+}
+
 }  // namespace
 }  // namespace tulvex
