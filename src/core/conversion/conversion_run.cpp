@@ -22,8 +22,11 @@
 //  1. The project file's backup copy is complete and flushed (copy to a
 //     temporary name, fsync, rename) before the project file is replaced.
 //  2. The project file is replaced by a flushed temporary file renamed over it.
-//  3. For each member, its backup copy is complete and flushed before the
-//     rewriter starts; the rewriter's temporary file is flushed before it is
+//  3. For each member, its backup copy is complete and flushed, and its name
+//     made durable by a flush of the backup folder, before the rewriter
+//     starts (a new backup folder's own name comes before the file's new
+//     name in the same folder, and a folder's changes reach the disk in
+//     order); the rewriter's temporary file is flushed before it is
 //     renamed over the member. So at every moment each file under its own name
 //     is either its old content or its whole new content, and a backup copy
 //     under a member's name is always a whole copy of the original.
@@ -94,6 +97,10 @@ public:
             }
             m_hadEarlierCopy = true;
         }
+        // The copy's name must be on the disk before the file it keeps is
+        // replaced: a power cut may otherwise keep the converted file and lose
+        // the only copy of the original.
+        Files().syncFolder(backupFolder);
     }
 
     // After the rewriter: a copy of a member left unchanged goes again.
@@ -233,7 +240,7 @@ RunResult RunConversion(ConversionWindows& w) {
 
                 const MemberPath member = MemberPathOf(w.entryText(i), projectFolder);
                 changed.add(member.folder);
-                leftovers.sweepAround(member.folder + member.name);
+                std::optional<std::string> target = leftovers.sweepAround(member.folder + member.name);
                 std::optional<BackupCopy> backup;
                 if (backupsOn) {
                     const std::string backupFolder = member.backupFolder(backupRoot);
@@ -243,7 +250,7 @@ RunResult RunConversion(ConversionWindows& w) {
                     backup.emplace(member.folder + member.name, backupFolder, member.name, result.backupCopies);
                 }
 
-                const ConvertResult converted = ConvertFile(w, member.folder, member.name);
+                const ConvertResult converted = ConvertFile(w, member.folder, member.name, std::move(target));
                 if (backup) backup->finishMember(converted);
                 if (converted == ConvertResult::MemberChanged) {
                     ++result.changedCount;

@@ -136,7 +136,8 @@ std::optional<std::string> ConvertedContent(const std::string& path) {
     return out;
 }
 
-ConvertResult ConvertFile(ConversionWindows& windows, std::string folder, std::string name) {
+ConvertResult ConvertFile(ConversionWindows& windows, std::string folder, std::string name,
+                          std::optional<std::string> knownTarget) {
     const std::string member = folder + name;
     std::string temporary;
     std::optional<LineReader> reader;
@@ -148,7 +149,7 @@ ConvertResult ConvertFile(ConversionWindows& windows, std::string folder, std::s
         windows.pumpEvents(PumpPoint::Other);
 
         // A member shared through a link is replaced where it really lies.
-        const std::string target = Files().finalTarget(member);
+        const std::string target = knownTarget ? std::move(*knownTarget) : Files().finalTarget(member);
         reader.emplace(target);
         TemporaryFile created = CreateTemporarySibling(target);
         temporary = created.path;

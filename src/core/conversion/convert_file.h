@@ -95,7 +95,10 @@ private:
 // temporary file is left behind, whatever happens, and no file of another
 // name is touched.
 // A failure is shown in a message box with the file's name before
-// ConversionStopped is returned.
-ConvertResult ConvertFile(ConversionWindows& windows, std::string folder, std::string name);
+// ConversionStopped is returned. `target`, when given, is the member's final
+// target as the caller has just asked the file layer (Files().finalTarget),
+// so that the rewriter need not ask again.
+ConvertResult ConvertFile(ConversionWindows& windows, std::string folder, std::string name,
+                          std::optional<std::string> target = std::nullopt);
 
 }  // namespace tulvex

@@ -18,8 +18,7 @@ MessageBoxRequest ProjectBusyMessage() {
 }
 
 MessageBoxRequest ErrorReport(const RunError& error) {
-    return {ErrorReportText(error), std::nullopt, MsgButtons::Ok,
-            MsgIcon::None};
+    return {ErrorReportText(error), std::nullopt, MsgButtons::Ok, MsgIcon::None};
 }
 
 void OpenProgressWindow(ConversionWindows& w, int count, bool& loaded) {
@@ -73,12 +72,15 @@ void LeftoverSweep::sweep(const std::string& folder) {
     if (m_swept.insert(folder).second) RemoveLeftovers(folder);
 }
 
-void LeftoverSweep::sweepAround(const std::string& file) {
+std::optional<std::string> LeftoverSweep::sweepAround(const std::string& file) {
     sweep(FolderOf(file));
     try {
-        sweep(FolderOf(Files().finalTarget(file)));
+        std::string target = Files().finalTarget(file);
+        sweep(FolderOf(target));
+        return target;
     } catch (const RunError&) {
         // Its own folder was swept; that is all that can be known here.
+        return std::nullopt;
     }
 }
 

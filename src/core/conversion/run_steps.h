@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <set>
 #include <string>
 
@@ -51,7 +52,9 @@ public:
     // The folder of the file itself and, when it is a link, of the file it
     // names, where its temporary files are made. Never raises: a path that
     // names nothing here is reported by the operation that needs it.
-    void sweepAround(const std::string& file);
+    // Returns the file's final target (Files().finalTarget), nothing when
+    // that could not be found out.
+    std::optional<std::string> sweepAround(const std::string& file);
 
 private:
     std::set<std::string> m_swept;

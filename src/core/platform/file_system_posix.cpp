@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/fault_injection.h"
@@ -200,6 +201,7 @@ public:
             RaiseErrno(errno);
         }
         NoteNameAdded(native);
+        noteMadeHere(native);
         return std::make_unique<PosixOutputFile>(fd);
     }
 
@@ -243,6 +245,7 @@ public:
         if (S_ISDIR(st.st_mode)) RaiseError(err::FileNotFound);
         if (!S_ISLNK(st.st_mode) && IsReadOnlyMode(st.st_mode)) RaiseError(err::PathFileAccess);
         if (::unlink(native.c_str()) != 0) RaiseErrno(errno);
+        m_madeHere.erase(native.native());
         NoteNameRemoved(native);
     }
 
@@ -262,7 +265,11 @@ public:
         // cannot go into it reports the trouble.
         const auto parent = native.parent_path();
         struct stat st {};
-        if (::stat(parent.empty() ? "." : parent.c_str(), &st) == 0) static_cast<void>(TakeOwnership(native, st));
+        // A folder made in one of this user's own folders is the user's
+        // already, with the group the parent hands on or the user's own.
+        if (::stat(parent.empty() ? "." : parent.c_str(), &st) == 0 &&
+            !(st.st_uid == m_user && ((st.st_mode & S_ISGID) != 0 || st.st_gid == m_group)))
+            static_cast<void>(TakeOwnership(native, st));
     }
 
     std::string firstMatch(const std::string& pattern) override {
@@ -318,6 +325,7 @@ public:
             if (errno == ENOENT) RaiseMissing(nativeFrom);
             RaiseErrno(errno);
         }
+        m_madeHere.erase(nativeFrom.native());
         NoteNameMoved(nativeFrom, nativeTo);
     }
 
@@ -329,7 +337,8 @@ public:
         fault::Checkpoint();
         const struct stat st = StatOrRaise(NativePath(model));
         const auto native = NativePath(path);
-        if (const int e = TakeOwnership(native, st)) RaiseErrno(e);
+        if (!hasOwnerOf(native, st))
+            if (const int e = TakeOwnership(native, st)) RaiseErrno(e);
         if (::chmod(native.c_str(), (st.st_mode & 0777) | S_IWUSR) != 0) RaiseErrno(errno);
     }
 
@@ -388,13 +397,13 @@ private:
     // set-id bits. Otherwise it keeps its own.
     void renameOver(const std::string& from, const std::string& to, bool keepTargetAccess) {
         fault::Checkpoint();
-        const auto nativeFrom = NativePath(from);
-        const auto nativeTo = NativePath(to);
+        const auto [nativeFrom, nativeTo] = NativePaths(from, to);
         struct stat st {};
         if (::stat(nativeTo.c_str(), &st) == 0) {
             if (S_ISDIR(st.st_mode) || IsReadOnlyMode(st.st_mode)) RaiseError(err::PathFileAccess);
             if (keepTargetAccess) {
-                if (const int e = TakeOwnership(nativeFrom, st)) RaiseErrno(e);
+                if (!hasOwnerOf(nativeFrom, st))
+                    if (const int e = TakeOwnership(nativeFrom, st)) RaiseErrno(e);
                 if (::chmod(nativeFrom.c_str(), st.st_mode & 07777) != 0) RaiseErrno(errno);
             }
         }
@@ -402,8 +411,35 @@ private:
             if (errno == ENOENT) RaiseMissing(nativeFrom);
             RaiseErrno(errno);
         }
+        m_madeHere.erase(nativeFrom.native());
         NoteNameMoved(nativeFrom, nativeTo);
     }
+
+    // The owner and group of the files createNew made, as far as they are
+    // known for certain without asking the system again: the process's user,
+    // and the group the folder's last look says a new file gets. A file
+    // keeps its entry until it is renamed; a handful are in use at a time.
+    struct Owner {
+        uid_t user;
+        gid_t group;
+    };
+    void noteMadeHere(const std::filesystem::path& native) {
+        const auto group = GroupOfNewFilesIn(native.parent_path().native());
+        if (!group) return;
+        if (m_madeHere.size() >= kMaxMadeHere) m_madeHere.clear();
+        m_madeHere[native.native()] = {m_user, *group};
+    }
+    // Whether a file this process made already has the owner and group of
+    // `model`, so that handing it over would change nothing.
+    bool hasOwnerOf(const std::filesystem::path& native, const struct stat& model) const {
+        const auto it = m_madeHere.find(native.native());
+        return it != m_madeHere.end() && it->second.user == model.st_uid && it->second.group == model.st_gid;
+    }
+    static constexpr std::size_t kMaxMadeHere = 64;
+    std::unordered_map<std::string, Owner> m_madeHere;
+    // The tool never changes its user.
+    const uid_t m_user = ::geteuid();
+    const gid_t m_group = ::getegid();
 };
 
 }  // namespace

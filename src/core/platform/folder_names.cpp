@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <initializer_list>
@@ -78,10 +79,10 @@ public:
     // one look at the folder instead of one at the name and, for a missing
     // name, two more at the folder. Works on the text, since this is asked
     // several times for every file a run touches.
-    std::optional<std::string> lookUpRemembered(const std::string& exact, bool& missing) {
+    std::optional<std::string> lookUpRemembered(const std::string& exact, bool& missing, bool checkFolder = true) {
         const auto [folder, name] = Split(exact);
         if (name.empty() || name == "." || name == "..") return std::nullopt;
-        const Listing* listing = current(folder);
+        const Listing* listing = checkFolder ? current(folder) : remembered(folder);
         if (!listing) return std::nullopt;
         const auto it = listing->names.find(LowerCase(name));
         missing = it == listing->names.end();
@@ -89,11 +90,23 @@ public:
         return exact.substr(0, exact.size() - name.size()) + *it->second.begin();
     }
 
+    std::optional<gid_t> groupOfNewFiles(const std::string& folder) const {
+        const auto it = m_listings.find(folder.empty() ? std::string(".") : folder);
+        if (it == m_listings.end()) return std::nullopt;
+        const Stamp& s = it->second.stamp;
+        if ((s.mode & S_ISGID) != 0) return s.group;
+        if (s.group == m_group) return s.group;
+        return std::nullopt;
+    }
+
 private:
     struct Stamp {
         dev_t device = 0;
         ino_t inode = 0;
         timespec changed{};
+        // Not part of the comparison: what a file made in the folder inherits.
+        gid_t group = 0;
+        mode_t mode = 0;
     };
     // Lowered name -> the names that fold to it, in byte order.
     using Names = std::unordered_map<std::string, std::set<std::string>>;
@@ -106,7 +119,7 @@ private:
     static bool stamp(const std::string& folder, Stamp& out) {
         struct stat st {};
         if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-        out = {st.st_dev, st.st_ino, st.st_mtim};
+        out = {st.st_dev, st.st_ino, st.st_mtim, st.st_gid, st.st_mode};
         return true;
     }
     static bool same(const Stamp& a, const Stamp& b) {
@@ -129,6 +142,11 @@ private:
     static std::string first(const Names& names, const std::string& name) {
         const auto it = names.find(LowerCase(name));
         return it == names.end() ? std::string() : *it->second.begin();
+    }
+
+    Listing* remembered(const std::string& key) {
+        const auto it = m_listings.find(key);
+        return it == m_listings.end() ? nullptr : &it->second;
     }
 
     Listing* current(const std::string& key) {
@@ -178,6 +196,8 @@ private:
     }
 
     std::unordered_map<std::string, Listing> m_listings;
+    // The tool never changes its group.
+    const gid_t m_group = ::getegid();
     std::unordered_map<std::string, Stamp> m_ownChanges;
 };
 
@@ -193,6 +213,12 @@ std::string FindNameIgnoringCase(const fs::path& folder, const std::string& name
 std::optional<std::string> LookUpRememberedName(const std::string& exact, bool& missing) {
     return Names().lookUpRemembered(exact, missing);
 }
+
+std::optional<std::string> LookUpNameInCheckedFolder(const std::string& exact, bool& missing) {
+    return Names().lookUpRemembered(exact, missing, false);
+}
+
+std::optional<gid_t> GroupOfNewFilesIn(const std::string& folder) { return Names().groupOfNewFiles(folder); }
 
 void NoteNameAdded(const fs::path& native) { Names().noteAdded(native); }
 

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include <sys/types.h>
+
 // The folder listings behind the POSIX lookups ignoring case (NativePath):
 // the names of the folders that lookups went through, remembered so that a
 // run over a folder of a thousand members does not read the folder again for
@@ -20,6 +22,18 @@ std::string FindNameIgnoringCase(const std::filesystem::path& folder, const std:
 // first match ignoring case, or, when the folder holds neither, `exact`
 // itself, and then `missing` is set. Nothing when no current listing answers.
 std::optional<std::string> LookUpRememberedName(const std::string& exact, bool& missing);
+
+// The same, for a name in a folder whose listing a lookup of this very file
+// operation has just found current: answered without looking at the folder
+// again (a rename resolves both its names in one folder with one look).
+std::optional<std::string> LookUpNameInCheckedFolder(const std::string& exact, bool& missing);
+
+// The group a file made in `folder` (native, slash-separated) gets, as far as
+// the folder's last look tells it for certain: the folder's own group when it
+// hands its group on (set-group-id), the process's group when the folder has
+// that group too (so that either rule of the file system gives it). Nothing
+// when it is not known.
+std::optional<gid_t> GroupOfNewFilesIn(const std::string& folder);
 
 // The file layer reports the names it creates and removes, so that the
 // remembered listings stay current.

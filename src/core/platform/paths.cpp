@@ -89,6 +89,26 @@ NativeLookup LookUpNativePath(const std::string& internal) {
     return found;
 }
 
+std::pair<fs::path, fs::path> NativePaths(const std::string& first, const std::string& second) {
+#ifdef _WIN32
+    return {NativePath(first), NativePath(second)};
+#else
+    bool answered = false;
+    bool missing = false;
+    fs::path secondPath = ResolveIgnoringCase(second, Exists, FindNameIgnoringCase, [&](const std::string& exact) {
+        auto found = LookUpRememberedName(exact, missing);
+        answered = found.has_value();
+        return found;
+    });
+    if (!answered || FolderOf(first) != FolderOf(second)) return {NativePath(first), std::move(secondPath)};
+    // The folder's listing was found current a moment ago, by this very lookup.
+    fs::path firstPath = ResolveIgnoringCase(first, Exists, FindNameIgnoringCase, [&](const std::string& exact) {
+        return LookUpNameInCheckedFolder(exact, missing);
+    });
+    return {std::move(firstPath), std::move(secondPath)};
+#endif
+}
+
 std::string InternalPath(const std::string& native) {
     // Windows takes a slash for a backslash, and no name there holds one: a
     // project given as "Kunden/Kunden.vbp" has its folder in front of the

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 // Internal path texts use backslash separators and are joined by plain
 // concatenation; they become native paths only at a file operation.
@@ -29,6 +30,11 @@ struct NativeLookup {
     bool missing = false;
 };
 NativeLookup LookUpNativePath(const std::string& internal);
+
+// NativePath of two paths at once (a rename's): when both lie in one folder
+// whose remembered listing answers, the folder is looked at once.
+std::pair<std::filesystem::path, std::filesystem::path> NativePaths(const std::string& first,
+                                                                    const std::string& second);
 
 // The walk behind NativePath over any view of the files (the dry run's
 // in-memory one too): backslashes become slashes, each component that exists

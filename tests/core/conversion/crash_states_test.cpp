@@ -1,0 +1,274 @@
+// Power lost at any moment of a run, a restore or a run over two projects
+// that share a member: every state the disk may hold afterwards (the model is
+// described in support/crash_model_file_system.h) is checked. In each, every
+// member and project file is its old or its whole new content, every backup
+// copy that exists is the whole original, no file of the user is gone,
+// running the same again finishes the job exactly as a run that was never
+// cut, and (where copies are made) a restore gives the originals back.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <iostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "conversion/conversion_run.h"
+#include "conversion/quiet_windows.h"
+#include "conversion/restore_run.h"
+#include "support/crash_model_file_system.h"
+#include "support/reference_line.h"
+
+namespace tulvex {
+namespace {
+
+using test::CrashModelFileSystem;
+using test::Tree;
+
+const std::string kRoot = "\\crash-model\\work\\";
+const std::string kOldReference =
+    "Reference=*\\G{11111111-2222-3333-4444-555555555555}#1.0#0#C:\\Windows\\tulvex.dll#Tulvex 1.0";
+
+std::string Lines(std::initializer_list<std::string> lines) {
+    std::string text;
+    for (const auto& line : lines) text += line + "\r\n";
+    return text;
+}
+
+std::string ProjectText(const std::vector<std::string>& entries) {
+    std::string text = "Type=Exe\r\n" + kOldReference + "\r\n";
+    for (const auto& entry : entries) text += (entry.ends_with(".bas") ? "Module=M; " : "Form=") + entry + "\r\n";
+    return text;
+}
+
+// Two projects, "p" and "q", beside a member they share through "..\":
+// members in the project folder, in a sub-folder and one folder up.
+Tree Originals() {
+    return {
+        {"p\\", ""},
+        {"p\\Demo.vbp", ProjectText({"a.frm", "Sub\\b.bas", "..\\shared.bas", "clean.cls"})},
+        {"p\\a.frm", Lines({"VERSION 5.00", "Begin VB.Form A", "End", "Attribute VB_Name = \"A\"", "Tulvex.Init"})},
+        {"p\\clean.cls", Lines({"Attribute VB_Name = \"Clean\"", "Dim x"})},
+        {"p\\Sub\\", ""},
+        {"p\\Sub\\b.bas", Lines({"Attribute VB_Name = \"B\"", "Dim s As Tulvex.TulvexMenuStyle"})},
+        {"shared.bas", Lines({"Attribute VB_Name = \"Shared\"", "tulvex.popup 1"})},
+        {"q\\", ""},
+        {"q\\Lager.vbp", ProjectText({"c.bas", "..\\shared.bas"})},
+        {"q\\c.bas", Lines({"Attribute VB_Name = \"C\"", "Tulvex.Version"})},
+    };
+}
+
+const std::vector<std::string> kEntriesOfP = {"a.frm", "Sub\\b.bas", "..\\shared.bas", "clean.cls"};
+const std::vector<std::string> kEntriesOfQ = {"c.bas", "..\\shared.bas"};
+
+class ModelWindows final : public QuietWindows {
+public:
+    ModelWindows(const std::string& project, const std::vector<std::string>& entries,
+                 const std::vector<std::string>& ticked, bool backups) {
+        for (const auto& entry : entries)
+            addEntry(entry, ticked.empty() || std::find(ticked.begin(), ticked.end(), entry) != ticked.end());
+        setProject(kRoot + project, kRoot + project.substr(0, project.find('\\') + 1));
+        setBackupChecked(backups);
+    }
+};
+
+// A command as the user gives it; true when it ended as it should.
+using Command = std::function<bool()>;
+
+Command Run(std::string project, std::vector<std::string> entries, std::vector<std::string> ticked, bool backups) {
+    return [=] {
+        ModelWindows windows(project, entries, ticked, backups);
+        return RunConversion(windows).ending == RunEnding::Completed;
+    };
+}
+
+Command Restore(std::string project, std::vector<std::string> entries) {
+    return [=] {
+        ModelWindows windows(project, entries, {}, true);
+        return RunRestore(windows, {}).ending == RestoreEnding::Completed;
+    };
+}
+
+Command Both(Command first, Command second) {
+    return [=] { return first() && second(); };
+}
+
+Tree RunOn(const Tree& tree, const Command& command, bool* ok = nullptr) {
+    CrashModelFileSystem files(kRoot, tree);
+    ScopedFileSystem scope(files);
+    const bool ended = command();
+    if (ok) *ok = ended;
+    return files.liveTree();
+}
+
+bool IsBackupCopy(const std::string& path) {
+    return path.find("_Backup\\") != std::string::npos && !path.ends_with('\\');
+}
+bool IsHidden(const std::string& path) {
+    const auto slash = path.find_last_of('\\', path.size() - 2);
+    return path.compare(slash == std::string::npos ? 0 : slash + 1, 1, ".") == 0;
+}
+bool InBackupFolder(const std::string& path) { return path.find("_Backup\\") != std::string::npos; }
+
+// The file a backup copy is the copy of: "X\_Backup\n" keeps "X\n".
+std::string OriginalOf(const std::string& copy) {
+    const auto at = copy.rfind("_Backup\\");
+    return copy.substr(0, at) + copy.substr(at + 8);
+}
+// The user's files and backup copies, without the tool's hidden temporary files.
+// The paths of a tree with their sizes, for a failure's message.
+std::string Describe(const Tree& tree) {
+    std::string text;
+    for (const auto& [path, data] : tree) text += "\n  " + path + " (" + std::to_string(data.size()) + ")";
+    return text;
+}
+
+Tree Visible(const Tree& tree) {
+    Tree visible;
+    for (const auto& [path, data] : tree)
+        if (!IsHidden(path)) visible[path] = data;
+    return visible;
+}
+
+// A run again after a cut ends as an uncut run: the same files with the same
+// bytes, the same copies. A copy of a member that the cut run made and that
+// the uncut run would have let go again (the member had no old names) may
+// stay: the run again cannot tell it from a copy an earlier run made, and
+// keeps it; it is the whole original, as every copy is checked to be.
+bool SameOutcome(const Tree& again, const Tree& uncut) {
+    for (const auto& [path, data] : uncut) {
+        const auto it = again.find(path);
+        if (it == again.end() || it->second != data) return false;
+    }
+    for (const auto& [path, data] : again)
+        if (!uncut.contains(path) && !IsBackupCopy(path)) return false;
+    return true;
+}
+
+struct Scenario {
+    std::string name;
+    std::vector<Command> before;  // run uncut first
+    Command command;              // the one whose crash states are checked
+    bool restorable;              // copies are made: a restore gives the originals
+    Tree extra = {};              // files present from the start besides the projects
+};
+
+struct Outcome {
+    std::uint64_t states = 0;  // distinct crash states checked
+    std::vector<std::string> failures;
+};
+
+Outcome CheckCrashStates(const Scenario& scenario, bool ignoreFileFlushes = false, bool ignoreFolderFlushes = false) {
+    Outcome outcome;
+    Tree originals = Originals();
+    originals.insert(scenario.extra.begin(), scenario.extra.end());
+    Tree start = originals;
+    for (const auto& step : scenario.before) start = RunOn(start, step);
+    bool uncutOk = false;
+    const Tree uncut = RunOn(start, scenario.command, &uncutOk);
+    if (!uncutOk) {
+        outcome.failures.push_back("the uncut command failed");
+        return outcome;
+    }
+    const Command restore = Both(Restore("p\\Demo.vbp", kEntriesOfP), Restore("q\\Lager.vbp", kEntriesOfQ));
+    Tree restoredOriginals;
+    for (const auto& [path, data] : originals)
+        if (!InBackupFolder(path)) restoredOriginals[path] = data;
+
+    // Gathered while the command runs and checked after it, when its
+    // project lock is free again.
+    std::set<Tree> states;
+    auto fail = [&](const std::string& what) {
+        if (outcome.failures.size() < 5) outcome.failures.push_back(what);
+    };
+    auto check = [&](const Tree& state) {
+        ++outcome.states;
+        for (const auto& [path, old] : start) {
+            if (IsHidden(path) || IsBackupCopy(path) || path.ends_with('\\')) continue;
+            const auto now = state.find(path);
+            if (now == state.end()) {
+                fail(path + " is gone");
+            } else if (now->second != old && now->second != uncut.at(path)) {
+                fail(path + " is neither its old nor its whole new content");
+            }
+        }
+        for (const auto& [path, data] : state) {
+            if (IsBackupCopy(path) && !IsHidden(path) && originals.contains(OriginalOf(path)) &&
+                data != originals.at(OriginalOf(path)))
+                fail(path + " is not the whole original");
+        }
+        bool againOk = false;
+        const Tree again = RunOn(state, scenario.command, &againOk);
+        if (!againOk) fail("running it again did not end as it should, from:" + Describe(state));
+        if (!SameOutcome(again, uncut))
+            fail("running it again did not give what an uncut run gives:" + Describe(again) +
+                 "\nfrom:" + Describe(state));
+        if (scenario.restorable) {
+            Tree restored;
+            for (const auto& [path, data] : Visible(RunOn(state, restore)))
+                if (!InBackupFolder(path)) restored[path] = data;
+            if (restored != restoredOriginals) fail("a restore did not give the originals");
+        }
+    };
+
+    CrashModelFileSystem files(kRoot, start);
+    files.ignoreFileFlushes = ignoreFileFlushes;
+    files.ignoreFolderFlushes = ignoreFolderFlushes;
+    files.onChange([&] { files.forEachCrashState([&](const Tree& state) { states.insert(state); }); });
+    {
+        ScopedFileSystem scope(files);
+        states.insert(start);
+        scenario.command();
+    }
+    for (const Tree& state : states) check(state);
+    return outcome;
+}
+
+std::vector<Scenario> Scenarios() {
+    const Command all = Run("p\\Demo.vbp", kEntriesOfP, {}, true);
+    Tree earlierBackup = {{"p\\_Backup\\", ""}, {"p\\_Backup\\Demo.vbp", Originals().at("p\\Demo.vbp")}};
+    return {
+        {"a run with backups", {}, all, true},
+        {"a run without backups", {}, Run("p\\Demo.vbp", kEntriesOfP, {}, false), false},
+        {"a subset", {}, Run("p\\Demo.vbp", kEntriesOfP, {"a.frm", "..\\shared.bas"}, true), true},
+        {"the rest after a subset",
+         {Run("p\\Demo.vbp", kEntriesOfP, {"a.frm", "..\\shared.bas"}, true)},
+         Run("p\\Demo.vbp", kEntriesOfP, {"Sub\\b.bas", "clean.cls"}, true),
+         true},
+        {"a run with an earlier _Backup", {}, all, true, earlierBackup},
+        {"a restore", {all}, Restore("p\\Demo.vbp", kEntriesOfP), true},
+        {"a group of two projects sharing a member", {}, Both(all, Run("q\\Lager.vbp", kEntriesOfQ, {}, true)), true},
+    };
+}
+
+TEST(CrashStates, EveryStateAPowerCutMayLeaveIsSafeAndRecoverable) {
+    std::uint64_t total = 0;
+    for (const auto& scenario : Scenarios()) {
+        SCOPED_TRACE(scenario.name);
+        const Outcome outcome = CheckCrashStates(scenario);
+        EXPECT_EQ(outcome.failures, std::vector<std::string>{});
+        EXPECT_GT(outcome.states, 10u);
+        std::cout << "[ crash    ] " << scenario.name << ": " << outcome.states << " crash states\n";
+        total += outcome.states;
+    }
+    RecordProperty("crash_states", std::to_string(total));
+    std::cout << "[ crash    ] " << total << " crash states checked\n";
+}
+
+// The check notices a missing flush: without the flush of the files' data, or
+// without the flush of the folders, some state loses a file or its original.
+TEST(CrashStates, AMissingFlushIsNoticed) {
+    const Scenario scenario = Scenarios().front();
+    struct Case {
+        const char* what;
+        bool files;
+        bool folders;
+    };
+    for (const Case c : {Case{"file data", true, false}, Case{"folders", false, true}}) {
+        SCOPED_TRACE(c.what);
+        EXPECT_NE(CheckCrashStates(scenario, c.files, c.folders).failures, std::vector<std::string>{});
+    }
+}
+
+}  // namespace
+}  // namespace tulvex
