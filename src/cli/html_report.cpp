@@ -195,7 +195,7 @@ table { border-collapse: collapse; margin: 4px 0; }
 th, td { text-align: left; padding: 3px 8px; vertical-align: top; border-bottom: 1px solid #e2e2e2; }
 th { background: #eef3f8; font-weight: bold; }
 td.zahl, th.zahl { text-align: right; font-variant-numeric: tabular-nums; }
-table.kopf th { background: none; width: 9em; }
+table.kopf th { background: none; white-space: nowrap; padding-right: 24px; }
 table.dateien { width: 100%; }
 code, .pfad { font-family: "DejaVu Sans Mono", monospace; font-size: 9.5pt; word-break: break-all; }
 .zustand { display: inline-block; padding: 1px 8px; border-radius: 8px; font-size: 9.5pt; font-weight: normal; }
@@ -421,14 +421,12 @@ std::vector<ReportFinding> FindingsOf(const MemberScan& member) {
 
 std::string LocalDate() {
     const std::time_t now = std::time(nullptr);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
+    // Asked once, before anything else could call it: std::localtime's
+    // shared result is safe here and needs no system's own variant.
+    const std::tm* local = std::localtime(&now);
+    if (!local) return {};
     char text[32];
-    const std::size_t n = std::strftime(text, sizeof text, "%d.%m.%Y %H:%M", &local);
+    const std::size_t n = std::strftime(text, sizeof text, "%d.%m.%Y %H:%M", local);
     return std::string(text, n);
 }
 

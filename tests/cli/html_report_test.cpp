@@ -189,7 +189,11 @@ TEST(CommandLineText, QuotesWhatAShellWouldSplitOrExpand) {
 TEST(ReportPathProblem, RefusesEveryBackupFolderInAnyLetterCase) {
     const TempFolder dir;
     fs::create_directories(dir.path() / "Real" / "_backup");
-    fs::create_directory_symlink(dir.path() / "Real" / "_backup", dir.path() / "Link");
+    // Where links cannot be made (Windows without the right), the link's case checks the folder itself.
+    std::error_code noLink;
+    fs::create_directory_symlink(dir.path() / "Real" / "_backup", dir.path() / "Link", noLink);
+    if (noLink) fs::create_directories(dir.path() / "Link" / "_Backup");
+    const fs::path linked = noLink ? dir.path() / "Link" / "_Backup" : dir.path() / "Link";
     const struct {
         std::string path;
         bool refused;
@@ -197,7 +201,7 @@ TEST(ReportPathProblem, RefusesEveryBackupFolderInAnyLetterCase) {
         {"_Backup/r.html", true},
         {"x/_BACKUP/r.html", true},
         {(dir.path() / "Real" / "_backup" / "r.html").string(), true},
-        {(dir.path() / "Link" / "r.html").string(), true},
+        {(linked / "r.html").string(), true},
         {"x/_Backup/../r.html", false},
         {"x/Backup/r.html", false},
         {"x/_Backup.html", false},
