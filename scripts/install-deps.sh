@@ -10,6 +10,7 @@ packages=(
   xvfb xauth fonts-dejavu-core libxcb1-dev
   time
   nlohmann-json3-dev
+  libxml2-utils
 )
 # The Windows build: the cross compiler, Wine to run the result, GoogleTest's
 # sources to build it for Windows, xdotool to drive the wizard from outside,

@@ -64,6 +64,11 @@ Options ParseOptions(const std::vector<std::string>& args) {
             options.members.push_back(args[++i]);
         } else if (arg.starts_with("--member=")) {
             options.members.push_back(arg.substr(9));
+        } else if (arg == "--report" || arg.starts_with("--report=")) {
+            if (arg == "--report" && i + 1 == args.size())
+                throw UsageError("Die Option --report verlangt einen Dateinamen.");
+            options.report = arg == "--report" ? args[++i] : arg.substr(9);
+            if (options.report.empty()) throw UsageError("Die Option --report verlangt einen Dateinamen.");
         } else if (arg == "--codepage" || arg.starts_with("--codepage=")) {
             if (arg == "--codepage" && i + 1 == args.size())
                 throw UsageError("Die Option --codepage verlangt eine Nummer.");
@@ -123,6 +128,10 @@ std::string UsageText() {
            "                       Standardausgabe (mit --scan, --check, --dry-run,\n"
            "                       --restore oder einer Umstellung); bei mehreren\n"
            "                       Projekten ein Dokument für alle\n"
+           "  --report DATEI       einen Bericht als HTML-Seite in DATEI schreiben (mit\n"
+           "                       jeder Art des Aufrufs): je Projekt sein Zustand, seine\n"
+           "                       Dateien mit alten Namen und Warnungen, die\n"
+           "                       Sicherungskopien, die Summen und ein Diagramm\n"
            "  --quiet              keine Fortschrittszeile\n"
            "  --restore            die Dateien aus ihren Sicherungskopien im Ordner \"_Backup\"\n"
            "                       wiederherstellen, die eine Umstellung geändert hat (mit\n"

@@ -21,6 +21,7 @@ struct Options {
     bool force = false;    // --force: with --restore, also files edited since the run
     bool help = false;
     bool version = false;
+    std::string report;                 // --report DATEI: the HTML page of the invocation; empty: none
     int codePage = 0;                   // --codepage N; 0: the default (see DefaultCodePage)
     std::string project;                // the first of them
     std::vector<std::string> projects;  // native paths of projects and groups, as given, in order

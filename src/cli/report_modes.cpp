@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <set>
 
+#include "cli/html_report.h"
 #include "cli/scan_report.h"
 #include "cli/shown_text.h"
 #include "cli/upgrade_tool.h"
@@ -67,6 +68,7 @@ std::optional<int> ScanMembers(const std::string& projectPath, const std::vector
     if (!report.enabled()) SetInterruptMode(InterruptMode::ExitAtOnce);
     if (InterruptRequested()) return kExitInterrupted;
     report.addScan(scan);
+    if (HtmlReport* page = ActiveHtmlReport()) page->addScan(scan);
     if (!printScan) return std::nullopt;
     if (!report.enabled()) Write(Stream::Out, Shown(Stream::Out, ScanReport(scan), KeepControls::LineFeedsAndTabs));
     return kExitCompleted;
@@ -74,7 +76,8 @@ std::optional<int> ScanMembers(const std::string& projectPath, const std::vector
 
 RunResult RealRun(ConsoleWindows& windows, const std::string& projectFolder, JsonReport& report) {
     // Without a report the run is the plain run: no layer, no extra look at the files.
-    if (!report.enabled()) return RunConversion(windows);
+    HtmlReport* page = ActiveHtmlReport();
+    if (!report.enabled() && !page) return RunConversion(windows);
     ReplacedFiles files;
     RunResult result;
     {
@@ -106,6 +109,7 @@ RunResult RealRun(ConsoleWindows& windows, const std::string& projectFolder, Jso
         changed.push_back(Utf8(relative.empty() ? path : relative));
     }
     report.setChangedFiles(changed);
+    if (page) page->setChangedFiles(changed);
     return result;
 }
 

@@ -4,6 +4,7 @@
 
 #include "cli/console_windows.h"
 #include "cli/dry_run_report.h"
+#include "cli/html_report.h"
 #include "preview/overlay_file_system.h"
 #include "cli/shown_text.h"
 #include "cli/upgrade_tool.h"
@@ -44,9 +45,10 @@ namespace {
 // What --json tells of a restore: the count, the files left alone, the
 // messages, and the diff of a dry run.
 void ReportRestore(const ConsoleWindows& windows, const RestoreResult& result, JsonReport& report) {
-    if (!report.enabled()) return;
     std::vector<std::string> leftAlone;
     for (const auto& file : result.leftAlone) leftAlone.push_back(file.shown);
+    if (HtmlReport* page = ActiveHtmlReport()) page->setLeftAlone(leftAlone);
+    if (!report.enabled()) return;
     report.setList("leftAlone", leftAlone);
     report.setCount(result.restoredCount);
     for (const auto& message : windows.messages()) report.addMessage(message);
@@ -111,8 +113,9 @@ int RunRestoreTool(const Options& options, const ProjectJob& job, const std::str
             // Nothing on disk changes from here on.
             if (!report.enabled()) SetInterruptMode(InterruptMode::ExitAtOnce);
             const std::string folder = ProjectFolderOf(projectPath);
-            const std::string diff = DryRunChanges(overlay, folder.empty() ? fs::path() : NativePath(folder), {}, earlier) +
-                                     Str(result.restoredCount) + " Datei(en) würden wiederhergestellt.\n";
+            const std::string diff =
+                DryRunChanges(overlay, folder.empty() ? fs::path() : NativePath(folder), {}, earlier) +
+                Str(result.restoredCount) + " Datei(en) würden wiederhergestellt.\n";
             if (report.enabled()) {
                 report.setDiff(diff);
             } else {

@@ -9,6 +9,7 @@
 #include "cli/json_report.h"
 #include "cli/report_modes.h"
 #include "cli/dry_run_report.h"
+#include "cli/html_report.h"
 #include "cli/options.h"
 #include "cli/project_batch.h"
 #include "cli/restore_tool.h"
@@ -48,6 +49,7 @@ int UsageFailureWithReport(const std::string& message, JsonReport& report) {
 fs::path NativeArgument(const std::string& text) { return fs::path(std::u8string(text.begin(), text.end())); }
 
 int RunTool(const std::vector<std::string>& args, JsonReport& report);
+int RunProjects(const Options& options, JsonReport& report);
 ProjectOutcome RunProject(const Options& options, const ProjectJob& job, JsonReport& report);
 int RunProjectSteps(const Options& options, const ProjectJob& job, ProjectOutcome& outcome, JsonReport& report);
 
@@ -109,6 +111,19 @@ int RunTool(const std::vector<std::string>& args, JsonReport& report) {
     } else if (std::string problem; DefaultCodePage(&problem), !problem.empty()) {
         return UsageFailureWithReport(problem + " (Hilfe: tulvex-upgrade --help)", report);
     }
+    if (options.report.empty()) return RunProjects(options, report);
+    if (const std::string problem = ReportPathProblem(options.report); !problem.empty())
+        return UsageFailureWithReport(problem, report);
+    HtmlReport page(options, args);
+    const ScopedHtmlReport pageScope(page);
+    // The page is written in every ending, Ctrl-C included, as the JSON document is.
+    SetInterruptMode(InterruptMode::RequestAbort);
+    const int status = page.finish(RunProjects(options, report));
+    if (!page.problem().empty()) report.addMessage(page.problem());
+    return status;
+}
+
+int RunProjects(const Options& options, JsonReport& report) {
     if (IsSingleProject(options)) return RunProject(options, {options.project, options.project}, report).status;
     if (!report.enabled()) {
         return RunProjectBatch(options, [&](const ProjectJob& job) { return RunProject(options, job, report); });
@@ -129,7 +144,10 @@ int RunTool(const std::vector<std::string>& args, JsonReport& report) {
 
 ProjectOutcome RunProject(const Options& options, const ProjectJob& job, JsonReport& report) {
     ProjectOutcome outcome;
+    HtmlReport* page = ActiveHtmlReport();
+    if (page) page->beginProject(job.shown);
     outcome.status = RunProjectSteps(options, job, outcome, report);
+    if (page) page->endProject(outcome);
     return outcome;
 }
 
@@ -190,6 +208,7 @@ int RunProjectSteps(const Options& options, const ProjectJob& job, ProjectOutcom
     if (InterruptRequested()) return kExitInterrupted;
 
     if (options.list) {
+        if (HtmlReport* page = ActiveHtmlReport()) page->addListing(projectPath, entries);
         const bool terminal = IsTerminal(Stream::Out);
         std::string listing;
         for (const auto& entry : entries)
@@ -211,7 +230,7 @@ int RunProjectSteps(const Options& options, const ProjectJob& job, ProjectOutcom
         for (std::size_t i = 0; i < entries.size(); ++i) ticked[i] = ticked[i] || entries[i] == wanted;
     }
 
-    if (options.scan || report.enabled()) {
+    if (options.scan || report.enabled() || ActiveHtmlReport()) {
         std::vector<std::string> looked;
         for (std::size_t i = 0; i < entries.size(); ++i)
             if (ticked[i]) looked.push_back(entries[i]);
@@ -279,6 +298,7 @@ int RunProjectSteps(const Options& options, const ProjectJob& job, ProjectOutcom
             std::vector<std::string> shown;
             for (const auto& change : changes) shown.push_back(change.shown);
             report.setChangedFiles(shown);
+            if (HtmlReport* page = ActiveHtmlReport()) page->setChangedFiles(shown);
             if (options.check) {
                 if (!report.enabled())
                     Write(Stream::Out, Shown(Stream::Out, CheckReport(shown, result), KeepControls::LineFeedsAndTabs));

@@ -88,5 +88,21 @@ TEST(Options, CodePage) {
     EXPECT_NE(UsageText().find("--codepage N"), std::string::npos);
 }
 
+TEST(Options, ReportTakesAFileName) {
+    EXPECT_EQ(ParseOptions({"--report", "b.html", "P.vbp"}).report, "b.html");
+    EXPECT_EQ(ParseOptions({"--scan", "--report=Bericht vom Mai.html", "P.vbp"}).report, "Bericht vom Mai.html");
+    EXPECT_EQ(ParseOptions({"P.vbp"}).report, "");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"P.vbp", "--report"}, std::vector<std::string>{"--report=", "P.vbp"}}) {
+        try {
+            ParseOptions(args);
+            ADD_FAILURE() << args.front();
+        } catch (const UsageError& error) {
+            EXPECT_STREQ(error.what(), "Die Option --report verlangt einen Dateinamen.");
+        }
+    }
+    EXPECT_NE(UsageText().find("--report DATEI"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tulvex::cli

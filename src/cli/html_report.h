@@ -1,0 +1,128 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/options.h"
+#include "cli/project_batch.h"
+#include "conversion/project_scan.h"
+
+// --report DATEI.html: one page that keeps what an invocation did, for any
+// mode. The modes fill plain data (ReportData) while they run; the page is
+// made from that data alone and written once at the end.
+namespace tulvex::cli {
+
+enum class ReportMode { List, Scan, Check, DryRun, Run, Restore, RestoreDryRun };
+
+ReportMode ReportModeOf(const Options& options);
+
+// A line of a file that a look at it found: an old name or a warning.
+struct ReportFinding {
+    std::int32_t line = 0;  // counted from 1; 0 for the file as a whole
+    std::string text;       // UTF-8 as far as it goes; the page mends the rest
+    bool warning = false;
+};
+
+struct ReportMember {
+    std::string entry;    // as the list shows it
+    std::string shown;    // the file's path as --scan names it
+    std::string problem;  // why it cannot be converted; empty when it can
+    std::size_t oldNames = 0;
+    std::size_t warnings = 0;
+    std::vector<ReportFinding> findings;  // by line, names before warnings
+};
+
+struct ReportProject {
+    std::string shown;          // as the command line or its group names it
+    bool looked = false;        // its members were looked at (a scan)
+    bool oldReference = false;  // its project file holds the version 1 reference
+    int status = 0;             // the exit status of the project alone
+    std::string message;        // what ended it, when it failed
+    std::int32_t count = 0;     // files changed, or restored (or that would be)
+    std::string projectShown;   // the project file, as --scan names it
+    std::vector<ReportFinding> projectFindings;
+    std::vector<ReportMember> members;
+    std::vector<std::string> changedFiles;  // that changed, or would change
+    std::vector<std::string> backupCopies;  // native paths
+    std::vector<std::string> leftAlone;     // a restore: files edited since the run
+    // The file in which a run keeps the record of what it changed, beside
+    // its backups; empty while the run keeps none.
+    std::string record;
+
+    std::size_t oldNames() const;
+    std::size_t warnings() const;
+};
+
+struct ReportData {
+    std::string date;     // local time, "TT.MM.JJJJ HH:MM"
+    std::string version;  // of the tool
+    std::string command;  // the command line, as a shell would take it
+    ReportMode mode = ReportMode::Run;
+    int exitStatus = 0;
+    std::vector<ReportProject> projects;  // in the order they ran
+};
+
+// The page: XHTML-compatible HTML5 in UTF-8, self-contained (its style and
+// its chart inline, no script, nothing loaded), made to print on A4. Every
+// text is escaped; bytes that are no valid UTF-8 are shown as "\xNN".
+std::string HtmlReportPage(const ReportData& data);
+
+// The command line as a POSIX shell would take it back: "tulvex-upgrade" and
+// each argument, quoted where it has to be.
+std::string CommandLineText(const std::vector<std::string>& args);
+
+// Why the page may not be written to `nativePath`: it lies in a "_Backup"
+// folder (a German line); empty when it may.
+std::string ReportPathProblem(const std::string& nativePath);
+
+// Writes the page as every file is written (a temporary file beside it,
+// flushed, renamed over the name); the German message when it cannot.
+std::optional<std::string> WriteReportPage(const std::string& nativePath, const std::string& page);
+
+// Gathers the data while the projects run. One is active at a time
+// (ScopedHtmlReport); the modes find it with ActiveHtmlReport().
+class HtmlReport {
+public:
+    HtmlReport(const Options& options, const std::vector<std::string>& args);
+
+    void beginProject(const std::string& shown);
+    void addScan(const ProjectScan& scan);
+    // --list: the entries, with what a look at their files finds.
+    void addListing(const std::string& projectPath, const std::vector<std::string>& entries);
+    void setChangedFiles(const std::vector<std::string>& shownPaths);
+    void setLeftAlone(const std::vector<std::string>& shownPaths);
+    void endProject(const ProjectOutcome& outcome);
+
+    const ReportData& data() const { return m_data; }
+
+    // Writes the page for the invocation's exit status; returns the status
+    // the tool ends with (1 when the page cannot be written, after saying so).
+    int finish(int exitStatus);
+    // Why the page could not be written; empty when it was.
+    const std::string& problem() const { return m_problem; }
+
+private:
+    ReportProject& current();
+
+    std::string m_path;
+    ReportData m_data;
+    bool m_open = false;
+    std::string m_problem;
+};
+
+HtmlReport* ActiveHtmlReport();
+
+class ScopedHtmlReport {
+public:
+    explicit ScopedHtmlReport(HtmlReport& report);
+    ~ScopedHtmlReport();
+    ScopedHtmlReport(const ScopedHtmlReport&) = delete;
+    ScopedHtmlReport& operator=(const ScopedHtmlReport&) = delete;
+
+private:
+    HtmlReport* m_previous;
+};
+
+}  // namespace tulvex::cli
