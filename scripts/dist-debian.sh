@@ -15,8 +15,9 @@ for exe in tulvex-wizard tulvex-upgrade; do
 done
 # The package's times are the commit's date (dpkg-deb takes them from here).
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-  SOURCE_DATE_EPOCH=$(git -C "$here" log -1 --format=%ct 2>/dev/null) ||
+  [ "$(git -C "$here" rev-parse --show-toplevel 2>/dev/null)" = "$here" ] ||
     { echo "dist-debian: no git history here and SOURCE_DATE_EPOCH is not set" >&2; exit 1; }
+  SOURCE_DATE_EPOCH=$(git -C "$here" log -1 --format=%ct)
 fi
 export SOURCE_DATE_EPOCH
 

@@ -13,8 +13,8 @@ name=tulvex-2.0-windows-x64
 # tarball) SOURCE_DATE_EPOCH says it, as reproducible builds agree to.
 if [ -n "${SOURCE_DATE_EPOCH:-}" ]; then
   epoch=$SOURCE_DATE_EPOCH
-elif epoch=$(git -C "$here" log -1 --format=%ct 2>/dev/null) && [ -n "$epoch" ]; then
-  :
+elif [ "$(git -C "$here" rev-parse --show-toplevel 2>/dev/null)" = "$here" ]; then
+  epoch=$(git -C "$here" log -1 --format=%ct)
 else
   echo "dist-windows: no git history here and SOURCE_DATE_EPOCH is not set; cannot date the zip" >&2
   exit 1
