@@ -44,6 +44,13 @@ build-windows:
 test-windows: build build-windows
 	@bash scripts/test-windows.sh $(WINDOWS_DIR) $(BUILD_DIR)
 
-# The zip a Windows user downloads: both programs and a German read-me.
+# The zip a Windows user downloads: both programs and a German read-me, the
+# same bytes from the same commit, with SHA256SUMS beside it.
 dist-windows: build-windows
 	@bash scripts/dist-windows.sh $(WINDOWS_DIR)
+
+# The package a Debian user installs, $(BUILD_DIR)/tulvex_2.0.0_amd64.deb.
+.PHONY: dist-debian
+dist-debian: build
+	@bash scripts/install-deps.sh --debian
+	@bash scripts/dist-debian.sh $(BUILD_DIR)

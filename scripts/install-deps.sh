@@ -14,11 +14,17 @@ packages=(
 )
 # The Windows build: the cross compiler, Wine to run the result, GoogleTest's
 # sources to build it for Windows, xdotool to drive the wizard from outside,
-# and the German locale, in which Wine's message boxes say "Ja" and "Nein".
+# the German locale, in which Wine's message boxes say "Ja" and "Nein", and
+# zip for packing the download.
 windows=false
 if [ "${1:-}" = "--windows" ]; then
   windows=true
-  packages+=(g++-mingw-w64-x86-64-posix wine64 googletest xdotool locales)
+  packages+=(g++-mingw-w64-x86-64-posix wine64 googletest xdotool locales zip)
+fi
+# The Debian package: dpkg-shlibdeps for its dependencies, lintian to judge
+# it, and man to render its manual page in the package's test.
+if [ "${1:-}" = "--debian" ]; then
+  packages+=(dpkg-dev lintian man-db groff-base)
 fi
 if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
 

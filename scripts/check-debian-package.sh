@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Tests the Debian package as a user gets it: unpacked into a temporary root,
+# its console tool runs and tells its version, its manual page renders and
+# names every option the tool's --help names, the wizard's desktop entry
+# finds the program and the icon, and lintian reports no error.
+# Usage: check-debian-package.sh DEB
+set -euo pipefail
+deb=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+[ -f "$deb" ] || { echo "$1: no such package" >&2; exit 1; }
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+failures=0
+fail() { echo "FAILED: $*" >&2; failures=$((failures + 1)); }
+
+dpkg -x "$deb" "$root"
+version=$(dpkg-deb -f "$deb" Version)
+tool=$root/usr/bin/tulvex-upgrade
+shown=$("$tool" --version) || fail "tulvex-upgrade --version ended with $?"
+[ "$shown" = "tulvex-upgrade $version" ] || fail "tulvex-upgrade --version said '$shown', not 'tulvex-upgrade $version'"
+[ -x "$root/usr/bin/tulvex-wizard" ] || fail "no usr/bin/tulvex-wizard"
+
+# The page renders without a groff warning, in German, with every section.
+page=$root/usr/share/man/de/man1/tulvex-upgrade.1.gz
+[ -f "$page" ] || fail "no manual page tulvex-upgrade(1) in usr/share/man/de/man1"
+rendered=$root/rendered.txt
+warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >"$rendered") || fail "man -l ended with $?"
+[ -z "$warnings" ] || fail "man -l warned: $warnings"
+for heading in BEZEICHNUNG ÜBERSICHT BESCHREIBUNG OPTIONEN RÜCKGABEWERT BEISPIELE "SIEHE AUCH"; do
+  grep -q "^$heading\$" "$rendered" || fail "the manual page has no section $heading"
+done
+# It follows the --help text: every option there is described on the page,
+# and every exit status the help lists is on it too.
+help=$("$tool" --help)
+for option in $(grep -o '^  --[a-z-]*' <<<"$help"); do
+  grep -q "^       $option\b" "$rendered" || fail "the manual page does not describe $option"
+done
+for status in $(sed -n '/^Rückgabewerte:/,/^Bei/s/^  \([0-9]\)  .*/\1/p' <<<"$help"); do
+  grep -q "^       $status\b" "$rendered" || fail "the manual page does not list exit status $status"
+done
+
+# The desktop entry starts a program the package holds, with its icon.
+entry=$root/usr/share/applications/tulvex-wizard.desktop
+exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")
+icon_name=$(sed -n 's/^Icon=//p' "$entry")
+[ -x "$root/usr/bin/$exec_name" ] || fail "the desktop entry starts '$exec_name', which the package does not hold"
+compgen -G "$root/usr/share/icons/hicolor/*/apps/$icon_name.*" >/dev/null || fail "no icon '$icon_name' in the package"
+
+# Errors fail the test; warnings and notes are shown.
+lint=$(lintian --display-info --tag-display-limit 0 "$deb" 2>&1) || true
+[ -z "$lint" ] || echo "$lint"
+if grep -q '^E:' <<<"$lint"; then fail "lintian reports errors"; fi
+
+if [ $failures -ne 0 ]; then exit 1; fi
+echo "$(basename "$deb"): installs, runs, its manual page renders, lintian reports no error."
