@@ -4,9 +4,13 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/folder_names.h"
 #include "platform/run_error.h"
 #include "platform/text.h"
+
+#ifndef _WIN32
+// The remembered folder listings behind lookups ignoring case: POSIX only.
+#include "platform/folder_names.h"
+#endif
 
 namespace tulvex {
 
