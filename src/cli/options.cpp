@@ -34,50 +34,62 @@ bool Flag(const std::string& arg, Options& options) {
 void CheckRestoreOptions(const Options& options) {
     if (options.force && !options.restore) throw UsageError("Die Option --force gilt nur mit --restore.");
     if (!options.restore) return;
-    const std::pair<bool, const char*> runOnly[] = {{options.list, "--list"},
-                                                    {options.all, "--all"},
-                                                    {options.noBackup, "--no-backup"},
-                                                    {options.overwriteBackups, "--overwrite-backups"},
-                                                    {options.scan, "--scan"},
-                                                    {options.check, "--check"}};
+    const std::pair<bool, const char*> runOnly[] = {
+        {options.list, "--list"},          {options.all, "--all"},
+        {options.noBackup, "--no-backup"}, {options.overwriteBackups, "--overwrite-backups"},
+        {options.scan, "--scan"},          {options.check, "--check"}};
     for (const auto& [given, name] : runOnly)
         if (given) throw UsageError(std::string("Die Option ") + name + " gilt nicht mit --restore.");
 }
 
 }  // namespace
 
-Options ParseOptions(const std::vector<std::string>& args) {
+namespace {
+
+// The options and operands in order. Strict: an unknown option or a --member
+// without its entry is a usage error; otherwise they are passed over.
+Options ReadArguments(const std::vector<std::string>& args, bool strict) {
     Options options;
-    std::vector<std::string> operands;
     bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
-            operands.push_back(arg);
+            options.projects.push_back(arg);
         } else if (arg == "--") {
             optionsEnded = true;
         } else if (arg == "-h") {
             options.help = true;
         } else if (Flag(arg, options)) {
         } else if (arg == "--member") {
-            if (i + 1 == args.size()) throw UsageError("Die Option --member verlangt einen Eintrag.");
+            if (i + 1 == args.size()) {
+                if (strict) throw UsageError("Die Option --member verlangt einen Eintrag.");
+                break;
+            }
             options.members.push_back(args[++i]);
         } else if (arg.starts_with("--member=")) {
             options.members.push_back(arg.substr(9));
-        } else {
+        } else if (strict) {
             throw UsageError("Unbekannte Option: " + arg);
         }
     }
+    if (!options.projects.empty()) options.project = options.projects.front();
+    return options;
+}
+
+}  // namespace
+
+Options ParseOptions(const std::vector<std::string>& args) {
+    Options options = ReadArguments(args, true);
     if (options.help || options.version) return options;
     CheckRestoreOptions(options);
     if (int{options.list} + int{options.scan} + int{options.check} + int{options.dryRun} > 1)
         throw UsageError("Nur eine der Optionen --list, --scan, --check und --dry-run ist möglich.");
     if (options.json && options.list) throw UsageError("--json gilt nicht für --list.");
-    if (operands.empty()) throw UsageError("Keine Projektdatei angegeben.");
-    options.project = operands[0];
-    options.projects = std::move(operands);
+    if (options.projects.empty()) throw UsageError("Keine Projektdatei angegeben.");
     return options;
 }
+
+Options OptionsAsGiven(const std::vector<std::string>& args) { return ReadArguments(args, false); }
 
 bool AsksForJson(const std::vector<std::string>& args) {
     for (const auto& arg : args) {
@@ -112,11 +124,12 @@ std::string UsageText() {
            "                       Zusammenfassung; ohne --member alle Dateien\n"
            "  --check              nichts ändern: prüfen, ob eine Umstellung Dateien ändern\n"
            "                       würde (Rückgabewert 5), und diese nennen; ohne --member\n"
-           "                       alle Dateien\n"
+           "                       alle Dateien; ein Projekt ohne Dateien ergibt 0\n"
            "  --json               das Ergebnis als ein JSON-Dokument auf der\n"
            "                       Standardausgabe (mit --scan, --check, --dry-run,\n"
            "                       --restore oder einer Umstellung); bei mehreren\n"
-           "                       Projekten ein Dokument für alle\n"
+           "                       Projekten ein Dokument für alle; mit --version ein\n"
+           "                       kleines Dokument mit Name und Version\n"
            "  --quiet              keine Fortschrittszeile\n"
            "  --restore            die Dateien aus ihren Sicherungskopien im Ordner \"_Backup\"\n"
            "                       wiederherstellen, die eine Umstellung geändert hat (mit\n"
@@ -135,7 +148,8 @@ std::string UsageText() {
            "\n"
            "Rückgabewerte:\n"
            "  0  Umstellung oder Wiederherstellung abgeschlossen\n"
-           "  1  ein Fehler wurde gemeldet, oder --restore ließ seither geänderte\n"
+           "  1  ein Fehler wurde gemeldet, die Ausgabe konnte nicht geschrieben werden\n"
+           "     (auch eine geschlossene Pipe), oder --restore ließ seither geänderte\n"
            "     Dateien unverändert\n"
            "  2  Aufruf fehlerhaft oder keine Datei ausgewählt\n"
            "  3  mit Strg+C abgebrochen\n"

@@ -390,8 +390,9 @@ TEST_F(UpgradeToolTest, DryRunShowsFilesInFoldersCalledBackup) {
 
 // Output that cannot be written is lost for whoever was to read it: a full
 // disk is reported and ends the tool with 1; a reader that went away (as
-// behind "| head") ends it with 1 without a message. A real run's files stay
-// converted.
+// behind "| head") ends it with 1 without a message, and never by SIGPIPE.
+// A real run's files stay converted; --check never reports pending changes
+// that nobody could read.
 TEST_F(UpgradeToolTest, LostOutputEndsWith1) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
     const std::string kFull =
@@ -408,6 +409,9 @@ TEST_F(UpgradeToolTest, LostOutputEndsWith1) {
         {"--help", {"--help"}, ToolOutput::DevFull, kFull, false},
         {"--version", {"--version"}, ToolOutput::DevFull, kFull, false},
         {"the final report of a real run", {"--all"}, ToolOutput::DevFull, kFull, true},
+        {"--check with changes pending", {"--check"}, ToolOutput::DevFull, kFull, false},
+        {"--check --json with changes pending", {"--check", "--json"}, ToolOutput::DevFull, kFull, false},
+        {"--check to a closed pipe", {"--check"}, ToolOutput::ClosedPipe, "", false},
         {"--list to a closed pipe", {"--list"}, ToolOutput::ClosedPipe, "", false},
         {"--dry-run to a closed pipe", {"--dry-run", "--all"}, ToolOutput::ClosedPipe, "", false},
         {"a real run's report to a closed pipe", {"--all"}, ToolOutput::ClosedPipe, "", true},
