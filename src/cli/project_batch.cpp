@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <unordered_set>
 
 #include "preview/overlay_file_system.h"
 #include "cli/shown_text.h"
@@ -88,13 +89,26 @@ std::optional<std::vector<Target>> CollectTargets(const Options& options) {
         }
     }
 
-    // The same file named twice, in any spelling or through a link, runs once.
+    // The same file named twice, in any spelling or through a link, runs
+    // once: one key per file (its path, and its identity when it is there),
+    // so that thousands of projects are sorted out in linear time.
     std::vector<Target> targets;
+    std::unordered_set<std::string> paths;
+    std::unordered_set<FileIdentity, FileIdentityHash> identities;
     for (Target& target : found) {
-        const bool seen = std::any_of(targets.begin(), targets.end(), [&](const Target& kept) {
-            if (target.internal.empty() || kept.internal.empty()) return false;
-            return kept.internal == target.internal || SameFile(kept.internal, target.internal);
-        });
+        if (target.internal.empty()) {
+            targets.push_back(std::move(target));
+            continue;
+        }
+        std::optional<FileIdentity> identity;
+        try {
+            identity = Files().identity(target.internal);
+        } catch (const RunError&) {
+            // A path that names nothing here is only known by its text.
+        }
+        const bool seen = paths.count(target.internal) > 0 || (identity && identities.count(*identity) > 0);
+        paths.insert(target.internal);
+        if (identity) identities.insert(*identity);
         if (!seen) targets.push_back(std::move(target));
     }
     return targets;
@@ -106,7 +120,8 @@ std::string CountText(std::int64_t count, const Options& options) {
     if (options.restore) {
         return Str(count) + (options.dryRun ? " Datei(en) würden wiederhergestellt" : " Datei(en) wiederhergestellt");
     }
-    return Str(count) + (options.dryRun || options.check ? " Datei(en) würden aktualisiert" : " Datei(en) aktualisiert");
+    return Str(count) +
+           (options.dryRun || options.check ? " Datei(en) würden aktualisiert" : " Datei(en) aktualisiert");
 }
 
 std::string OutcomeText(const ProjectOutcome& outcome, const Options& options) {
