@@ -3,8 +3,10 @@
 # 1,000 and of 3,000 projects (each in a folder of its own, one member, the
 # group naming every project once and the first one again in another letter
 # case), listed with --list, which reads the group, finds each project file
-# once and lists its members. Medians of the wall-clock time over BENCH_RUNS
-# runs (default 5), in a RAM-backed folder.
+# once and lists its members; then a folder of 2,000 such projects (and their
+# group) given as the operand, which is walked and each project found once.
+# Medians of the wall-clock time over BENCH_RUNS runs (default 5), in a
+# RAM-backed folder. TULVEX_UPGRADE names another build of the tool to time.
 #
 # Usage: bash bench/group_list_bench.sh <build-dir>
 set -euo pipefail
@@ -43,16 +45,24 @@ PERL
 
 median() { sort -n | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
 
-printf '%-28s %12s\n' "group --list" "median s"
-for count in 1000 3000; do
-    folder="$work/g$count"
-    generate "$folder" "$count"
-    times=()
+time_list() {  # label operand
+    local times=() start end
     for ((run = 0; run < runs; ++run)); do
         start=$(date +%s.%N)
-        "$tool" --list "$folder/Alle.vbg" >/dev/null
+        if ! "$tool" --list "$2" >/dev/null 2>&1; then
+            printf '%-28s %12s\n' "$1" "n/a"
+            return
+        fi
         end=$(date +%s.%N)
         times+=("$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')")
     done
-    printf '%-28s %12.3f\n' "$count projects" "$(printf '%s\n' "${times[@]}" | median)"
+    printf '%-28s %12.3f\n' "$1" "$(printf '%s\n' "${times[@]}" | median)"
+}
+
+printf '%-28s %12s\n' "--list" "median s"
+for count in 1000 3000; do
+    generate "$work/g$count" "$count"
+    time_list "group of $count projects" "$work/g$count/Alle.vbg"
 done
+generate "$work/f2000" 2000
+time_list "folder of 2000 projects" "$work/f2000"

@@ -67,6 +67,8 @@ TEST_F(UpgradeToolTest, BadArgumentsChangeNothing) {
     const std::string folder = (m_dir.path() / "Demo").string();
     const TempFolder pipes;  // apart, so that taking a snapshot never reads from the pipe
     const std::string fifo = (pipes.path() / "Pipe.vbp").string();
+    // A folder under a project file's name is no folder operand.
+    std::filesystem::create_directory(m_dir.path() / "Demo" / "Ordner.vbp");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
     const struct {
         std::vector<std::string> args;
@@ -81,7 +83,8 @@ TEST_F(UpgradeToolTest, BadArgumentsChangeNothing) {
          "tulvex-upgrade: Projektdatei nicht gefunden: " + folder + "/Missing.vbp\n"},
         {{"--list", folder + "/Nowhere/Demo.vbp"},
          "tulvex-upgrade: Projektdatei nicht gefunden: " + folder + "/Nowhere/Demo.vbp\n"},
-        {{"--all", folder}, "tulvex-upgrade: Die Projektdatei ist ein Ordner: " + folder + "\n"},
+        {{"--all", folder + "/Ordner.vbp"},
+         "tulvex-upgrade: Die Projektdatei ist ein Ordner: " + folder + "/Ordner.vbp\n"},
         {{"--list", "/dev/null"}, "tulvex-upgrade: Die Projektdatei ist keine gewöhnliche Datei: /dev/null\n"},
         {{"--list", fifo}, "tulvex-upgrade: Die Projektdatei ist keine gewöhnliche Datei: " + fifo + "\n"},
         {{"--member", "Gone.frm", project},
