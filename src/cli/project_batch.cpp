@@ -69,7 +69,7 @@ std::optional<std::vector<Operand>> ExpandOperands(const Options& options, int& 
     for (const std::string& given : options.projects) {
 #ifdef _WIN32
         if (HasWildcards(given)) {
-            const std::vector<std::string> matches = ExpandWildcards(given);
+            const std::vector<std::string> matches = ExpandWildcards(InternalPath(given));
             for (const std::string& match : matches) operands.push_back({match, match});
             if (!matches.empty()) continue;
         }

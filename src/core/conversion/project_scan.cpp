@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/run_error.h"
+#include "platform/text.h"
 #include "project/project_reader.h"
 
 namespace tulvex {
@@ -46,7 +47,8 @@ public:
         m_line = line;
         m_codePart = codePart;
         m_original = original;
-        m_passes.clear();
+        m_replacements.clear();
+        m_passStarts.clear();
         m_entry = OldNames.size();
     }
 
@@ -54,10 +56,10 @@ public:
         // A new entry searches the text that the hits of the one before made.
         if (entry != m_entry) {
             m_entry = entry;
-            m_passes.emplace_back();
+            m_passStarts.push_back(m_replacements.size());
         }
-        const std::size_t from = originalPosition(at, m_passes.size() - 1);
-        m_passes.back().push_back({at, OldNames[entry].size(), NewNames[entry].size()});
+        const std::size_t from = originalPosition(at, m_passStarts.size() - 1);
+        m_replacements.push_back({at, OldNames[entry].size(), NewNames[entry].size()});
 
         const std::size_t end = std::min(from + OldNames[entry].size(), m_original.size());
         std::string written(m_original.substr(from, end - from));
@@ -73,7 +75,7 @@ public:
 
     // Where a position of the line as the run writes it lies in the line as
     // it stands in the file.
-    std::size_t originalPosition(std::size_t at) const { return originalPosition(at, m_passes.size()); }
+    std::size_t originalPosition(std::size_t at) const { return originalPosition(at, m_passStarts.size()); }
 
 private:
     struct Replacement {
@@ -89,7 +91,9 @@ private:
         for (std::size_t p = passes; p-- > 0;) {
             std::size_t shift = 0;
             std::size_t floor = 0;
-            for (const Replacement& r : m_passes[p]) {
+            const std::size_t end = p + 1 < m_passStarts.size() ? m_passStarts[p + 1] : m_replacements.size();
+            for (std::size_t i = m_passStarts[p]; i < end; ++i) {
+                const Replacement& r = m_replacements[i];
                 if (at < r.at + shift) break;
                 if (at < r.at + shift + r.newSize) floor = r.at;
                 shift += r.newSize - r.oldSize;
@@ -104,7 +108,10 @@ private:
     bool m_codePart = false;
     std::string_view m_original;
     std::size_t m_entry = 0;
-    std::vector<std::vector<Replacement>> m_passes;
+    // Every replacement of the line, pass after pass, and where each pass
+    // begins: kept from line to line, so that a line costs no allocation.
+    std::vector<Replacement> m_replacements;
+    std::vector<std::size_t> m_passStarts;
 };
 
 // "Tulvex." as a word of its own, before a name the renamer left there: the
@@ -168,16 +175,21 @@ std::size_t ProjectScan::warningCount() const {
     return count;
 }
 
-MemberScan ScanMember(const std::string& entry, const std::string& projectFolder) {
+namespace {
+
+// A member as ScanMember looks at it, with the file that a link among its
+// names leads to (empty when it could not be looked at).
+MemberScan ScanMemberAt(const std::string& entry, const std::string& projectFolder, std::string& target) {
     MemberScan scan;
     scan.entry = entry;
     const MemberPath member = MemberPathOf(entry, projectFolder);
     scan.path = member.folder + member.name;
+    target.clear();
     try {
         // The file layer would cut a name at a NUL and read another file.
         if (entry.find('\0') != std::string::npos) RaiseError(err::BadFileNameOrNumber);
         // The run replaces the file a link names, so that one's write bit counts.
-        const std::string target = Files().finalTarget(scan.path);
+        target = Files().finalTarget(scan.path);
         ReadMember(target, scan);
         if (Files().isReadOnly(target)) scan.state = MemberState::ReadOnly;
     } catch (const RunError& error) {
@@ -186,8 +198,24 @@ MemberScan ScanMember(const std::string& entry, const std::string& projectFolder
         scan.errorNumber = error.number();
         scan.oldNames.clear();
         scan.warnings.clear();
+        target.clear();
     }
     return scan;
+}
+
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+    try {
+        return Files().identity(path);
+    } catch (const RunError&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+MemberScan ScanMember(const std::string& entry, const std::string& projectFolder) {
+    std::string target;
+    return ScanMemberAt(entry, projectFolder, target);
 }
 
 ProjectScan ScanProject(const std::string& projectPath, const std::vector<std::string>& entries) {
@@ -201,25 +229,33 @@ ProjectScan ScanProject(const std::string& projectPath, const std::vector<std::s
 
     const std::string folder = ProjectFolderOf(scan.projectPath);
     scan.members.reserve(entries.size());
+    // A file named twice is found by its path, or by the name of the file
+    // its entry leads to (letter case aside) and then its identity: only
+    // entries whose names meet are asked for it, so that the many members
+    // of a project cost no look more.
     std::unordered_map<std::string, std::size_t> byPath;
-    std::unordered_map<FileIdentity, std::size_t, FileIdentityHash> byIdentity;
+    std::unordered_map<std::string, std::vector<std::size_t>> byName;
+    std::vector<std::optional<std::optional<FileIdentity>>> identities(entries.size());
+    std::vector<std::string> targets(entries.size());
+    const auto identityOf = [&](std::size_t i) -> const std::optional<FileIdentity>& {
+        if (!identities[i]) identities[i] = IdentityOf(targets[i]);
+        return *identities[i];
+    };
     for (const auto& entry : entries) {
-        MemberScan member = ScanMember(entry, folder);
         const std::size_t index = scan.members.size();
-        std::optional<FileIdentity> identity;
-        if (member.found()) {
-            try {
-                identity = Files().identity(member.path);
-            } catch (const RunError&) {
-                // Known by its path alone.
-            }
-        }
+        MemberScan member = ScanMemberAt(entry, folder, targets[index]);
         if (const auto at = byPath.find(member.path); at != byPath.end()) member.repeatOf = at->second;
-        if (const auto at = identity ? byIdentity.find(*identity) : byIdentity.end();
-            !member.repeatOf && at != byIdentity.end())
-            member.repeatOf = at->second;
+        if (!member.repeatOf && member.found()) {
+            std::vector<std::size_t>& sameName = byName[LowerCase(NameOf(targets[index]))];
+            for (const std::size_t earlier : sameName) {
+                if (identityOf(index) && identityOf(index) == identityOf(earlier)) {
+                    member.repeatOf = earlier;
+                    break;
+                }
+            }
+            if (!member.repeatOf) sameName.push_back(index);
+        }
         byPath.emplace(member.path, index);
-        if (identity) byIdentity.emplace(*identity, index);
         scan.members.push_back(std::move(member));
     }
     return scan;
