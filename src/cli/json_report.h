@@ -50,10 +50,6 @@ public:
     JsonReport& operator=(const JsonReport&) = delete;
 
     bool enabled() const { return m_enabled; }
-    // Whether the document is filled: with --json, and for --report, which
-    // builds its page from it without printing it.
-    bool collecting() const { return m_enabled || m_collect; }
-    void collect() { m_collect = true; }
     // --help and --version print their own text.
     void disable() { m_enabled = false; }
 
@@ -76,7 +72,6 @@ public:
 private:
     struct Document;
     bool m_enabled;
-    bool m_collect = false;
     std::unique_ptr<Document> m_document;
 };
 

@@ -68,14 +68,6 @@ Options ReadArguments(const std::vector<std::string>& args, bool strict) {
             options.members.push_back(args[++i]);
         } else if (arg.starts_with("--member=")) {
             options.members.push_back(arg.substr(9));
-        } else if (arg == "--report") {
-            if (i + 1 == args.size()) {
-                if (strict) throw UsageError("Die Option --report verlangt einen Dateinamen.");
-                break;
-            }
-            options.report = args[++i];
-        } else if (arg.starts_with("--report=")) {
-            options.report = arg.substr(9);
         } else if (strict) {
             throw UsageError("Unbekannte Option: " + arg);
         }
@@ -93,7 +85,6 @@ Options ParseOptions(const std::vector<std::string>& args) {
     if (int{options.list} + int{options.scan} + int{options.check} + int{options.dryRun} > 1)
         throw UsageError("Nur eine der Optionen --list, --scan, --check und --dry-run ist möglich.");
     if (options.json && options.list) throw UsageError("--json gilt nicht für --list.");
-    if (options.list && !options.report.empty()) throw UsageError("--report gilt nicht für --list.");
     if (options.projects.empty()) throw UsageError("Keine Projektdatei angegeben.");
     return options;
 }
@@ -141,9 +132,6 @@ std::string UsageText() {
            "                       --restore oder einer Umstellung); bei mehreren\n"
            "                       Projekten ein Dokument für alle; mit --version ein\n"
            "                       kleines Dokument mit Name und Version\n"
-           "  --report DATEI       zusätzlich einen Bericht als HTML-Seite in DATEI schreiben\n"
-           "                       (mit --scan, --check, --dry-run, --restore oder einer\n"
-           "                       Umstellung; nie in einen Ordner \"_Backup\")\n"
            "  --quiet              keine Fortschrittszeile\n"
            "  --restore            die Dateien aus ihren Sicherungskopien im Ordner \"_Backup\"\n"
            "                       wiederherstellen, die eine Umstellung geändert hat (mit\n"

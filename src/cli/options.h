@@ -19,7 +19,6 @@ struct Options {
     bool quiet = false;
     bool restore = false;  // --restore: put back the backup copies
     bool force = false;    // --force: with --restore, also files edited since the run
-    std::string report;    // --report FILE: an HTML page of what the invocation did or would do
     bool help = false;
     bool version = false;
     std::string project;                // the first of them

@@ -74,7 +74,7 @@ std::optional<int> ScanMembers(const std::string& projectPath, const std::vector
 
 RunResult RealRun(ConsoleWindows& windows, const std::string& projectFolder, JsonReport& report) {
     // Without a report the run is the plain run: no layer, no extra look at the files.
-    if (!report.collecting()) return RunConversion(windows);
+    if (!report.enabled()) return RunConversion(windows);
     ReplacedFiles files;
     RunResult result;
     {

@@ -44,7 +44,7 @@ namespace {
 // What --json tells of a restore: the count, the files left alone, the
 // messages, and the diff of a dry run.
 void ReportRestore(const ConsoleWindows& windows, const RestoreResult& result, JsonReport& report) {
-    if (!report.collecting()) return;
+    if (!report.enabled()) return;
     std::vector<std::string> leftAlone;
     for (const auto& file : result.leftAlone) leftAlone.push_back(file.shown);
     report.setList("leftAlone", leftAlone);

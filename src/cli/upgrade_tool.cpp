@@ -6,7 +6,6 @@
 
 #include "project/project_reader.h"
 #include "cli/console_windows.h"
-#include "cli/html_report.h"
 #include "cli/json_report.h"
 #include "cli/report_modes.h"
 #include "cli/dry_run_report.h"
@@ -15,7 +14,6 @@
 #include "cli/restore_tool.h"
 #include "cli/shown_text.h"
 #include "platform/file_system.h"
-#include "platform/files.h"
 #include "platform/list_order.h"
 #include "platform/numbers.h"
 #include "preview/overlay_file_system.h"
@@ -24,7 +22,6 @@
 #include "platform/paths.h"
 #include "platform/run_error.h"
 #include "platform/terminal.h"
-#include "platform/text.h"
 
 #ifndef TULVEX_VERSION
 #define TULVEX_VERSION "2.0.0"
@@ -50,41 +47,6 @@ int UsageFailureWithReport(const std::string& message, JsonReport& report) {
 fs::path NativeArgument(const std::string& text) { return fs::path(std::u8string(text.begin(), text.end())); }
 
 int RunTool(const std::vector<std::string>& args, JsonReport& report);
-
-// Why the page of --report cannot go to `path`, checked before anything runs.
-std::optional<std::string> ReportPathProblem(const std::string& path) {
-    const std::optional<std::string> absolute = AbsoluteInternalPath(path);
-    if (!absolute || path.empty() || path.back() == '/' || path.back() == '\\')
-        return "Der Bericht kann nicht unter diesem Namen geschrieben werden: " + path;
-    // Backup folders hold copies of originals and nothing else.
-    const std::string folder = LowerCase(FolderOf(*absolute));
-    if (("\\" + folder).find("\\_backup\\") != std::string::npos)
-        return "Der Bericht wird nicht in einen Ordner \"_Backup\" geschrieben: " + path;
-    return std::nullopt;
-}
-
-// Writes the page of --report, whole or not at all, after the run; a page
-// that cannot be written is an error, but does not undo what was done.
-int WriteReportPage(const Options& options, const std::vector<std::string>& args,
-                    const std::vector<std::string>& documents, int status) {
-    if (options.report.empty()) return status;
-    std::string command = "tulvex-upgrade";
-    for (const auto& arg : args)
-        command += " " + (arg.find_first_of(" \"'") == std::string::npos ? arg : "\"" + arg + "\"");
-    try {
-        ReplaceFileContent(*AbsoluteInternalPath(options.report),
-                           HtmlReport({ModeName(options), command, ReportDate(), status}, documents));
-    } catch (const RunError& error) {
-        Write(Stream::Err, "tulvex-upgrade: " +
-                               Shown(Stream::Err,
-                                     "Der Bericht konnte nicht geschrieben werden: " + options.report + " (Fehler " +
-                                         Str(error.number()) + ": " + error.description() + ")",
-                                     KeepControls::None) +
-                               "\n");
-        return status == kExitCompleted || status == kExitChangesPending ? kExitErrorReported : status;
-    }
-    return status;
-}
 ProjectOutcome RunProject(const Options& options, const ProjectJob& job, JsonReport& report);
 int RunProjectSteps(const Options& options, const ProjectJob& job, ProjectOutcome& outcome, JsonReport& report);
 
@@ -155,32 +117,22 @@ int RunTool(const std::vector<std::string>& args, JsonReport& report) {
         }
         return kExitCompleted;
     }
-    // The page of --report is made from the documents --json prints.
-    if (!options.report.empty()) {
-        if (const std::optional<std::string> problem = ReportPathProblem(options.report))
-            return UsageFailureWithReport(*problem, report);
-        report.collect();
-    }
-    if (IsSingleProject(options)) {
-        const int status = RunProject(options, {options.project, options.project}, report).status;
-        return WriteReportPage(options, args, {report.finish(status)}, status);
-    }
-    if (!report.collecting()) {
+    if (IsSingleProject(options)) return RunProject(options, {options.project, options.project}, report).status;
+    if (!report.enabled()) {
         return RunProjectBatch(options, [&](const ProjectJob& job) { return RunProject(options, job, report); });
     }
     // One document for the whole invocation, with each project's own in it.
     std::vector<std::string> documents;
     const int status = RunProjectBatch(options, [&](const ProjectJob& job) {
-        JsonReport own(report.enabled());
-        own.collect();
+        JsonReport own(true);
         own.setMode(ModeName(options));
         ProjectOutcome outcome = RunProject(options, job, own);
         documents.push_back(own.finish(outcome.status));
         return outcome;
     });
-    if (report.enabled()) Write(Stream::Out, BatchJsonDocument(ModeName(options), documents, status));
+    Write(Stream::Out, BatchJsonDocument(ModeName(options), documents, status));
     report.disable();
-    return WriteReportPage(options, args, documents, status);
+    return status;
 }
 
 ProjectOutcome RunProject(const Options& options, const ProjectJob& job, JsonReport& report) {
@@ -267,7 +219,7 @@ int RunProjectSteps(const Options& options, const ProjectJob& job, ProjectOutcom
         for (std::size_t i = 0; i < entries.size(); ++i) ticked[i] = ticked[i] || entries[i] == wanted;
     }
 
-    if (options.scan || report.collecting()) {
+    if (options.scan || report.enabled()) {
         std::vector<std::string> looked;
         for (std::size_t i = 0; i < entries.size(); ++i)
             if (ticked[i]) looked.push_back(entries[i]);
@@ -342,8 +294,10 @@ int RunProjectSteps(const Options& options, const ProjectJob& job, ProjectOutcom
                 return status == kExitCompleted && !changes.empty() ? kExitChangesPending : status;
             }
             const std::string diff = DryRunReport(overlay, base, result, earlier);
-            if (report.collecting()) report.setDiff(diff);
-            if (!report.enabled()) Write(Stream::Out, Shown(Stream::Out, diff, KeepControls::LineFeedsAndTabs));
+            if (report.enabled())
+                report.setDiff(diff);
+            else
+                Write(Stream::Out, Shown(Stream::Out, diff, KeepControls::LineFeedsAndTabs));
             break;
         }
         case RunEnding::NothingTicked:

@@ -39,18 +39,16 @@ TEST(Options, HelpAndVersionNeedNoProject) {
 
 TEST(Options, UsageErrors) {
     const std::vector<std::vector<std::string>> cases = {
-        {},                                         // no project
-        {"--all"},                                  // no project
-        {"--bogus", "P.vbp"},                       // unknown option
-        {"-x", "P.vbp"},                            // unknown short option
-        {"--list=yes", "P.vbp"},                    // a switch takes no value
-        {"P.vbp", "--member"},                      // --member without its entry
-        {"--scan", "--check", "P.vbp"},             // one way of looking at a time
-        {"--check", "--dry-run", "P.vbp"},          //
-        {"--list", "--scan", "P.vbp"},              //
-        {"--json", "--list", "P.vbp"},              // --list prints entries, not JSON
-        {"P.vbp", "--report"},                      // --report without its file
-        {"--report", "r.html", "--list", "P.vbp"},  // --list makes no report
+        {},                                 // no project
+        {"--all"},                          // no project
+        {"--bogus", "P.vbp"},               // unknown option
+        {"-x", "P.vbp"},                    // unknown short option
+        {"--list=yes", "P.vbp"},            // a switch takes no value
+        {"P.vbp", "--member"},              // --member without its entry
+        {"--scan", "--check", "P.vbp"},     // one way of looking at a time
+        {"--check", "--dry-run", "P.vbp"},  //
+        {"--list", "--scan", "P.vbp"},      //
+        {"--json", "--list", "P.vbp"},      // --list prints entries, not JSON
     };
     for (const auto& args : cases) {
         std::string shown;
@@ -58,12 +56,6 @@ TEST(Options, UsageErrors) {
         SCOPED_TRACE(shown);
         EXPECT_THROW(ParseOptions(args), UsageError);
     }
-}
-
-TEST(Options, ReportTakesAFileName) {
-    EXPECT_EQ(ParseOptions({"--check", "--report", "r.html", "P.vbp"}).report, "r.html");
-    EXPECT_EQ(ParseOptions({"--report=Berichte/r.html", "P.vbp"}).report, "Berichte/r.html");
-    EXPECT_EQ(ParseOptions({"P.vbp"}).report, "");
 }
 
 TEST(Options, ScanCheckAndJson) {
