@@ -105,4 +105,15 @@ for cp in 1251 950; do
   echo "Code page $cp: the console run under Wine finds and converts the same member as on Linux"
 done
 
+# Wildcards in operands are the program's own job on Windows, and a folder
+# stands for the projects below it.
+mkdir -p "$work/wild/Quellen/A" "$work/wild/Quellen/B"
+printf 'Type=Exe\r\nForm=a.frm\r\n' >"$work/wild/Quellen/A/a.vbp"
+printf 'Type=Exe\r\nForm=b.frm\r\n' >"$work/wild/Quellen/B/B.VBP"
+listing=$(printf 'Quellen\\A\\a.vbp:\na.frm\n\nQuellen\\B\\B.VBP:\nb.frm')
+for operand in 'Quellen\*\*.vbp' 'Quellen\*\*.VBP' 'Quellen'; do
+  listed=$(cd "$work/wild" && "$wine" "$win_build/bin/tulvex-upgrade.exe" --list "$operand" | tr -d '\r')
+  [ "$listed" = "$listing" ] || { printf 'tulvex-upgrade --list %s under Wine gave:\n%s\n' "$operand" "$listed" >&2; exit 1; }
+done
+echo "Wildcards and a folder as operands under Wine: as on Windows"
 echo "Windows step took $(($(date +%s) - started)) s"

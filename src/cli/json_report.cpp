@@ -105,6 +105,26 @@ std::string JsonFileName(const std::string& bytes) {
     return out;
 }
 
+std::string JsonText(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const std::size_t start = i;
+        char32_t codePoint = 0;
+        if (NextUtf8(bytes, i, codePoint)) {
+            out.append(bytes, start, i - start);
+        } else {
+            const auto b = static_cast<unsigned char>(bytes[start]);
+            out += "\\x";
+            out += digits[b >> 4];
+            out += digits[b & 15];
+            i = start + 1;
+        }
+    }
+    return out;
+}
+
 std::string NativeText(const std::string& internal) {
     try {
         const std::u8string text = NativePath(internal).u8string();
@@ -147,17 +167,20 @@ void JsonReport::addScan(const ProjectScan& scan) {
     r["projectWarnings"] = Warnings(scan.warnings);
     for (const auto& member : scan.members) {
         json names = json::array();
-        for (const auto& n : member.oldNames)
+        // A file under a second entry: its findings stand under its first,
+        // so that they add up as the run counts them.
+        const bool repeat = member.repeatOf.has_value();
+        for (const auto& n : repeat ? std::vector<OldNameFound>() : member.oldNames)
             names.push_back({{"line", n.line}, {"name", DecodeText(n.written)}, {"replacement", NewNames[n.entry]}});
         json error = nullptr;
         if (member.errorNumber != 0)
             error = {{"number", member.errorNumber}, {"description", ErrorDescription(member.errorNumber)}};
-        r["files"].push_back({{"entry", JsonFileName(member.entry)},
+        r["files"].push_back({{"entry", JsonText(member.entry)},
                               {"path", JsonFileName(NativeText(member.path))},
                               {"state", StateName(member.state)},
                               {"error", error},
                               {"oldNames", names},
-                              {"warnings", Warnings(member.warnings)}});
+                              {"warnings", Warnings(repeat ? std::vector<ScanWarning>() : member.warnings)}});
     }
 }
 
@@ -172,9 +195,9 @@ void JsonReport::setChangedFiles(const std::vector<std::string>& shownPaths) { s
 
 void JsonReport::setBackupCopies(const std::vector<std::string>& nativePaths) { setList("backupCopies", nativePaths); }
 
-void JsonReport::addMessage(const std::string& text) { m_document->root["messages"].push_back(JsonFileName(text)); }
+void JsonReport::addMessage(const std::string& text) { m_document->root["messages"].push_back(JsonText(text)); }
 
-void JsonReport::setDiff(const std::string& diff) { m_document->root["diff"] = JsonFileName(diff); }
+void JsonReport::setDiff(const std::string& diff) { m_document->root["diff"] = JsonText(diff); }
 
 void JsonReport::setList(const std::string& key, const std::vector<std::string>& texts) {
     json list = json::array();
@@ -186,6 +209,13 @@ std::string JsonReport::finish(int exitStatus) {
     json& r = m_document->root;
     r["exitStatus"] = exitStatus;
     r["result"] = ResultName(exitStatus);
+    return r.dump(2) + "\n";
+}
+
+std::string VersionJsonDocument() {
+    json r = json::object();
+    r["tool"] = "tulvex-upgrade";
+    r["version"] = TULVEX_VERSION;
     return r.dump(2) + "\n";
 }
 

@@ -34,9 +34,14 @@ namespace tulvex::cli {
 //   leftAlone          only in the modes of --restore: the files not restored
 //                      because they changed since the run
 //
-// Texts are UTF-8 (member contents decoded from Windows-1252); in a file name
-// that is not valid UTF-8 each invalid byte is written as "\xNN" and a
-// backslash that would start such an escape is doubled.
+// Texts are UTF-8 (member contents decoded from Windows-1252). Fields that
+// hold a file name (project, files[].path, changedFiles, backupCopies,
+// leftAlone) carry native names, which need not be valid UTF-8: each invalid
+// byte is written as "\xNN" and a backslash that would start such an escape
+// is doubled, so that the name can be read back exactly. Other texts (entry,
+// diff, messages) are what the tool shows elsewhere, unchanged; only a byte
+// that is not UTF-8 in them (a native name quoted in a message or a diff
+// header) is written as "\xNN", since JSON cannot carry it.
 class JsonReport {
 public:
     explicit JsonReport(bool enabled);
@@ -76,9 +81,17 @@ private:
 std::string BatchJsonDocument(const std::string& mode, const std::vector<std::string>& projectDocuments,
                               int exitStatus);
 
+// What --json --version prints: the tool's name and version ("tool",
+// "version"), as every document starts.
+std::string VersionJsonDocument();
+
 // A file name as JSON may carry it: valid UTF-8 as it is, other bytes as
 // "\xNN" (see JsonReport).
 std::string JsonFileName(const std::string& bytes);
+
+// A text that is not a file name (an entry, a diff, a message): unchanged
+// when it is valid UTF-8, other bytes as "\xNN" (see JsonReport).
+std::string JsonText(const std::string& bytes);
 
 // The native path of an internal path, as UTF-8 bytes; the path as given
 // when it names nothing on this system.

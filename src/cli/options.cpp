@@ -1,5 +1,7 @@
 #include "cli/options.h"
 
+#include <optional>
+#include <string_view>
 #include <utility>
 
 #include "platform/codepage.h"
@@ -46,49 +48,71 @@ void CheckRestoreOptions(const Options& options) {
 
 }  // namespace
 
-Options ParseOptions(const std::vector<std::string>& args) {
+namespace {
+
+// The value of an option given as "NAME VALUE" or "NAME=VALUE"; nothing when
+// `args[i]` is another option. A value missing at the end is a usage error
+// when strict, and an empty value otherwise.
+std::optional<std::string> OptionValue(const std::vector<std::string>& args, std::size_t& i, std::string_view name,
+                                       const char* missing, bool strict) {
+    const std::string& arg = args[i];
+    if (arg == name) {
+        if (i + 1 < args.size()) return args[++i];
+        if (strict) throw UsageError(missing);
+        return std::string();
+    }
+    if (arg.size() > name.size() && arg.starts_with(name) && arg[name.size()] == '=')
+        return arg.substr(name.size() + 1);
+    return std::nullopt;
+}
+
+// The options and operands in order. Strict: an unknown option or a --member
+// without its entry is a usage error; otherwise they are passed over.
+Options ReadArguments(const std::vector<std::string>& args, bool strict) {
     Options options;
-    std::vector<std::string> operands;
     bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
-            operands.push_back(arg);
+            options.projects.push_back(arg);
         } else if (arg == "--") {
             optionsEnded = true;
         } else if (arg == "-h") {
             options.help = true;
         } else if (Flag(arg, options)) {
-        } else if (arg == "--member") {
-            if (i + 1 == args.size()) throw UsageError("Die Option --member verlangt einen Eintrag.");
-            options.members.push_back(args[++i]);
-        } else if (arg.starts_with("--member=")) {
-            options.members.push_back(arg.substr(9));
-        } else if (arg == "--report" || arg.starts_with("--report=")) {
-            if (arg == "--report" && i + 1 == args.size())
-                throw UsageError("Die Option --report verlangt einen Dateinamen.");
-            options.report = arg == "--report" ? args[++i] : arg.substr(9);
-            if (options.report.empty()) throw UsageError("Die Option --report verlangt einen Dateinamen.");
-        } else if (arg == "--codepage" || arg.starts_with("--codepage=")) {
-            if (arg == "--codepage" && i + 1 == args.size())
-                throw UsageError("Die Option --codepage verlangt eine Nummer.");
-            const std::string given = arg == "--codepage" ? args[++i] : arg.substr(11);
-            options.codePage = ParseCodePage(given);
-            if (options.codePage == 0) throw UsageError(UnknownCodePageMessage(given));
-        } else {
+        } else if (auto entry =
+                       OptionValue(args, i, "--member", "Die Option --member verlangt einen Eintrag.", strict)) {
+            options.members.push_back(*entry);
+        } else if (auto page =
+                       OptionValue(args, i, "--report", "Die Option --report verlangt einen Dateinamen.", strict)) {
+            if (page->empty() && strict) throw UsageError("Die Option --report verlangt einen Dateinamen.");
+            options.report = *page;
+        } else if (auto number =
+                       OptionValue(args, i, "--codepage", "Die Option --codepage verlangt eine Nummer.", strict)) {
+            options.codePage = ParseCodePage(*number);
+            if (options.codePage == 0 && strict) throw UsageError(UnknownCodePageMessage(*number));
+        } else if (strict) {
             throw UsageError("Unbekannte Option: " + arg);
         }
     }
+    if (!options.projects.empty()) options.project = options.projects.front();
+    return options;
+}
+
+}  // namespace
+
+Options ParseOptions(const std::vector<std::string>& args) {
+    Options options = ReadArguments(args, true);
     if (options.help || options.version) return options;
     CheckRestoreOptions(options);
     if (int{options.list} + int{options.scan} + int{options.check} + int{options.dryRun} > 1)
         throw UsageError("Nur eine der Optionen --list, --scan, --check und --dry-run ist möglich.");
     if (options.json && options.list) throw UsageError("--json gilt nicht für --list.");
-    if (operands.empty()) throw UsageError("Keine Projektdatei angegeben.");
-    options.project = operands[0];
-    options.projects = std::move(operands);
+    if (options.projects.empty()) throw UsageError("Keine Projektdatei angegeben.");
     return options;
 }
+
+Options OptionsAsGiven(const std::vector<std::string>& args) { return ReadArguments(args, false); }
 
 bool AsksForJson(const std::vector<std::string>& args) {
     for (const auto& arg : args) {
@@ -105,7 +129,9 @@ std::string UsageText() {
            "auf Tulvex 2.0 um, genau wie der Upgrade-Wizard: Sicherungskopien im Ordner\n"
            "\"_Backup\", Verweis in der Projektdatei, alte Namen im Code der gewählten Dateien.\n"
            "Mehrere Projekte und Projektgruppen (.vbg) werden nacheinander mit denselben\n"
-           "Optionen umgestellt; am Ende steht eine Zusammenfassung.\n"
+           "Optionen umgestellt; am Ende steht eine Zusammenfassung. Ein Ordner steht für\n"
+           "alle Projekte und Projektgruppen darin und in seinen Unterordnern (außer\n"
+           "\"_Backup\", .git, .svn, .hg und CVS); jedes Projekt läuft einmal.\n"
            "\n"
            "Optionen:\n"
            "  --list               die Dateien des Projekts in der Reihenfolge des Wizards\n"
@@ -123,11 +149,12 @@ std::string UsageText() {
            "                       Zusammenfassung; ohne --member alle Dateien\n"
            "  --check              nichts ändern: prüfen, ob eine Umstellung Dateien ändern\n"
            "                       würde (Rückgabewert 5), und diese nennen; ohne --member\n"
-           "                       alle Dateien\n"
+           "                       alle Dateien; ein Projekt ohne Dateien ergibt 0\n"
            "  --json               das Ergebnis als ein JSON-Dokument auf der\n"
            "                       Standardausgabe (mit --scan, --check, --dry-run,\n"
            "                       --restore oder einer Umstellung); bei mehreren\n"
-           "                       Projekten ein Dokument für alle\n"
+           "                       Projekten ein Dokument für alle; mit --version ein\n"
+           "                       kleines Dokument mit Name und Version\n"
            "  --report DATEI       einen Bericht als HTML-Seite in DATEI schreiben (mit\n"
            "                       jeder Art des Aufrufs): je Projekt sein Zustand, seine\n"
            "                       Dateien mit alten Namen und Warnungen, die\n"
@@ -154,7 +181,8 @@ std::string UsageText() {
            "\n"
            "Rückgabewerte:\n"
            "  0  Umstellung oder Wiederherstellung abgeschlossen\n"
-           "  1  ein Fehler wurde gemeldet, oder --restore ließ seither geänderte\n"
+           "  1  ein Fehler wurde gemeldet, die Ausgabe konnte nicht geschrieben werden\n"
+           "     (auch eine geschlossene Pipe), oder --restore ließ seither geänderte\n"
            "     Dateien unverändert\n"
            "  2  Aufruf fehlerhaft oder keine Datei ausgewählt\n"
            "  3  mit Strg+C abgebrochen\n"

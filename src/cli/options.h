@@ -37,6 +37,11 @@ public:
 // "--member ENTRY" both work; "--" ends the options.
 Options ParseOptions(const std::vector<std::string>& args);
 
+// What the arguments say even when ParseOptions refuses them (unknown
+// options passed over, no checks): enough to tell what a usage error's
+// report looks like.
+Options OptionsAsGiven(const std::vector<std::string>& args);
+
 // Whether the arguments ask for --json (before a "--"), also when they are
 // otherwise unusable: a usage error is then reported as JSON too.
 bool AsksForJson(const std::vector<std::string>& args);

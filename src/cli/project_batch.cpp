@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <unordered_set>
 
 #include "preview/overlay_file_system.h"
 #include "cli/shown_text.h"
@@ -13,6 +14,8 @@
 #include "platform/paths.h"
 #include "platform/run_error.h"
 #include "platform/terminal.h"
+#include "platform/text.h"
+#include "project/project_folder.h"
 #include "project/project_group.h"
 
 namespace tulvex::cli {
@@ -43,39 +46,98 @@ struct Target {
     std::string internal;  // absolute; empty when the path cannot be carried
 };
 
+// A folder that is named as a project file or group ("Alt.vbp") is taken
+// for what its name says, and fails as such.
+bool IsFolderOperand(const std::string& operand) {
+    if (IsGroupPath(operand) || LowerCase(Right(operand, 4)) == ".vbp") return false;
+    std::error_code ec;
+    return fs::is_directory(NativeArgument(operand), ec);
+}
+
+// An operand as the projects' loop takes it: a project or a group.
+struct Operand {
+    std::string path;   // native, as given or as found
+    std::string shown;  // how output names it
+};
+
+// The operands with each folder replaced by the project files and groups
+// below it (and, on Windows, each pattern by the names it matches, as the
+// shell there leaves that to the program); nothing when a folder holds none
+// (reported, `failure` set).
+std::optional<std::vector<Operand>> ExpandOperands(const Options& options, int& failure) {
+    std::vector<Operand> operands;
+    for (const std::string& given : options.projects) {
+#ifdef _WIN32
+        if (HasWildcards(given)) {
+            const std::vector<std::string> matches = ExpandWildcards(InternalPath(given));
+            for (const std::string& match : matches) operands.push_back({match, match});
+            if (!matches.empty()) continue;
+        }
+#endif
+        if (!IsFolderOperand(given)) {
+            operands.push_back({given, given});
+            continue;
+        }
+        const std::optional<std::string> absolute = AbsoluteInternalPath(given);
+        const std::vector<std::string> files = absolute ? ProjectFilesBelow(*absolute) : std::vector<std::string>();
+        if (files.empty()) {
+            UsageFailure("Im Ordner gibt es kein Projekt (.vbp) und keine Projektgruppe (.vbg): " + given);
+            failure = kExitErrorReported;
+            return std::nullopt;
+        }
+        const std::string base = *absolute + (absolute->ends_with('\\') ? "" : "\\");
+        for (const std::string& file : files) {
+            std::string relative = file.substr(base.size());
+            if (fs::path::preferred_separator == '/') std::replace(relative.begin(), relative.end(), '\\', '/');
+            std::string native = file;
+            try {
+                native = Utf8(NativePath(file));
+            } catch (const RunError&) {
+                // Found by the walk a moment ago: opening it reports what went.
+            }
+            operands.push_back({native, Utf8(NativeArgument(given) / NativeArgument(relative))});
+        }
+    }
+    return operands;
+}
+
 // The projects the operands name, in order, each file once; nothing when a
-// group cannot be read (reported as a usage error).
-std::optional<std::vector<Target>> CollectTargets(const Options& options) {
+// group cannot be read (a usage error) or a folder holds no project (an
+// error), with `failure` the exit status.
+std::optional<std::vector<Target>> CollectTargets(const Options& options, int& failure) {
+    failure = kExitUsage;
+    const std::optional<std::vector<Operand>> operands = ExpandOperands(options, failure);
+    if (!operands) return std::nullopt;
     std::vector<Target> found;
-    for (const std::string& operand : options.projects) {
+    for (const auto& [operand, shownOperand] : *operands) {
         const std::optional<std::string> absolute = AbsoluteInternalPath(operand);
         if (!IsGroupPath(operand)) {
-            found.push_back({{operand, operand}, absolute.value_or("")});
+            found.push_back({{operand, shownOperand}, absolute.value_or("")});
             continue;
         }
         if (!absolute) {
             UsageFailure(
                 "Der Pfad der Projektgruppe enthält \"\\\" in einem Datei- oder Ordnernamen; das wird "
                 "nicht unterstützt: " +
-                operand);
+                shownOperand);
             return std::nullopt;
         }
         ProjectGroup group;
         try {
-            group = ReadProjectGroup(*absolute, operand);
+            group = ReadProjectGroup(*absolute, shownOperand);
         } catch (const GroupFileError& error) {
             UsageFailure(error.what());
             return std::nullopt;
         } catch (const RunError& error) {
             if (error.number() == err::FileNotFound || error.number() == err::PathNotFound)
-                UsageFailure("Projektgruppe nicht gefunden: " + operand);
+                UsageFailure("Projektgruppe nicht gefunden: " + shownOperand);
             else
-                UsageFailure("Projektgruppe kann nicht gelesen werden: " + operand + " (Fehler " + Str(error.number()) +
-                             ": " + error.description() + ")");
+                UsageFailure("Projektgruppe kann nicht gelesen werden: " + shownOperand + " (Fehler " +
+                             Str(error.number()) + ": " + error.description() + ")");
             return std::nullopt;
         }
         for (const GroupProject& project : group.projects) {
-            Target target{{"", ShownInGroup(operand, project.entry)}, project.path};
+            Target target{{"", ShownInGroup(shownOperand, project.entry)}, project.path};
             target.job.problem = project.problem;
             // A missing project gets its path too: its JSON document names it.
             try {
@@ -88,13 +150,26 @@ std::optional<std::vector<Target>> CollectTargets(const Options& options) {
         }
     }
 
-    // The same file named twice, in any spelling or through a link, runs once.
+    // The same file named twice, in any spelling or through a link, runs
+    // once: one key per file (its path, and its identity when it is there),
+    // so that thousands of projects are sorted out in linear time.
     std::vector<Target> targets;
+    std::unordered_set<std::string> paths;
+    std::unordered_set<FileIdentity, FileIdentityHash> identities;
     for (Target& target : found) {
-        const bool seen = std::any_of(targets.begin(), targets.end(), [&](const Target& kept) {
-            if (target.internal.empty() || kept.internal.empty()) return false;
-            return kept.internal == target.internal || SameFile(kept.internal, target.internal);
-        });
+        if (target.internal.empty()) {
+            targets.push_back(std::move(target));
+            continue;
+        }
+        std::optional<FileIdentity> identity;
+        try {
+            identity = Files().identity(target.internal);
+        } catch (const RunError&) {
+            // A path that names nothing here is only known by its text.
+        }
+        const bool seen = paths.count(target.internal) > 0 || (identity && identities.count(*identity) > 0);
+        paths.insert(target.internal);
+        if (identity) identities.insert(*identity);
         if (!seen) targets.push_back(std::move(target));
     }
     return targets;
@@ -106,7 +181,8 @@ std::string CountText(std::int64_t count, const Options& options) {
     if (options.restore) {
         return Str(count) + (options.dryRun ? " Datei(en) würden wiederhergestellt" : " Datei(en) wiederhergestellt");
     }
-    return Str(count) + (options.dryRun || options.check ? " Datei(en) würden aktualisiert" : " Datei(en) aktualisiert");
+    return Str(count) +
+           (options.dryRun || options.check ? " Datei(en) würden aktualisiert" : " Datei(en) aktualisiert");
 }
 
 std::string OutcomeText(const ProjectOutcome& outcome, const Options& options) {
@@ -202,14 +278,20 @@ bool WrittenFiles::holdsOnlyOurs(const std::string& folder) const {
 }
 
 bool IsSingleProject(const Options& options) {
-    return options.projects.size() == 1 && !IsGroupPath(options.projects.front());
+    if (options.projects.size() != 1) return false;
+    const std::string& operand = options.projects.front();
+#ifdef _WIN32
+    if (HasWildcards(operand)) return false;
+#endif
+    return !IsGroupPath(operand) && !IsFolderOperand(operand);
 }
 
 int RunProjectBatch(const Options& options, const ProjectRunner& runOne) {
     if (!options.members.empty())
         return UsageFailure("Die Option --member gilt nur für ein einzelnes Projekt. (Hilfe: tulvex-upgrade --help)");
-    const std::optional<std::vector<Target>> targets = CollectTargets(options);
-    if (!targets) return kExitUsage;
+    int failure = kExitUsage;
+    const std::optional<std::vector<Target>> targets = CollectTargets(options, failure);
+    if (!targets) return failure;
 
     WrittenFiles written;
     OverlayFileSystem* overlay = nullptr;

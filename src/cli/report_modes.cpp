@@ -100,6 +100,15 @@ RunResult RealRun(ConsoleWindows& windows, const std::string& projectFolder, Jso
     const fs::path base =
         fs::absolute(FromText(NativeText(projectFolder.empty() ? "." : projectFolder)), ec).lexically_normal();
     std::set<std::string> seen;
+    // A project file written back as it was is no change; it is replaced
+    // where a link to it leads.
+    if (!result.projectFileChanged) {
+        try {
+            seen.insert(NativeText(RealFiles().finalTarget(AbsoluteInternal(windows.projectPath()))));
+        } catch (const RunError&) {
+            // Gone or unreadable: the run did not replace it either.
+        }
+    }
     std::vector<std::string> changed;
     for (const auto& file : files.replaced()) {
         const std::string native = NativeText(file);

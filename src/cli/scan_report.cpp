@@ -1,7 +1,6 @@
 #include "cli/scan_report.h"
 
 #include <filesystem>
-#include <set>
 
 #include "cli/json_report.h"
 #include "conversion/scan_texts.h"
@@ -43,9 +42,9 @@ std::string ScanReport(const ProjectScan& scan) {
     std::size_t withNames = 0;
     std::size_t missing = 0;
     std::size_t readOnly = 0;
-    std::set<std::string> seen;
     for (const auto& member : scan.members) {
-        if (!seen.insert(member.path).second) continue;
+        // A file under a second entry was reported under its first.
+        if (member.repeatOf) continue;
         const std::string path = ShownFilePath(member.path);
         const std::string state = MemberStateText(member);
         if (!state.empty()) line(path, 0, state);

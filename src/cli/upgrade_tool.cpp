@@ -77,8 +77,11 @@ int RunUpgradeTool(const std::vector<std::string>& args) {
     JsonReport report(AsksForJson(args));
     const int status = RunTool(args, report);
     if (report.enabled()) Write(Stream::Out, report.finish(status));
-    // Files a real run converted stay converted; what scripts were to read is lost all the same.
-    return status == kExitCompleted && OutputLost() ? kExitErrorReported : status;
+    // Files a real run converted stay converted; what scripts were to read is
+    // lost all the same. A script must never read "done" or "changes pending"
+    // from a report it never got.
+    const bool readable = status == kExitCompleted || status == kExitChangesPending;
+    return readable && OutputLost() ? kExitErrorReported : status;
 }
 
 namespace {
@@ -88,9 +91,18 @@ int RunTool(const std::vector<std::string>& args, JsonReport& report) {
     try {
         options = ParseOptions(args);
     } catch (const UsageError& error) {
-        return UsageFailureWithReport(std::string(error.what()) + " (Hilfe: tulvex-upgrade --help)", report);
+        const std::string message = std::string(error.what()) + " (Hilfe: tulvex-upgrade --help)";
+        const Options given = OptionsAsGiven(args);
+        report.setMode(ModeName(given));
+        if (!report.enabled() || IsSingleProject(given) || given.projects.empty())
+            return UsageFailureWithReport(message, report);
+        // Over several projects or a group the document is the batch one,
+        // with no project run, whatever the usage error is.
+        report.disable();
+        Write(Stream::Out, BatchJsonDocument(ModeName(given), {}, kExitUsage));
+        return UsageFailure(message);
     }
-    if (options.help || options.version) report.disable();
+    if (options.help) report.disable();
     report.setMode(ModeName(options));
     // The JSON document is written in every ending, Ctrl-C included, so
     // Ctrl-C only asks to stop; nothing is changed before the run asks too.
@@ -100,7 +112,12 @@ int RunTool(const std::vector<std::string>& args, JsonReport& report) {
         return kExitCompleted;
     }
     if (options.version) {
-        Write(Stream::Out, "tulvex-upgrade " TULVEX_VERSION "\n");
+        if (report.enabled()) {
+            report.disable();
+            Write(Stream::Out, VersionJsonDocument());
+        } else {
+            Write(Stream::Out, "tulvex-upgrade " TULVEX_VERSION "\n");
+        }
         return kExitCompleted;
     }
     // Chosen once, before any project is read: every entry, list, scan and
@@ -312,6 +329,14 @@ int RunProjectSteps(const Options& options, const ProjectJob& job, ProjectOutcom
                 Write(Stream::Out, Shown(Stream::Out, diff, KeepControls::LineFeedsAndTabs));
             break;
         }
+        case RunEnding::NothingTicked:
+            // A project without members: a run would change nothing, which
+            // is what --check is asked; the run's message says why.
+            if (options.check) {
+                ended(result);
+                return kExitCompleted;
+            }
+            break;
         default: break;
         }
         return ended(result);

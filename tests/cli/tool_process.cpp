@@ -46,8 +46,9 @@ fs::path TemporaryFile(const char* stem) {
     }
     // The test runner may ignore Ctrl-C; the tool must see it as a user would.
     ::signal(SIGINT, SIG_DFL);
-    // As under a shell that ignores SIGPIPE: the tool then sees EPIPE.
-    if (setup.output == ToolOutput::ClosedPipe) ::signal(SIGPIPE, SIG_IGN);
+    // SIGPIPE as a shell leaves it (and the test runner may not): whether a
+    // closed pipe kills the tool is for the tool to settle.
+    ::signal(SIGPIPE, SIG_DFL);
     ::execv(program.c_str(), argv.data());
     ::_exit(127);
 }

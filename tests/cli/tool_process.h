@@ -27,7 +27,7 @@ struct ToolRun {
 enum class ToolOutput {
     Captured,    // a file, read back into ToolRun::out
     DevFull,     // /dev/full: every write fails with "no space left"
-    ClosedPipe,  // a pipe nobody reads any more, SIGPIPE ignored: writes fail with EPIPE
+    ClosedPipe,  // a pipe nobody reads any more; SIGPIPE left at its default, as a shell does
 };
 
 struct ToolSetup {

@@ -67,6 +67,8 @@ TEST_F(UpgradeToolTest, BadArgumentsChangeNothing) {
     const std::string folder = (m_dir.path() / "Demo").string();
     const TempFolder pipes;  // apart, so that taking a snapshot never reads from the pipe
     const std::string fifo = (pipes.path() / "Pipe.vbp").string();
+    // A folder under a project file's name is no folder operand.
+    std::filesystem::create_directory(m_dir.path() / "Demo" / "Ordner.vbp");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
     const struct {
         std::vector<std::string> args;
@@ -81,7 +83,8 @@ TEST_F(UpgradeToolTest, BadArgumentsChangeNothing) {
          "tulvex-upgrade: Projektdatei nicht gefunden: " + folder + "/Missing.vbp\n"},
         {{"--list", folder + "/Nowhere/Demo.vbp"},
          "tulvex-upgrade: Projektdatei nicht gefunden: " + folder + "/Nowhere/Demo.vbp\n"},
-        {{"--all", folder}, "tulvex-upgrade: Die Projektdatei ist ein Ordner: " + folder + "\n"},
+        {{"--all", folder + "/Ordner.vbp"},
+         "tulvex-upgrade: Die Projektdatei ist ein Ordner: " + folder + "/Ordner.vbp\n"},
         {{"--list", "/dev/null"}, "tulvex-upgrade: Die Projektdatei ist keine gewöhnliche Datei: /dev/null\n"},
         {{"--list", fifo}, "tulvex-upgrade: Die Projektdatei ist keine gewöhnliche Datei: " + fifo + "\n"},
         {{"--member", "Gone.frm", project},
@@ -390,8 +393,9 @@ TEST_F(UpgradeToolTest, DryRunShowsFilesInFoldersCalledBackup) {
 
 // Output that cannot be written is lost for whoever was to read it: a full
 // disk is reported and ends the tool with 1; a reader that went away (as
-// behind "| head") ends it with 1 without a message. A real run's files stay
-// converted.
+// behind "| head") ends it with 1 without a message, and never by SIGPIPE.
+// A real run's files stay converted; --check never reports pending changes
+// that nobody could read.
 TEST_F(UpgradeToolTest, LostOutputEndsWith1) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
     const std::string kFull =
@@ -408,6 +412,9 @@ TEST_F(UpgradeToolTest, LostOutputEndsWith1) {
         {"--help", {"--help"}, ToolOutput::DevFull, kFull, false},
         {"--version", {"--version"}, ToolOutput::DevFull, kFull, false},
         {"the final report of a real run", {"--all"}, ToolOutput::DevFull, kFull, true},
+        {"--check with changes pending", {"--check"}, ToolOutput::DevFull, kFull, false},
+        {"--check --json with changes pending", {"--check", "--json"}, ToolOutput::DevFull, kFull, false},
+        {"--check to a closed pipe", {"--check"}, ToolOutput::ClosedPipe, "", false},
         {"--list to a closed pipe", {"--list"}, ToolOutput::ClosedPipe, "", false},
         {"--dry-run to a closed pipe", {"--dry-run", "--all"}, ToolOutput::ClosedPipe, "", false},
         {"a real run's report to a closed pipe", {"--all"}, ToolOutput::ClosedPipe, "", true},

@@ -222,6 +222,7 @@ RunResult RunConversion(ConversionWindows& w) {
             if (projectCopy) projectCopy->abandon();
             throw;
         }
+        result.projectFileChanged = projectChanged;
         changed.add(FolderOf(projectPath));
         if (projectCopy) projectCopy->finishProject(projectChanged);
 

@@ -29,6 +29,10 @@ struct RunResult {
     // the run's changes to the project leaves out. (The initialiser lets
     // brace lists that end before it stay free of warnings.)
     std::vector<std::string> backupCopies = {};
+    // Whether the project file's bytes changed. The file is written back
+    // even when its text stays as it was (references, none to the old
+    // library), which is no change to report.
+    bool projectFileChanged = false;
 };
 
 // The conversion run behind "Starten": backups, the project reference, every

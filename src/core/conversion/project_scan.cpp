@@ -1,13 +1,16 @@
 #include "conversion/project_scan.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "conversion/convert_file.h"
 #include "conversion/member_path.h"
 #include "conversion/old_name_renamer.h"
+#include "platform/file_system.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/run_error.h"
+#include "platform/text.h"
 #include "project/project_reader.h"
 
 namespace tulvex {
@@ -24,44 +27,98 @@ bool IsIdentifierByte(char c) {
     return b == 0x8A || b == 0x8C || b == 0x8E || b == 0x9A || b == 0x9C || b == 0x9E || b == 0x9F;
 }
 
-// Collects what the renamer replaces in one member, as it replaces it.
+// The identifier around [at, end) of `text`: as far as identifier bytes go
+// on either side.
+std::string_view IdentifierAround(std::string_view text, std::size_t at, std::size_t end) {
+    while (at > 0 && IsIdentifierByte(text[at - 1])) --at;
+    while (end < text.size() && IsIdentifierByte(text[end])) ++end;
+    return text.substr(at, end - at);
+}
+
+// Collects what the renamer replaces in one member, as it replaces it. The
+// renamer searches each old name in the line as the names before it left it;
+// what is reported is taken from the line as it stands in the file, so that
+// a quoted text is never half rewritten.
 class MemberHits final : public OldNameHits {
 public:
     explicit MemberHits(MemberScan& scan) : m_scan(scan) {}
 
-    void startLine(std::int32_t line, bool codePart) {
+    void startLine(std::int32_t line, bool codePart, std::string_view original) {
         m_line = line;
         m_codePart = codePart;
+        m_original = original;
+        m_replacements.clear();
+        m_passStarts.clear();
+        m_entry = OldNames.size();
     }
 
-    void hit(std::size_t entry, std::string_view text, std::size_t at) override {
-        const std::size_t end = at + OldNames[entry].size();
-        std::string written(text.substr(at, OldNames[entry].size()));
+    void hit(std::size_t entry, std::string_view, std::size_t at) override {
+        // A new entry searches the text that the hits of the one before made.
+        if (entry != m_entry) {
+            m_entry = entry;
+            m_passStarts.push_back(m_replacements.size());
+        }
+        const std::size_t from = originalPosition(at, m_passStarts.size() - 1);
+        m_replacements.push_back({at, OldNames[entry].size(), NewNames[entry].size()});
+
+        const std::size_t end = std::min(from + OldNames[entry].size(), m_original.size());
+        std::string written(m_original.substr(from, end - from));
         if (!m_codePart) {
             m_scan.warnings.push_back({WarningKind::DesignerPart, m_line, std::move(written)});
             return;
         }
-        m_scan.oldNames.push_back({m_line, entry, written});
-        const bool before = at > 0 && IsIdentifierByte(text[at - 1]);
-        const bool after = end < text.size() && IsIdentifierByte(text[end]);
-        if (!before && !after) return;
-        std::size_t from = at;
-        while (from > 0 && IsIdentifierByte(text[from - 1])) --from;
-        std::size_t to = end;
-        while (to < text.size() && IsIdentifierByte(text[to])) ++to;
-        m_scan.warnings.push_back({WarningKind::InsideIdentifier, m_line, std::string(text.substr(from, to - from))});
+        m_scan.oldNames.push_back({m_line, entry, std::move(written)});
+        const std::string_view identifier = IdentifierAround(m_original, from, end);
+        if (identifier.size() > end - from)
+            m_scan.warnings.push_back({WarningKind::InsideIdentifier, m_line, std::string(identifier)});
     }
 
+    // Where a position of the line as the run writes it lies in the line as
+    // it stands in the file.
+    std::size_t originalPosition(std::size_t at) const { return originalPosition(at, m_passStarts.size()); }
+
 private:
+    struct Replacement {
+        std::size_t at;  // in the text the pass searched
+        std::size_t oldSize;
+        std::size_t newSize;
+    };
+
+    // A position in the text that the first `passes` passes made, back in
+    // the line as it stands. A new name ends in the letters of the old one,
+    // so a position inside it keeps its distance from the end.
+    std::size_t originalPosition(std::size_t at, std::size_t passes) const {
+        for (std::size_t p = passes; p-- > 0;) {
+            std::size_t shift = 0;
+            std::size_t floor = 0;
+            const std::size_t end = p + 1 < m_passStarts.size() ? m_passStarts[p + 1] : m_replacements.size();
+            for (std::size_t i = m_passStarts[p]; i < end; ++i) {
+                const Replacement& r = m_replacements[i];
+                if (at < r.at + shift) break;
+                if (at < r.at + shift + r.newSize) floor = r.at;
+                shift += r.newSize - r.oldSize;
+            }
+            at = at >= floor + shift ? at - shift : floor;
+        }
+        return at;
+    }
+
     MemberScan& m_scan;
     std::int32_t m_line = 0;
     bool m_codePart = false;
+    std::string_view m_original;
+    std::size_t m_entry = 0;
+    // Every replacement of the line, pass after pass, and where each pass
+    // begins: kept from line to line, so that a line costs no allocation.
+    std::vector<Replacement> m_replacements;
+    std::vector<std::size_t> m_passStarts;
 };
 
 // "Tulvex." as a word of its own, before a name the renamer left there: the
 // line as the run writes it holds no old name any more, so every such stem
-// names something the run does not know.
-void AddUnknownNames(std::string_view written, std::int32_t line, std::vector<ScanWarning>& warnings) {
+// names something the run does not know. Quoted as the line stands in the file.
+void AddUnknownNames(std::string_view written, std::string_view original, const MemberHits& hits, std::int32_t line,
+                     std::vector<ScanWarning>& warnings) {
     using old_names::kStem;
     for (std::size_t at = old_names::NextWholeStem(written, 0); at != std::string_view::npos;
          at = old_names::NextWholeStem(written, at + 1)) {
@@ -69,7 +126,10 @@ void AddUnknownNames(std::string_view written, std::int32_t line, std::vector<Sc
         std::size_t end = at + kStem.size();
         while (end < written.size() && IsIdentifierByte(written[end])) ++end;
         if (end == at + kStem.size()) continue;
-        warnings.push_back({WarningKind::UnknownName, line, std::string(written.substr(at, end - at))});
+        const std::size_t from = hits.originalPosition(at);
+        std::size_t to = std::min(from + kStem.size(), original.size());
+        while (to < original.size() && IsIdentifierByte(original[to])) ++to;
+        warnings.push_back({WarningKind::UnknownName, line, std::string(original.substr(from, to - from))});
     }
 }
 
@@ -88,9 +148,9 @@ void ReadMember(const std::string& target, MemberScan& scan) {
         consumed = reader.consumed();
         if (!codePart && OpensCodePart(text)) codePart = true;
         if (!OldNameRenamer::mayHoldOldName(text)) continue;
-        hits.startLine(line, codePart);
+        hits.startLine(line, codePart, text);
         const std::string* renamed = renamer.rename(text);
-        if (codePart) AddUnknownNames(renamed ? std::string_view(*renamed) : text, line, scan.warnings);
+        if (codePart) AddUnknownNames(renamed ? std::string_view(*renamed) : text, text, hits, line, scan.warnings);
     }
     // A member with an old name gets CR LF on every line from the run.
     if (firstLoneEnd != 0 && scan.oldNames.empty())
@@ -103,26 +163,33 @@ void ReadMember(const std::string& target, MemberScan& scan) {
 
 std::size_t ProjectScan::oldNameCount() const {
     std::size_t count = 0;
-    for (const auto& member : members) count += member.oldNames.size();
+    for (const auto& member : members)
+        if (!member.repeatOf) count += member.oldNames.size();
     return count;
 }
 
 std::size_t ProjectScan::warningCount() const {
     std::size_t count = warnings.size();
-    for (const auto& member : members) count += member.warnings.size();
+    for (const auto& member : members)
+        if (!member.repeatOf) count += member.warnings.size();
     return count;
 }
 
-MemberScan ScanMember(const std::string& entry, const std::string& projectFolder) {
+namespace {
+
+// A member as ScanMember looks at it, with the file that a link among its
+// names leads to (empty when it could not be looked at).
+MemberScan ScanMemberAt(const std::string& entry, const std::string& projectFolder, std::string& target) {
     MemberScan scan;
     scan.entry = entry;
     const MemberPath member = MemberPathOf(entry, projectFolder);
     scan.path = member.folder + member.name;
+    target.clear();
     try {
         // The file layer would cut a name at a NUL and read another file.
         if (entry.find('\0') != std::string::npos) RaiseError(err::BadFileNameOrNumber);
         // The run replaces the file a link names, so that one's write bit counts.
-        const std::string target = Files().finalTarget(scan.path);
+        target = Files().finalTarget(scan.path);
         ReadMember(target, scan);
         if (Files().isReadOnly(target)) scan.state = MemberState::ReadOnly;
     } catch (const RunError& error) {
@@ -131,8 +198,24 @@ MemberScan ScanMember(const std::string& entry, const std::string& projectFolder
         scan.errorNumber = error.number();
         scan.oldNames.clear();
         scan.warnings.clear();
+        target.clear();
     }
     return scan;
+}
+
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+    try {
+        return Files().identity(path);
+    } catch (const RunError&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+MemberScan ScanMember(const std::string& entry, const std::string& projectFolder) {
+    std::string target;
+    return ScanMemberAt(entry, projectFolder, target);
 }
 
 ProjectScan ScanProject(const std::string& projectPath, const std::vector<std::string>& entries) {
@@ -146,7 +229,35 @@ ProjectScan ScanProject(const std::string& projectPath, const std::vector<std::s
 
     const std::string folder = ProjectFolderOf(scan.projectPath);
     scan.members.reserve(entries.size());
-    for (const auto& entry : entries) scan.members.push_back(ScanMember(entry, folder));
+    // A file named twice is found by its path, or by the name of the file
+    // its entry leads to (letter case aside) and then its identity: only
+    // entries whose names meet are asked for it, so that the many members
+    // of a project cost no look more.
+    std::unordered_map<std::string, std::size_t> byPath;
+    std::unordered_map<std::string, std::vector<std::size_t>> byName;
+    std::vector<std::optional<std::optional<FileIdentity>>> identities(entries.size());
+    std::vector<std::string> targets(entries.size());
+    const auto identityOf = [&](std::size_t i) -> const std::optional<FileIdentity>& {
+        if (!identities[i]) identities[i] = IdentityOf(targets[i]);
+        return *identities[i];
+    };
+    for (const auto& entry : entries) {
+        const std::size_t index = scan.members.size();
+        MemberScan member = ScanMemberAt(entry, folder, targets[index]);
+        if (const auto at = byPath.find(member.path); at != byPath.end()) member.repeatOf = at->second;
+        if (!member.repeatOf && member.found()) {
+            std::vector<std::size_t>& sameName = byName[LowerCase(NameOf(targets[index]))];
+            for (const std::size_t earlier : sameName) {
+                if (identityOf(index) && identityOf(index) == identityOf(earlier)) {
+                    member.repeatOf = earlier;
+                    break;
+                }
+            }
+            if (!member.repeatOf) sameName.push_back(index);
+        }
+        byPath.emplace(member.path, index);
+        scan.members.push_back(std::move(member));
+    }
     return scan;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,11 @@ struct MemberScan {
     std::int32_t errorNumber = 0;  // Missing and Unreadable: the run's error
     std::vector<OldNameFound> oldNames;
     std::vector<ScanWarning> warnings;  // by line
+    // Set for a later entry that names the file of an earlier one (in
+    // another spelling, "FRMMAIN.FRM" or ".\frmMain.frm", or through a
+    // link): that entry's index. The run converts and counts the file once,
+    // so the counts and the report take it once, under its first entry.
+    std::optional<std::size_t> repeatOf;
 
     bool found() const { return state == MemberState::Found || state == MemberState::ReadOnly; }
 };
@@ -59,6 +65,7 @@ struct ProjectScan {
     std::vector<ScanWarning> warnings;  // the project file's
     std::vector<MemberScan> members;    // one per entry, in the order given
 
+    // Each file once (repeated entries left out).
     std::size_t oldNameCount() const;
     std::size_t warningCount() const;
 };

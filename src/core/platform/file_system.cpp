@@ -36,6 +36,7 @@ void FileSystem::moveToNewName(const std::string& from, const std::string& to) {
 }
 
 std::string FileSystem::finalTarget(const std::string& path) { return path; }
+std::optional<FileIdentity> FileSystem::identity(const std::string&) { return std::nullopt; }
 
 std::vector<std::string> FileSystem::namesStartingWith(const std::string&, std::string_view) { return {}; }
 

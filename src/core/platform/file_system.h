@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,19 @@ struct FolderEntry {
     // Left out of listings for the user: a name starting with "." on POSIX,
     // the hidden or system attribute on Windows.
     bool hidden = false;
+};
+
+// How the system tells files apart: device and inode on POSIX, the volume's
+// serial number and the file index on Windows.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t index = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+struct FileIdentityHash {
+    std::size_t operator()(const FileIdentity& id) const noexcept {
+        return static_cast<std::size_t>(id.index * 0x9E3779B97F4A7C15ull ^ id.device);
+    }
 };
 
 class FileSystem {
@@ -115,6 +129,10 @@ public:
     // Makes the folder's entries (creations, renames) durable. A folder the
     // process may not open (one it may write to but not read) is skipped.
     virtual void syncFolder(const std::string& folder) = 0;
+    // The identity of the file `path` names (found as a run finds it, a link
+    // followed): two names lead to one file exactly when their identities are
+    // equal. Nothing when it names nothing; the default knows no identities.
+    virtual std::optional<FileIdentity> identity(const std::string& path);
 };
 
 // The file system in use: the real one unless a scope has put another in place.

@@ -237,6 +237,14 @@ public:
         return !path.empty() && !found.missing && ::stat(found.path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
     }
 
+    std::optional<FileIdentity> identity(const std::string& path) override {
+        if (path.empty()) return std::nullopt;
+        const auto found = LookUpNativePath(path);
+        struct stat st {};
+        if (found.missing || ::stat(found.path.c_str(), &st) != 0) return std::nullopt;
+        return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    }
+
     void removeFile(const std::string& path) override {
         fault::Checkpoint();
         const auto native = NativePath(path);

@@ -225,6 +225,21 @@ public:
         return attributes != INVALID_FILE_ATTRIBUTES && !IsFolder(attributes);
     }
 
+    std::optional<FileIdentity> identity(const std::string& path) override {
+        if (path.empty()) return std::nullopt;
+        // No access asked: the file's information only, folders included.
+        const HANDLE handle =
+            ::CreateFileW(Utf8ToWide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+        BY_HANDLE_FILE_INFORMATION info{};
+        const bool known = ::GetFileInformationByHandle(handle, &info) != 0;
+        ::CloseHandle(handle);
+        if (!known) return std::nullopt;
+        return FileIdentity{info.dwVolumeSerialNumber,
+                            (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    }
+
     void removeFile(const std::string& path) override {
         fault::Checkpoint();
         const std::wstring name = Wide(path);

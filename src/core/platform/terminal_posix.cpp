@@ -51,6 +51,10 @@ void InstallHandler(void (*handler)(int)) {
     // A closed terminal and a polite kill stop the run as Ctrl-C does, so
     // that it removes its temporary files and lets go of the project.
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+    // A reader that went away (as behind "| head") makes a write fail with
+    // EPIPE, which the tool reports through its exit status, instead of
+    // killing the process between two file operations of a run.
+    ::signal(SIGPIPE, SIG_IGN);
 }
 
 // sigaction keeps the handler in place.

@@ -1,5 +1,8 @@
 #include "project/project_group.h"
 
+#include <optional>
+#include <unordered_map>
+
 #include "platform/codepage.h"
 #include "platform/file_system.h"
 #include "platform/files.h"
@@ -51,6 +54,8 @@ ProjectGroup ReadProjectGroup(const std::string& groupPath, const std::string& s
     int number = 0;
     std::string entry;
     bool startup = false;
+    std::unordered_map<std::string, std::size_t> byPath;
+    std::unordered_map<FileIdentity, std::size_t, FileIdentityHash> byIdentity;
     while (!reader.atEnd()) {
         std::string_view line = reader.readLine();
         ++number;
@@ -74,16 +79,22 @@ ProjectGroup ReadProjectGroup(const std::string& groupPath, const std::string& s
         else if (!found)
             project.problem = "Projekt nicht gefunden: " + Where(shownName, number) + ": " + entry;
 
-        bool listed = false;
-        for (GroupProject& earlier : group.projects) {
-            const bool same = earlier.path == project.path ||
-                              (found && earlier.problem.empty() && SameFile(earlier.path, project.path));
-            if (!same) continue;
-            earlier.startup = earlier.startup || project.startup;
-            listed = true;
-            break;
+        // A project named twice (in any spelling, through a link) is one
+        // file: known by its path, or by its identity when it is there.
+        // One key per project keeps a group of thousands quick.
+        const std::optional<FileIdentity> identity = found ? Files().identity(project.path) : std::nullopt;
+        std::optional<std::size_t> earlier;
+        if (const auto at = byPath.find(project.path); at != byPath.end()) earlier = at->second;
+        if (const auto at = identity ? byIdentity.find(*identity) : byIdentity.end();
+            !earlier && at != byIdentity.end())
+            earlier = at->second;
+        if (earlier) {
+            group.projects[*earlier].startup = group.projects[*earlier].startup || project.startup;
+            continue;
         }
-        if (!listed) group.projects.push_back(std::move(project));
+        byPath.emplace(project.path, group.projects.size());
+        if (identity) byIdentity.emplace(*identity, group.projects.size());
+        group.projects.push_back(std::move(project));
     }
     if (number == 0)
         throw GroupFileError("Die Datei ist keine Projektgruppe (erwartet \"VBGROUP\"): " + Where(shownName, 1));

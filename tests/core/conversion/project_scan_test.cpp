@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <array>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -91,6 +92,61 @@ TEST(ProjectScan, FindsTheOldNamesAndWarnsAboutWhatTheRunLeavesOrBreaks) {
     EXPECT_EQ(member.warnings[3].written, "Tulvex.Hide");
     EXPECT_EQ(EntryMark(member), "5");
     EXPECT_TRUE(scan.warnings.empty()) << "the project has an old reference";
+}
+
+// Where old names are glued to one another, the renamer searches each name
+// in the line as the names before it left it; what the scan quotes is text of
+// the line as it stands in the file.
+TEST(ProjectScan, FindingsQuoteTheLineAsItStandsInTheFile) {
+    const struct {
+        std::string code;
+        std::vector<std::string> oldNames;
+        std::vector<std::pair<WarningKind, std::string>> warnings;
+    } cases[] = {
+        {"x = Tulvex.VersionTulvex.PopUp",
+         {"Tulvex.PopUp", "Tulvex.Version"},
+         {{WarningKind::InsideIdentifier, "VersionTulvex.PopUp"},
+          {WarningKind::InsideIdentifier, "Tulvex.VersionTulvex"}}},
+        // The stem of the second name begins in the last letter of the first.
+        {"Tulvex.InitUlvex.PopUp",
+         {"tUlvex.PopUp", "Tulvex.Init"},
+         {{WarningKind::InsideIdentifier, "InitUlvex.PopUp"}, {WarningKind::InsideIdentifier, "Tulvex.InitUlvex"}}},
+        {"Tulvex.FooTulvex.Init",
+         {"Tulvex.Init"},
+         {{WarningKind::InsideIdentifier, "FooTulvex.Init"}, {WarningKind::UnknownName, "Tulvex.FooTulvex"}}},
+        {"Tulvex.PopUp Tulvex.Init: Tulvex.Hide",
+         {"Tulvex.PopUp", "Tulvex.Init"},
+         {{WarningKind::UnknownName, "Tulvex.Hide"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        TempFolder dir;
+        dir.write("M.bas", "Attribute VB_Name = \"M\"\r\n" + c.code + "\r\n");
+        dir.write("P.vbp", "Type=Exe\r\n" + kOldReference + "\r\nModule=M; M.bas\r\n");
+        const ProjectScan scan = ScanProject(dir.internal("P.vbp"), {"M.bas"});
+        ASSERT_EQ(scan.members.size(), 1u);
+        std::vector<std::string> names;
+        for (const auto& n : scan.members[0].oldNames) names.push_back(n.written);
+        EXPECT_EQ(names, c.oldNames);
+        std::vector<std::pair<WarningKind, std::string>> warnings;
+        for (const auto& w : scan.members[0].warnings) warnings.emplace_back(w.kind, w.written);
+        EXPECT_EQ(warnings, c.warnings);
+        for (const auto& [kind, text] : warnings) EXPECT_NE(c.code.find(text), std::string::npos) << text;
+    }
+}
+
+// A file listed under several spellings is one file, as the run converts
+// and counts it once: the later entries say which one they repeat, and the
+// counts take the file once.
+TEST(ProjectScan, AFileUnderSeveralEntriesCountsOnce) {
+    Fixture f;
+    const ProjectScan scan = ScanProject(f.project, {"A.frm", "a.FRM", ".\\A.frm", "Gone.bas", "Gone.bas"});
+    ASSERT_EQ(scan.members.size(), 5u);
+    const std::optional<std::size_t> expected[] = {std::nullopt, 0, 0, std::nullopt, 3};
+    for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(scan.members[i].repeatOf, expected[i]) << i;
+    EXPECT_EQ(scan.members[1].oldNames.size(), 5u) << "each entry still shows what its file holds";
+    EXPECT_EQ(scan.oldNameCount(), 5u);
+    EXPECT_EQ(scan.warningCount(), 4u);
 }
 
 TEST(ProjectScan, MembersMissingReadOnlyUnreadableAndWithLoneLineEnds) {

@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
 
+#include "platform/file_system.h"
 #include "platform/run_error.h"
 #include "support/error_of.h"
 #include "support/platform_skips.h"
@@ -104,6 +109,35 @@ TEST(LineWriter, EndsEveryLineWithCrLf) {
         writer.commit();
     }
     EXPECT_EQ(dir.read("out.txt"), "a\r\n\r\n" + std::string(100000, 'z') + "\r\n");
+}
+
+// One key per file: names that lead to one file share it, other files and
+// missing names do not.
+TEST(FileSystem, IdentityTellsFilesApart) {
+    TempFolder dir;
+    dir.write("Sub/Demo.vbp", "Type=Exe\r\n");
+    dir.write("Sub/Other.vbp", "Type=Exe\r\n");
+    const std::optional<FileIdentity> demo = Files().identity(dir.internal("Sub\\Demo.vbp"));
+    ASSERT_TRUE(demo.has_value());
+    std::vector<std::pair<std::string, bool>> cases{
+        {dir.internal("SUB\\demo.VBP"), true},
+        {dir.internal("Sub\\..\\Sub\\Demo.vbp"), true},
+        {dir.internal("Sub\\Other.vbp"), false},
+    };
+#ifndef _WIN32
+    std::filesystem::create_hard_link(dir.path() / "Sub" / "Demo.vbp", dir.path() / "Hard.vbp");
+    std::filesystem::create_symlink("Sub/Demo.vbp", dir.path() / "Soft.vbp");
+    cases.emplace_back(dir.internal("Hard.vbp"), true);
+    cases.emplace_back(dir.internal("Soft.vbp"), true);
+#endif
+    for (const auto& [path, same] : cases) {
+        SCOPED_TRACE(path);
+        const std::optional<FileIdentity> other = Files().identity(path);
+        ASSERT_TRUE(other.has_value());
+        EXPECT_EQ(*other == *demo, same);
+    }
+    EXPECT_FALSE(Files().identity(dir.internal("Sub\\Gone.vbp")).has_value());
+    EXPECT_FALSE(Files().identity("").has_value());
 }
 
 TEST(Files, FailuresCarryTheClassicErrorNumbers) {

@@ -67,6 +67,11 @@ TEST(ProjectLock, OneLockPerProjectWhateverItsName) {
     fs::create_symlink("Demo.vbp", dir.path() / "Alias.vbp");
     EXPECT_EQ(ProjectLock::tryTake(dir.internal("Link\\Demo.vbp")), nullptr);
     EXPECT_EQ(ProjectLock::tryTake(dir.internal("Alias.vbp")), nullptr);
+    // Where the name lookup cannot settle the letter case (a second file
+    // beside it differs only in case), the lock still takes the two for one
+    // project: they share a "_Backup" folder, as on a case-insensitive mount.
+    dir.write("DEMO.VBP", "Type=Exe\r\n");
+    EXPECT_EQ(ProjectLock::tryTake(dir.internal("DEMO.VBP")), nullptr);
 #endif
 }
 
