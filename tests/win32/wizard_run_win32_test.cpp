@@ -201,6 +201,31 @@ TEST_F(WizardRunWin32, EscInTheOverwriteQuestionKeepsTheBackups) {
     EXPECT_TRUE(IsWindowEnabled(m_form->hwnd()));
 }
 
+// "Wiederherstellen…" pressed with the Space bar disables itself once the
+// backups are written back: the focus goes on to "Starten", and the keyboard
+// keeps working.
+TEST_F(WizardRunWin32, TheRestoreButtonPassesTheFocusOnWhenItDisablesItself) {
+    openProject(writeProject(1, kOldCode));
+    click(IDC_CMDALL);
+    {
+        BoxAnswerer report(GetCurrentThreadId(), [](const SeenBox&) { return IDOK; });
+        click(IDC_CMDSTART);
+    }
+    ASSERT_TRUE(IsWindowEnabled(control(IDC_CMDRESTORE)));
+    SetFocus(control(IDC_CMDRESTORE));
+    {
+        BoxAnswerer answerer(GetCurrentThreadId(),
+                             [](const SeenBox& box) { return box.icon == MsgIcon::Question ? IDYES : IDOK; });
+        pressKey(VK_SPACE);
+        ASSERT_EQ(answerer.seen().size(), 2u);
+    }
+    EXPECT_EQ(m_folder.read("Klasse10.cls"), Member("Klasse10", kOldCode));
+    ASSERT_FALSE(IsWindowEnabled(control(IDC_CMDRESTORE)));
+    EXPECT_EQ(GetFocus(), control(IDC_CMDSTART));
+    pressKey(VK_TAB);
+    EXPECT_EQ(GetFocus(), control(IDC_CMDEXIT));
+}
+
 std::vector<std::string> ListTexts(HWND list) {
     std::vector<std::string> texts;
     const int count = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
