@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Drives the built tulvex-wizard.exe under Wine from outside, as a person
 # would: the window appears with its caption, a project is chosen in the open
-# dialog, "Alle Dateien", Alt+S, the final report is confirmed, Alt+B ends the
-# program, and every file is compared with the console tool's Linux run of the
-# same project. Xvfb has no window manager: the focus is set explicitly, and
+# dialog (its name typed after a click into the file name box), "Alle
+# Dateien", Alt+S, the final report is confirmed, Alt+B ends the program, and
+# every file is compared with the console tool's Linux run of the same
+# project. Xvfb has no window manager: the focus is set explicitly, and
 # every wait polls with a time-out.
 # Usage: wizard-end-to-end.sh WINDOWS_BUILD_DIR PROJECT_FOLDER PROJECT_FILE EXPECTED_FOLDER
 # (a running display is the caller's).
@@ -29,10 +30,17 @@ focus "Tulvex 2.0 - Upgrade-Wizard"
 xdotool key Tab space
 wait_for 30 has_window "Projektdatei auswählen" || fail "the open dialog did not appear"
 focus "Projektdatei auswählen"
-xdotool type --delay 20 "$(winepath_of "$folder/$project")"
+# A click into the file name box, towards its right end, as a person clicks
+# before typing: the box opens empty, so the caret goes to its start and the
+# name typed is all it holds. The dialog opens in the wizard's current folder,
+# the project's. The box sits at the same share of the dialog's width and
+# height however large Wine draws it.
+eval "$(xdotool getwindowgeometry --shell "$(window_named "Projektdatei auswählen")")"
+xdotool mousemove --window "$WINDOW" $((WIDTH * 62 / 100)) $((HEIGHT * 80 / 100)) click 1
+xdotool type --delay 20 "$project"
 xdotool key Return
 wait_for 30 no_window "Projektdatei auswählen" || fail "the open dialog did not close"
-echo "  the project is chosen in the open dialog"
+echo "  the project is chosen in the open dialog, its name typed after a click into the file name box"
 
 focus "Tulvex 2.0 - Upgrade-Wizard"
 # From the text box: the open button, the list, "Alle Dateien".

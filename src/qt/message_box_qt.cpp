@@ -103,12 +103,7 @@ MsgAnswer ShowMessageBox(QWidget* parent, const MessageBoxRequest& request) {
         if (box.clickedButton() == button) return answer;
     }
     // Closed without a button (the program is ending): what Esc would answer.
-    switch (request.buttons) {
-    case MsgButtons::YesNoCancel: return MsgAnswer::Cancel;
-    case MsgButtons::YesNo: return MsgAnswer::No;
-    case MsgButtons::Ok: break;
-    }
-    return MsgAnswer::Ok;
+    return SettledAnswer(request, MsgAnswer::Cancel);
 }
 
 }  // namespace tulvex::qt

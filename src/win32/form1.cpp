@@ -1,6 +1,7 @@
 #include "win32/form1.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <cwctype>
 #include <optional>
 #include <utility>
@@ -8,6 +9,7 @@
 
 #include "conversion/abort_requested.h"
 #include "platform/run_error.h"
+#include "platform/wide_text.h"
 #include "wizard/entry_preview.h"
 #include "wizard/open_dialog_filter.h"
 #include "win32/resources/resource_ids.h"
@@ -23,6 +25,10 @@ namespace f1 = design::form1;
 
 constexpr const wchar_t* kFormClass = L"TulvexForm1";
 constexpr const wchar_t* kBannerClass = L"TulvexBanner";
+// The open button's picture at 96 DPI.
+constexpr int kOpenIconPixels = 16;
+// Space between the entry's text, its mark and the list's right edge.
+constexpr int kMarkPadding = 4;
 // The frame is fixed: the layout never moves, so the window cannot be resized
 // or maximised; it can be minimised.
 constexpr DWORD kFormStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
@@ -40,8 +46,26 @@ void RegisterWindowClass(const wchar_t* name, Proc proc, HBRUSH background) {
 }
 
 HICON LoadIconResource(int id, int size) {
-    return static_cast<HICON>(
-        LoadImageW(AppInstance(), MAKEINTRESOURCEW(id), IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
+    return static_cast<HICON>(LoadImageW(AppInstance(), MAKEINTRESOURCEW(id), IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
+}
+
+WNDPROC g_buttonDefault = nullptr;
+
+// The system's dialog navigation makes a push button that takes the focus
+// the default button: framed as such, and pressed by Enter. This window has
+// no default button, so its push buttons stay plain ones whatever it asks.
+LRESULT CALLBACK PlainButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == BM_SETSTYLE && (wParam & BS_TYPEMASK) == BS_DEFPUSHBUTTON) {
+        wParam = (wParam & ~static_cast<WPARAM>(BS_TYPEMASK)) | BS_PUSHBUTTON;
+    }
+    return CallWindowProcW(g_buttonDefault, hwnd, message, wParam, lParam);
+}
+
+void KeepPlain(HWND button) {
+    const auto previous = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(button, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&PlainButtonProc)));
+    // Every button has the same class procedure.
+    if (g_buttonDefault == nullptr) g_buttonDefault = previous;
 }
 
 wchar_t AccessKeyOf(const char* caption) {
@@ -61,8 +85,11 @@ Form1::Form1() : m_scale(SystemDpi()) {
     m_titleFont = CreateDesignFont(design::kBannerTitlePoints, FW_BOLD, m_scale.dpi());
     m_iconBig = LoadIconResource(IDI_TULVEX, GetSystemMetrics(SM_CXICON));
     m_iconSmall = LoadIconResource(IDI_TULVEX, GetSystemMetrics(SM_CXSMICON));
-    m_openIcon = LoadIconResource(IDI_OPEN_FOLDER, 16);
-    m_banner = static_cast<HBITMAP>(LoadImageW(AppInstance(), MAKEINTRESOURCEW(IDB_BANNER), IMAGE_BITMAP, 0, 0, 0));
+    // The pictures are drawn for 96 DPI and grow with the screen's DPI, as
+    // the controls around them do: the banner to its designed twips.
+    m_openIcon = LoadIconResource(IDI_OPEN_FOLDER, MulDiv(kOpenIconPixels, m_scale.dpi().y, 96));
+    m_banner = static_cast<HBITMAP>(LoadImageW(AppInstance(), MAKEINTRESOURCEW(IDB_BANNER), IMAGE_BITMAP,
+                                               m_scale.x(f1::kImage1.width), m_scale.y(f1::kImage1.height), 0));
 
     RECT frame = m_scale.rect(f1::kClient);
     AdjustWindowRectEx(&frame, kFormStyle, FALSE, 0);
@@ -96,8 +123,8 @@ void Form1::release() {
         m_closedHandler = nullptr;
         DestroyWindow(m_hwnd);
     }
-    for (HGDIOBJ object : {static_cast<HGDIOBJ>(m_font), static_cast<HGDIOBJ>(m_titleFont),
-                           static_cast<HGDIOBJ>(m_banner)}) {
+    for (HGDIOBJ object :
+         {static_cast<HGDIOBJ>(m_font), static_cast<HGDIOBJ>(m_titleFont), static_cast<HGDIOBJ>(m_banner)}) {
         if (object != nullptr) DeleteObject(object);
     }
     for (HICON icon : {m_iconBig, m_iconSmall, m_openIcon}) {
@@ -114,11 +141,11 @@ void Form1::createControls() {
 
     // Created in focus order (the order Tab follows); the banner comes last.
     item(L"STATIC", f1::kLabel1_0Caption, SS_LEFT, 0, f1::kLabel1_0, IDC_LABEL1_0);
-    m_txtProject = item(L"EDIT", "", WS_TABSTOP | ES_READONLY | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, f1::kTxtProject,
-                        IDC_TXTPROJECT);
+    m_txtProject =
+        item(L"EDIT", "", WS_TABSTOP | ES_READONLY | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, f1::kTxtProject, IDC_TXTPROJECT);
     // Shows only its picture; the text names it for screen readers.
-    HWND cmdOpen = item(L"BUTTON", f1::kCmdOpenName, WS_TABSTOP | BS_PUSHBUTTON | BS_ICON, 0, f1::kCmdOpen,
-                        IDC_CMDOPEN);
+    HWND cmdOpen =
+        item(L"BUTTON", f1::kCmdOpenName, WS_TABSTOP | BS_PUSHBUTTON | BS_ICON, 0, f1::kCmdOpen, IDC_CMDOPEN);
     if (m_openIcon) SendMessageW(cmdOpen, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(m_openIcon));
 
     // The entries' height is known before the list asks for it while it is made.
@@ -138,18 +165,20 @@ void Form1::createControls() {
     m_listDefault =
         reinterpret_cast<WNDPROC>(SetWindowLongPtrW(m_list1, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ListProc)));
 
-    m_cmdAll = item(L"BUTTON", f1::kCmdAllCaption, WS_TABSTOP | BS_PUSHBUTTON | WS_DISABLED, 0, f1::kCmdAll,
-                    IDC_CMDALL);
-    m_cmdPreview = item(L"BUTTON", f1::kCmdPreviewCaption, WS_TABSTOP | BS_PUSHBUTTON | WS_DISABLED, 0,
-                        f1::kCmdPreview, IDC_CMDPREVIEW);
+    m_cmdAll =
+        item(L"BUTTON", f1::kCmdAllCaption, WS_TABSTOP | BS_PUSHBUTTON | WS_DISABLED, 0, f1::kCmdAll, IDC_CMDALL);
     item(L"STATIC", f1::kLabel1_1Caption, SS_LEFT, 0, f1::kLabel1_1, IDC_LABEL1_1);
-    m_chkBackup = item(L"BUTTON", f1::kChkBackupCaption, WS_TABSTOP | BS_AUTOCHECKBOX, 0, f1::kChkBackup,
-                       IDC_CHKBACKUP);
+    m_chkBackup =
+        item(L"BUTTON", f1::kChkBackupCaption, WS_TABSTOP | BS_AUTOCHECKBOX, 0, f1::kChkBackup, IDC_CHKBACKUP);
     SendMessageW(m_chkBackup, BM_SETCHECK, BST_CHECKED, 0);
-    m_cmdRestore = item(L"BUTTON", f1::kCmdRestoreCaption, WS_TABSTOP | BS_PUSHBUTTON | WS_DISABLED, 0,
-                        f1::kCmdRestore, IDC_CMDRESTORE);
-    m_cmdStart = item(L"BUTTON", f1::kCmdStartCaption, WS_TABSTOP | BS_PUSHBUTTON | WS_DISABLED, 0, f1::kCmdStart,
-                      IDC_CMDSTART);
+    // The two buttons the designed window lacks follow the check box, left to
+    // right along the bottom row, before "Starten" and "Beenden".
+    m_cmdPreview = item(L"BUTTON", f1::kCmdPreviewCaption, WS_TABSTOP | BS_PUSHBUTTON | WS_DISABLED, 0, f1::kCmdPreview,
+                        IDC_CMDPREVIEW);
+    m_cmdRestore = item(L"BUTTON", f1::kCmdRestoreCaption, WS_TABSTOP | BS_PUSHBUTTON | WS_DISABLED, 0, f1::kCmdRestore,
+                        IDC_CMDRESTORE);
+    m_cmdStart =
+        item(L"BUTTON", f1::kCmdStartCaption, WS_TABSTOP | BS_PUSHBUTTON | WS_DISABLED, 0, f1::kCmdStart, IDC_CMDSTART);
     m_cmdExit = item(L"BUTTON", f1::kCmdExitCaption, WS_TABSTOP | BS_PUSHBUTTON, 0, f1::kCmdExit, IDC_CMDEXIT);
 
     m_picTop = item(kBannerClass, "", 0, 0, f1::kPicTop, IDC_PICTOP);
@@ -162,6 +191,8 @@ void Form1::createControls() {
     if (m_banner) SendMessageW(image1, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(m_banner));
     banner(L"STATIC", f1::kLabel2Caption, SS_LEFT | SS_NOPREFIX, f1::kLabel2, IDC_LABEL2, m_titleFont);
     banner(L"STATIC", f1::kLabel3Caption, SS_LEFT | SS_NOPREFIX, f1::kLabel3, IDC_LABEL3, m_font);
+
+    for (HWND button : {cmdOpen, m_cmdAll, m_cmdPreview, m_cmdRestore, m_cmdStart, m_cmdExit}) KeepPlain(button);
 
     addAccessKey(f1::kLabel1_0Caption, m_txtProject, false);
     addAccessKey(f1::kLabel1_1Caption, m_chkBackup, false);
@@ -295,44 +326,76 @@ void Form1::drawEntry(const DRAWITEMSTRUCT& item) {
     if (disabled) state |= DFCS_INACTIVE;
     DrawFrameControl(dc, &boxRect, DFC_BUTTON, state);
 
-    // The selection marks the text, beside the box.
-    const std::wstring text = Wide(m_state.entryText(index));
+    // The mark stands in a column of its own at the right, as wide as the
+    // widest mark of the list, so that it never covers the entry's text.
+    const std::string mark = m_state.entryMark(index);
+    const int markColumn = m_markColumnWidth > 0 ? m_markColumnWidth + 2 * kMarkPadding : 0;
+    RECT markRect{item.rcItem.right - markColumn, item.rcItem.top, item.rcItem.right, item.rcItem.bottom};
+
+    // The text is cut in the middle where it does not fit, so that the file
+    // name at its end stays readable; the selection marks the text as drawn.
+    std::wstring text = Wide(m_state.entryText(index));
+    const LONG textLeft = boxRect.right + 3;
+    const LONG textRight = std::max<LONG>(textLeft, markRect.left - kMarkPadding);
+    RECT fitted{textLeft + 2, item.rcItem.top, textRight - 2, item.rcItem.bottom};
+    // DT_MODIFYSTRING writes the cut text back; it needs room for the ellipsis.
+    text.append(4, L'\0');
+    const int length = static_cast<int>(text.size() - 4);
+    // A "&" in a member path is shown as itself.
+    const UINT textFormat = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_PATH_ELLIPSIS | DT_END_ELLIPSIS;
+    DrawTextW(dc, text.data(), length, &fitted, textFormat | DT_CALCRECT | DT_MODIFYSTRING);
+    text.resize(std::wcslen(text.c_str()));
     SIZE extent{};
     GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
-    RECT textRect{boxRect.right + 3, item.rcItem.top, std::min<LONG>(item.rcItem.right, boxRect.right + 7 + extent.cx),
-                  item.rcItem.bottom};
+    RECT textRect{textLeft, item.rcItem.top, std::min<LONG>(textRight, textLeft + 4 + extent.cx), item.rcItem.bottom};
     if (selected) FillRect(dc, &textRect, GetSysColorBrush(COLOR_HIGHLIGHT));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(disabled ? COLOR_GRAYTEXT : selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
     RECT inner{textRect.left + 2, textRect.top, textRect.right, textRect.bottom};
-    // A "&" in a member path is shown as itself.
-    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &inner, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &inner, textFormat);
     if (item.itemState & ODS_FOCUS) DrawFocusRect(dc, &textRect);
 
-    // The mark at the right: the number of old names, or why the file
-    // cannot be converted (dark red).
-    const std::string mark = m_state.entryMark(index);
-    if (m_marksPainted.size() < static_cast<std::size_t>(m_state.entryCount())) {
-        m_marksPainted.resize(static_cast<std::size_t>(m_state.entryCount()));
+    if (m_painted.size() < static_cast<std::size_t>(m_state.entryCount())) {
+        m_painted.resize(static_cast<std::size_t>(m_state.entryCount()));
     }
-    m_marksPainted[static_cast<std::size_t>(index)] = mark;
+    PaintedEntry& painted = m_painted[static_cast<std::size_t>(index)];
+    painted = {WideToUtf8(text), mark, textRect, mark.empty() ? RECT{} : markRect};
     if (mark.empty()) return;
+
+    // The number of old names, or why the file cannot be converted (dark red).
     const std::wstring wideMark = Wide(mark);
-    SIZE markSize{};
-    GetTextExtentPoint32W(dc, wideMark.c_str(), static_cast<int>(wideMark.size()), &markSize);
-    RECT markRect{item.rcItem.right - markSize.cx - 8, item.rcItem.top, item.rcItem.right, item.rcItem.bottom};
-    FillRect(dc, &markRect, GetSysColorBrush(COLOR_WINDOW));
     const bool number = mark.find_first_not_of("0123456789") == std::string::npos;
     SetTextColor(dc, disabled ? GetSysColor(COLOR_GRAYTEXT) : number ? GetSysColor(COLOR_WINDOWTEXT) : RGB(0xA0, 0, 0));
-    markRect.right -= 4;
-    DrawTextW(dc, wideMark.c_str(), static_cast<int>(wideMark.size()), &markRect,
+    RECT markText{markRect.left + kMarkPadding, markRect.top, markRect.right - kMarkPadding, markRect.bottom};
+    DrawTextW(dc, wideMark.c_str(), static_cast<int>(wideMark.size()), &markText,
               DT_SINGLELINE | DT_VCENTER | DT_RIGHT | DT_NOPREFIX);
 }
 
+void Form1::measureMarks() {
+    int widest = 0;
+    HDC dc = GetDC(m_list1);
+    HGDIOBJ old = SelectObject(dc, m_font);
+    for (int i = 0; i < m_state.entryCount(); ++i) {
+        const std::wstring mark = Wide(m_state.entryMark(i));
+        if (mark.empty()) continue;
+        SIZE size{};
+        GetTextExtentPoint32W(dc, mark.c_str(), static_cast<int>(mark.size()), &size);
+        widest = std::max<int>(widest, size.cx);
+    }
+    SelectObject(dc, old);
+    ReleaseDC(m_list1, dc);
+    m_markColumnWidth = widest;
+}
+
 std::string Form1::markPainted(int index) const {
-    return index >= 0 && static_cast<std::size_t>(index) < m_marksPainted.size()
-               ? m_marksPainted[static_cast<std::size_t>(index)]
+    return index >= 0 && static_cast<std::size_t>(index) < m_painted.size()
+               ? m_painted[static_cast<std::size_t>(index)].mark
                : std::string();
+}
+
+Form1::PaintedEntry Form1::entryPainted(int index) const {
+    return index >= 0 && static_cast<std::size_t>(index) < m_painted.size() ? m_painted[static_cast<std::size_t>(index)]
+                                                                            : PaintedEntry{};
 }
 
 void Form1::setBusy(bool busy) {
@@ -350,9 +413,10 @@ void Form1::entriesReplaced() {
     }
     SendMessageW(m_list1, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(m_list1, nullptr, TRUE);
-    EnableWindow(m_cmdAll, m_state.cmdAllEnabled());
-    EnableWindow(m_cmdStart, m_state.cmdStartEnabled());
-    EnableWindow(m_list1, m_state.listEnabled());
+    enableControl(m_list1, m_state.listEnabled());
+    enableControl(m_cmdAll, m_state.cmdAllEnabled());
+    enableControl(m_cmdStart, m_state.cmdStartEnabled());
+    measureMarks();
 }
 
 void Form1::tickChanged(int index) {
@@ -371,14 +435,30 @@ void Form1::showMessage(const MessageBoxRequest& request) { ShowMessageBox(m_hwn
 
 int Form1::chooseGroupProject(const GroupChoice& choice) { return ShowGroupChoice(m_hwnd, choice); }
 
-void Form1::restoreEnabledChanged() { EnableWindow(m_cmdRestore, m_state.cmdRestoreEnabled() ? TRUE : FALSE); }
+void Form1::restoreEnabledChanged() { enableControl(m_cmdRestore, m_state.cmdRestoreEnabled()); }
 
 void Form1::countsChanged() {
-    m_marksPainted.clear();
+    m_painted.clear();
+    measureMarks();
     InvalidateRect(m_list1, nullptr, FALSE);
 }
 
-void Form1::previewEnabledChanged() { EnableWindow(m_cmdPreview, m_state.cmdPreviewEnabled() ? TRUE : FALSE); }
+void Form1::previewEnabledChanged() { enableControl(m_cmdPreview, m_state.cmdPreviewEnabled()); }
+
+void Form1::enableControl(HWND control, bool enabled) {
+    // A control that has the focus when it is disabled loses it, and the
+    // keyboard would reach nothing until a click: the focus goes on to the
+    // next control of the focus order that can take it.
+    const bool hadFocus = !enabled && GetFocus() == control;
+    EnableWindow(control, enabled ? TRUE : FALSE);
+    if (hadFocus) focusNextAfter(control);
+}
+
+void Form1::focusNextAfter(HWND control) {
+    // The system's own walk along the focus order skips hidden and disabled controls.
+    HWND next = GetNextDlgTabItem(m_hwnd, control, FALSE);
+    SetFocus(next != nullptr && next != control ? next : m_hwnd);
+}
 
 LRESULT Form1::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
@@ -414,6 +494,8 @@ LRESULT Form1::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             if (focus != nullptr && IsChild(m_hwnd, focus)) m_lastFocus = focus;
         } else if (m_lastFocus != nullptr && IsWindow(m_lastFocus) && IsWindowEnabled(m_lastFocus)) {
             SetFocus(m_lastFocus);
+        } else if (m_lastFocus != nullptr && IsWindow(m_lastFocus)) {
+            focusNextAfter(m_lastFocus);
         } else {
             SetFocus(m_txtProject);
         }

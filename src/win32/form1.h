@@ -70,6 +70,15 @@ public:
     // names, or why its file cannot be converted); lets tests see the counts
     // on the screen.
     std::string markPainted(int index) const;
+    // An entry as it was last painted: its text as shown (cut in the middle
+    // where it does not fit), its mark, and where each stands in the list.
+    struct PaintedEntry {
+        std::string text;
+        std::string mark;
+        RECT textRect{};
+        RECT markRect{};
+    };
+    PaintedEntry entryPainted(int index) const;
 
 private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -86,6 +95,11 @@ private:
     void command(int id, int code);
     void toggleEntry(int index);
     void drawEntry(const DRAWITEMSTRUCT& item);
+    // The width of the widest mark of the list, for the marks' column.
+    void measureMarks();
+    // Enables or disables a control; a disabled control passes the focus on.
+    void enableControl(HWND control, bool enabled);
+    void focusNextAfter(HWND control);
     int checkBoxSize() const;
 
     // MainWindowView
@@ -141,7 +155,8 @@ private:
     // Set while a double click on an entry's box is handled: that ticks and
     // unticks the entry, and opens no preview.
     bool m_doubleClickOnBox = false;
-    std::vector<std::string> m_marksPainted;
+    std::vector<PaintedEntry> m_painted;
+    int m_markColumnWidth = 0;
 
     std::function<void()> m_startHandler;
     std::function<void()> m_restoreHandler;

@@ -7,19 +7,15 @@ namespace tulvex::win32 {
 MsgAnswer ShowMessageBox(HWND owner, const MessageBoxRequest& request) {
     const std::wstring text = Wide(request.text);
     const std::wstring title = Wide(request.title ? *request.title : std::string(design::kApplicationTitle));
+    MsgAnswer shown = MsgAnswer::Cancel;
     switch (MessageBoxW(owner, text.c_str(), title.c_str(), static_cast<UINT>(request.style()))) {
-    case IDOK: return MsgAnswer::Ok;
-    case IDYES: return MsgAnswer::Yes;
-    case IDNO: return MsgAnswer::No;
-    case IDCANCEL: return MsgAnswer::Cancel;
+    case IDOK: shown = MsgAnswer::Ok; break;
+    case IDYES: shown = MsgAnswer::Yes; break;
+    case IDNO: shown = MsgAnswer::No; break;
     default: break;
     }
-    switch (request.buttons) {
-    case MsgButtons::Ok: return MsgAnswer::Ok;
-    case MsgButtons::YesNo: return MsgAnswer::No;
-    case MsgButtons::YesNoCancel: break;
-    }
-    return MsgAnswer::Cancel;
+    // Esc or the close box give IDCANCEL even in a box without "Abbrechen".
+    return SettledAnswer(request, shown);
 }
 
 }  // namespace tulvex::win32

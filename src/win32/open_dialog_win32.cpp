@@ -27,8 +27,10 @@ void PrepareOpenFileName(OpenFileNameCall& call, HWND owner, const std::string& 
     call.filter = ToAnsi(PrepareFilter(filter));
     call.title = ToAnsi(title);
     call.initialFolder = ToAnsi(initialFolder);
-    call.file.assign(kFileBufferCharacters, ' ');
-    call.fileTitle.assign(kFileBufferCharacters, ' ');
+    // The file name box shows the buffer's text: it opens empty, the buffer
+    // keeping its full size for the name chosen.
+    call.file.assign(kFileBufferCharacters, '\0');
+    call.fileTitle.assign(kFileBufferCharacters, '\0');
 
     call.record = OPENFILENAMEA{};
     call.record.lStructSize = kOpenFileNameFirstFormSize;
@@ -52,8 +54,7 @@ std::string ShowOpenDialogWin32(HWND owner, const std::string& filter, const std
     if (!::GetOpenFileNameA(&call.record)) return {};
 
     filterIndex = static_cast<std::int32_t>(call.record.nFilterIndex);
-    std::string path(Trim(call.file));
-    if (const auto nul = path.find('\0'); nul != std::string::npos) path.resize(nul);
+    std::string path(call.file.c_str());
     return FromAnsi(path);
 }
 

@@ -30,6 +30,15 @@ void ProcessMessage(MSG& message) {
         // key press. The system's dialog navigation would click a button of
         // that letter but cannot follow a label's key in a plain window.
         if (message.message == WM_SYSCHAR && keyboard->handleAccessKey(static_cast<wchar_t>(message.wParam))) return;
+        // A character typed without Alt goes to the control with the focus
+        // and nowhere else: the dialog navigation would take a plain letter
+        // for an access key whenever that control wants no characters (a
+        // button, the check box). Space still presses a button, which acts
+        // on the key itself, not on its character.
+        if (message.message == WM_CHAR) {
+            DispatchMessageW(&message);
+            return;
+        }
         if (IsDialogMessageW(root, &message)) return;
     }
     TranslateMessage(&message);

@@ -58,6 +58,8 @@ void FakeWindows::expectMessage(MsgAnswer answer) { m_script.push_back({std::nul
 
 void FakeWindows::expectMessage(std::string text, MsgAnswer answer) { m_script.push_back({std::move(text), answer}); }
 
+void FakeWindows::expectClosed(std::string text) { m_script.push_back({std::move(text), MsgAnswer::Cancel, true}); }
+
 void FakeWindows::setPumpHandler(std::function<void(int, PumpPoint)> handler) { m_pumpHandler = std::move(handler); }
 
 void FakeWindows::abortAtPump(int number) { m_abortAtPump = number; }
@@ -115,6 +117,7 @@ MsgAnswer FakeWindows::messageBox(const MessageBoxRequest& request) {
     m_script.pop_front();
     if (next.text && *next.text != request.text)
         ADD_FAILURE() << "message box shows \"" << request.text << "\"\nexpected \"" << *next.text << "\"";
+    if (next.closed) return next.answer;
     if (!ButtonsOffer(request.buttons, next.answer)) {
         ADD_FAILURE() << "scripted answer " << static_cast<int>(next.answer) << " is not a button of the box ("
                       << ButtonsName(request.buttons) << "): \"" << request.text << "\"";

@@ -52,6 +52,9 @@ public:
     // or an answer its buttons cannot give fails the test.
     void expectMessage(MsgAnswer answer);
     void expectMessage(std::string text, MsgAnswer answer);
+    // The next box, which must show `text`, is closed by Esc or its close
+    // box: answered Cancel whatever its buttons, as some platforms' boxes do.
+    void expectClosed(std::string text);
     std::size_t pendingAnswers() const { return m_script.size(); }
 
     // Runs inside every pump, with the pump's number (from 1) and point.
@@ -108,6 +111,7 @@ private:
     struct ScriptedAnswer {
         std::optional<std::string> text;
         MsgAnswer answer;
+        bool closed = false;
     };
 
     void record(std::string entry) { m_calls.push_back(std::move(entry)); }

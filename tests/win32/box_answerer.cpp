@@ -23,7 +23,8 @@ MsgIcon IconOf(HICON icon) {
     const struct {
         LPCSTR id;
         MsgIcon icon;
-    } icons[] = {{IDI_HAND, MsgIcon::Critical}, {IDI_QUESTION, MsgIcon::Question}, {IDI_ASTERISK, MsgIcon::Information}};
+    } icons[] = {
+        {IDI_HAND, MsgIcon::Critical}, {IDI_QUESTION, MsgIcon::Question}, {IDI_ASTERISK, MsgIcon::Information}};
     for (const auto& known : icons) {
         if (icon != nullptr && icon == LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(known.id))) return known.icon;
     }
@@ -113,6 +114,12 @@ bool BoxAnswerer::answerOpenBoxes() {
     }
     m_answered.insert(box);
     const int button = m_answer(seen);
+    if (button == kEscape) {
+        // The box's own modal loop takes the key as a person's Esc.
+        PostMessageW(box, WM_KEYDOWN, VK_ESCAPE, 1);
+        PostMessageW(box, WM_KEYUP, VK_ESCAPE, 1 | (1u << 30) | (1u << 31));
+        return true;
+    }
     PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, button)));
     return true;
 }

@@ -29,12 +29,14 @@ struct SeenBox {
 // Watches the user-interface thread's windows from a thread of its own, the
 // way a person watches the screen: every message box that opens there is read
 // (owner, title, text, icon, buttons) and answered by pressing the button
-// `answer` picks. The system's MessageBoxW is used as it is; its modal loop on
+// `answer` picks (or Esc, for kEscape). The system's MessageBoxW is used as it is; its modal loop on
 // the watched thread handles the press. `whileRunning`, when set, is called
 // over and over on the watching thread while no box is open. One answerer
 // watches a thread at a time: a second one would answer the same boxes.
 class BoxAnswerer {
 public:
+    // An answer that presses Esc in the box instead of a button.
+    static constexpr int kEscape = -1;
     using Answer = std::function<int(const SeenBox&)>;
     BoxAnswerer(DWORD uiThread, Answer answer, std::function<void()> whileRunning = {});
     ~BoxAnswerer();

@@ -29,14 +29,12 @@ RECT PlaceOf(HWND control) {
     return r;
 }
 
-void ExpectAt(HWND control, const design::TwipsRect& designed, int dpi, bool sizeToo = true) {
+void ExpectAt(HWND control, const design::TwipsRect& designed, int dpi) {
     const RECT r = PlaceOf(control);
     EXPECT_EQ(r.left, design::TwipsToPixels(designed.left, dpi));
     EXPECT_EQ(r.top, design::TwipsToPixels(designed.top, dpi));
-    if (sizeToo) {
-        EXPECT_EQ(r.right - r.left, design::TwipsToPixels(designed.width, dpi));
-        EXPECT_EQ(r.bottom - r.top, design::TwipsToPixels(designed.height, dpi));
-    }
+    EXPECT_EQ(r.right - r.left, design::TwipsToPixels(designed.width, dpi));
+    EXPECT_EQ(r.bottom - r.top, design::TwipsToPixels(designed.height, dpi));
 }
 
 // Runs in the child process only.
@@ -56,18 +54,34 @@ TEST(DpiChild, ControlsSitAtTheirTwips) {
         Form1Control id;
         design::TwipsRect designed;
     } controls[] = {
-        {IDC_PICTOP, f1::kPicTop},       {IDC_LABEL2, f1::kLabel2},     {IDC_LABEL3, f1::kLabel3},
-        {IDC_LABEL1_0, f1::kLabel1_0},   {IDC_TXTPROJECT, f1::kTxtProject}, {IDC_CMDOPEN, f1::kCmdOpen},
-        {IDC_LIST1, f1::kList1},         {IDC_CMDALL, f1::kCmdAll},     {IDC_LABEL1_1, f1::kLabel1_1},
-        {IDC_CHKBACKUP, f1::kChkBackup}, {IDC_CMDSTART, f1::kCmdStart}, {IDC_CMDEXIT, f1::kCmdExit},
+        {IDC_PICTOP, f1::kPicTop},         {IDC_LABEL2, f1::kLabel2},         {IDC_LABEL3, f1::kLabel3},
+        {IDC_LABEL1_0, f1::kLabel1_0},     {IDC_TXTPROJECT, f1::kTxtProject}, {IDC_CMDOPEN, f1::kCmdOpen},
+        {IDC_LIST1, f1::kList1},           {IDC_CMDALL, f1::kCmdAll},         {IDC_LABEL1_1, f1::kLabel1_1},
+        {IDC_CHKBACKUP, f1::kChkBackup},   {IDC_CMDSTART, f1::kCmdStart},     {IDC_CMDEXIT, f1::kCmdExit},
         {IDC_CMDPREVIEW, f1::kCmdPreview}, {IDC_CMDRESTORE, f1::kCmdRestore},
     };
     for (const auto& c : controls) {
         SCOPED_TRACE(static_cast<int>(c.id));
         ExpectAt(form.control(c.id), c.designed, dpi);
     }
-    // The picture keeps its own size, as the designed image does.
-    ExpectAt(form.control(IDC_IMAGE1), f1::kImage1, dpi, false);
+    // The pictures grow with the DPI: the banner's to its designed twips, the
+    // open button's from its 16 pixels at 96 DPI.
+    ExpectAt(form.control(IDC_IMAGE1), f1::kImage1, dpi);
+    BITMAP banner{};
+    ASSERT_NE(
+        GetObjectW(reinterpret_cast<HBITMAP>(SendMessageW(form.control(IDC_IMAGE1), STM_GETIMAGE, IMAGE_BITMAP, 0)),
+                   sizeof(banner), &banner),
+        0);
+    EXPECT_EQ(banner.bmWidth, design::TwipsToPixels(f1::kImage1.width, dpi));
+    EXPECT_EQ(banner.bmHeight, design::TwipsToPixels(f1::kImage1.height, dpi));
+    ICONINFO open{};
+    ASSERT_TRUE(GetIconInfo(
+        reinterpret_cast<HICON>(SendMessageW(form.control(IDC_CMDOPEN), BM_GETIMAGE, IMAGE_ICON, 0)), &open));
+    BITMAP openBits{};
+    GetObjectW(open.hbmColor != nullptr ? open.hbmColor : open.hbmMask, sizeof(openBits), &openBits);
+    if (open.hbmColor != nullptr) DeleteObject(open.hbmColor);
+    if (open.hbmMask != nullptr) DeleteObject(open.hbmMask);
+    EXPECT_EQ(openBits.bmWidth, dpi * 16 / 96);
 
     frmProgress progress(form.hwnd());
     GetClientRect(progress.hwnd(), &client);

@@ -29,7 +29,9 @@ TEST(OpenDialogWin32, TheRecordCarriesTheCallersChoices) {
     EXPECT_EQ(r.nMaxFile, 255u);
     EXPECT_EQ(r.nMaxFileTitle, 255u);
     EXPECT_EQ(r.nFilterIndex, 0u);
-    EXPECT_EQ(std::string(r.lpstrFile, 254), std::string(254, ' '));
+    // The file name box opens empty; the buffer keeps its size.
+    EXPECT_EQ(std::string(r.lpstrFile, 254), std::string(254, '\0'));
+    EXPECT_EQ(std::string(r.lpstrFileTitle, 254), std::string(254, '\0'));
     EXPECT_EQ(r.lpstrCustomFilter, nullptr);
     EXPECT_EQ(r.lpstrDefExt, nullptr);
     EXPECT_EQ(r.lpfnHook, nullptr);

@@ -162,8 +162,7 @@ TEST_F(WizardRunWin32, AbbrechenAsksAndJaStopsTheRun) {
             const std::string now = m_folder.read(name + ".cls");
             const bool isNew = now.find("Tulvex.PopUp") == std::string::npos;
             // Each member is its old or its whole new content.
-            EXPECT_TRUE(now == Member(name, code) || (isNew && now.size() == Member(name, code).size() + 1500))
-                << name;
+            EXPECT_TRUE(now == Member(name, code) || (isNew && now.size() == Member(name, code).size() + 1500)) << name;
             converted += isNew ? 1 : 0;
         }
         if (yes) {
@@ -179,6 +178,52 @@ TEST_F(WizardRunWin32, AbbrechenAsksAndJaStopsTheRun) {
         for (int i = 0; i < members; ++i) fs::remove(m_folder.path() / ("Klasse" + std::to_string(10 + i) + ".cls"));
         fs::remove_all(m_folder.path() / "_Backup");
     }
+}
+
+// Esc in a Yes/No box is "Nein", whatever the system's box returns for it:
+// "ACHTUNG!" answered by Esc keeps the earlier backups and converts nothing.
+TEST_F(WizardRunWin32, EscInTheOverwriteQuestionKeepsTheBackups) {
+    openProject(writeProject(1, kOldCode));
+    m_folder.write("_Backup/Klasse10.cls", "earlier copy");
+    click(IDC_CMDALL);
+    BoxAnswerer answerer(GetCurrentThreadId(),
+                         [](const SeenBox& box) { return box.title == "ACHTUNG!" ? BoxAnswerer::kEscape : IDOK; });
+    click(IDC_CMDSTART);
+
+    const auto boxes = answerer.seen();
+    ASSERT_EQ(boxes.size(), 1u) << "no final report after Esc";
+    EXPECT_EQ(boxes[0].title, "ACHTUNG!");
+    EXPECT_EQ(boxes[0].icon, MsgIcon::Question);
+    EXPECT_EQ(m_folder.read("Klasse10.cls"), Member("Klasse10", kOldCode));
+    EXPECT_EQ(m_folder.read("_Backup/Klasse10.cls"), "earlier copy");
+    EXPECT_FALSE(fs::exists(m_folder.path() / "_Backup" / "Demo.vbp"));
+    EXPECT_NE(m_folder.read("Demo.vbp").find("tulvex.dll"), std::string::npos);
+    EXPECT_TRUE(IsWindowEnabled(m_form->hwnd()));
+}
+
+// "Wiederherstellen…" pressed with the Space bar disables itself once the
+// backups are written back: the focus goes on to "Starten", and the keyboard
+// keeps working.
+TEST_F(WizardRunWin32, TheRestoreButtonPassesTheFocusOnWhenItDisablesItself) {
+    openProject(writeProject(1, kOldCode));
+    click(IDC_CMDALL);
+    {
+        BoxAnswerer report(GetCurrentThreadId(), [](const SeenBox&) { return IDOK; });
+        click(IDC_CMDSTART);
+    }
+    ASSERT_TRUE(IsWindowEnabled(control(IDC_CMDRESTORE)));
+    SetFocus(control(IDC_CMDRESTORE));
+    {
+        BoxAnswerer answerer(GetCurrentThreadId(),
+                             [](const SeenBox& box) { return box.icon == MsgIcon::Question ? IDYES : IDOK; });
+        pressKey(VK_SPACE);
+        ASSERT_EQ(answerer.seen().size(), 2u);
+    }
+    EXPECT_EQ(m_folder.read("Klasse10.cls"), Member("Klasse10", kOldCode));
+    ASSERT_FALSE(IsWindowEnabled(control(IDC_CMDRESTORE)));
+    EXPECT_EQ(GetFocus(), control(IDC_CMDSTART));
+    pressKey(VK_TAB);
+    EXPECT_EQ(GetFocus(), control(IDC_CMDEXIT));
 }
 
 std::vector<std::string> ListTexts(HWND list) {

@@ -157,7 +157,7 @@ RunResult RunConversion(ConversionWindows& w) {
 
     // Preparation: only questions, nothing on disk changes before step 4.
     if (!w.backupChecked()) {
-        switch (w.messageBox(BackupPrompt())) {
+        switch (w.ask(BackupPrompt())) {
         case MsgAnswer::Cancel: return {RunEnding::Cancelled, 0};
         case MsgAnswer::Yes: w.setBackupChecked(true); break;
         default: break;
@@ -188,7 +188,7 @@ RunResult RunConversion(ConversionWindows& w) {
         return {RunEnding::ErrorReported, 0};
     }
     const std::string backupRoot = BackupRootOf(projectFolder);
-    if (FolderHasFiles(backupRoot) && w.messageBox(ExistingBackupsQuestion()) == MsgAnswer::No)
+    if (FolderHasFiles(backupRoot) && w.ask(ExistingBackupsQuestion()) != MsgAnswer::Yes)
         return {RunEnding::BackupsKept, 0};
 
     ChangedFolders changed;

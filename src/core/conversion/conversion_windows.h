@@ -29,6 +29,10 @@ public:
 
     // Waits for the answer.
     virtual MsgAnswer messageBox(const MessageBoxRequest& request) = 0;
+    // Shows the box and gives the answer as the question means it (see
+    // SettledAnswer): every question of a run is asked through here, so Esc
+    // or a closed box counts the same in every face.
+    MsgAnswer ask(const MessageBoxRequest& request) { return SettledAnswer(request, messageBox(request)); }
 
     // Progress window: loaded from its design values, shown modeless with the
     // main window as owner, unloaded at the end of every run.

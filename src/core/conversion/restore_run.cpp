@@ -204,7 +204,7 @@ RestoreResult RunRestore(ConversionWindows& w, const RestoreSettings& settings) 
         const MessageBoxRequest question = settings.ask == RestoreSettings::Ask::BeforeRestoring
                                                ? RestoreQuestion(count)
                                                : ForceQuestion(plan.editedCount());
-        if (w.messageBox(question) != MsgAnswer::Yes) {
+        if (w.ask(question) != MsgAnswer::Yes) {
             result.ending = RestoreEnding::Cancelled;
             result.leftAlone.clear();
             return result;

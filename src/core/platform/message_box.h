@@ -22,4 +22,19 @@ struct MessageBoxRequest {
     int style() const { return static_cast<int>(buttons) + static_cast<int>(icon); }
 };
 
+// What an answer means to the question asked. Boxes differ in what they
+// return for Esc or for being closed: one without a cancel button may still
+// report Cancel, or something else entirely. A Yes/No question has only the
+// two answers, and anything but "Ja" is "Nein"; with a cancel button anything
+// but "Ja" and "Nein" is "Abbrechen"; a box with only "OK" answers OK.
+inline MsgAnswer SettledAnswer(const MessageBoxRequest& request, MsgAnswer answer) {
+    switch (request.buttons) {
+    case MsgButtons::YesNo: return answer == MsgAnswer::Yes ? MsgAnswer::Yes : MsgAnswer::No;
+    case MsgButtons::YesNoCancel:
+        return answer == MsgAnswer::Yes || answer == MsgAnswer::No ? answer : MsgAnswer::Cancel;
+    case MsgButtons::Ok: break;
+    }
+    return MsgAnswer::Ok;
+}
+
 }  // namespace tulvex

@@ -158,11 +158,13 @@ TEST_F(ConversionRunTest, ExistingBackupsQuestion) {
     struct Case {
         const char* what;
         bool rootHoldsAFile;
-        std::optional<MsgAnswer> answer;  // none: no question
+        std::optional<MsgAnswer> answer;  // none: no question; Cancel: closed by Esc
         bool runs;
     } cases[] = {
         {"root with a file, No", true, MsgAnswer::No, false},
         {"root with a file, Yes", true, MsgAnswer::Yes, true},
+        // A box without "Abbrechen" that still reports Cancel for Esc or its close box.
+        {"root with a file, closed by Esc", true, MsgAnswer::Cancel, false},
         {"empty root: no question", false, std::nullopt, true},
     };
     for (const auto& c : cases) {
@@ -172,9 +174,13 @@ TEST_F(ConversionRunTest, ExistingBackupsQuestion) {
         WriteOneMemberProject(dir, w, true);
         fs::create_directories(dir.path() / "_Backup" / "sub");
         if (c.rootHoldsAFile) dir.write("_Backup/a.frm", "earlier copy");
-        if (c.answer) {
+        if (c.answer == MsgAnswer::Cancel) {
+            w.expectClosed(kMessage3);
+        } else if (c.answer) {
             w.expectMessage(kMessage3, *c.answer);
-            EXPECT_EQ(c.answer == MsgAnswer::No, !c.runs);
+        }
+        if (c.answer) {
+            EXPECT_EQ(c.answer != MsgAnswer::Yes, !c.runs);
         }
         if (c.runs) w.expectMessage(FinalReport(1), MsgAnswer::Ok);
         const RunResult result = RunConversion(w);

@@ -180,6 +180,11 @@ TEST_F(RestoreRunTest, TheQuestionSaysHowManyAndANoChangesNothing) {
     ASSERT_EQ(w.messages().size(), 1u);
     EXPECT_EQ(w.messages()[0].title, std::optional<std::string>("Wiederherstellen"));
     EXPECT_EQ(w.messages()[0].style(), 4 + 32);
+    // Esc or the close box, whatever the platform's box reports for them, is "Nein".
+    w.expectClosed(w.messages()[0].text);
+    EXPECT_EQ(RunRestore(w, asking).ending, RestoreEnding::Cancelled);
+    EXPECT_EQ(m_dir.read("a.frm"), before);
+    EXPECT_EQ(w.countCalls("loadProgress"), 0u);
 
     w.expectMessage(MsgAnswer::Yes);
     w.expectMessage(Report(3), MsgAnswer::Ok);
