@@ -135,7 +135,7 @@ MemberScan ScanMember(const std::string& entry, const std::string& projectFolder
     return scan;
 }
 
-ProjectScan ScanProject(const std::string& projectPath, const std::vector<std::string>& entries) {
+ProjectScan ScanProjectFile(const std::string& projectPath) {
     ProjectScan scan;
     scan.projectPath = AbsoluteInternal(projectPath);
     scan.reference = ProjectReferenceState(ReadWholeFile(scan.projectPath));
@@ -143,7 +143,11 @@ ProjectScan ScanProject(const std::string& projectPath, const std::vector<std::s
         scan.warnings.push_back({WarningKind::AlreadyVersion2, 0, std::string()});
     else if (scan.reference != ReferenceState::OldReference)
         scan.warnings.push_back({WarningKind::NoOldReference, 0, std::string()});
+    return scan;
+}
 
+ProjectScan ScanProject(const std::string& projectPath, const std::vector<std::string>& entries) {
+    ProjectScan scan = ScanProjectFile(projectPath);
     const std::string folder = ProjectFolderOf(scan.projectPath);
     scan.members.reserve(entries.size());
     for (const auto& entry : entries) scan.members.push_back(ScanMember(entry, folder));
