@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "conversion/restore_run.h"
 #include "conversion/scan_texts.h"
@@ -196,14 +197,11 @@ std::vector<bool> MainWindowState::entriesNaming(const std::vector<std::string>&
 void MainWindowState::countEntries(const std::vector<bool>& which) {
     const std::uint64_t generation = ++m_countGeneration;
     const bool some = !which.empty() && which.size() == m_entries.size() && m_scans.size() == m_entries.size();
-    std::vector<MemberScan> scans;
-    if (some) {
-        // The other entries' counts stay, and show, meanwhile.
-        scans = m_scans;
-    } else {
+    if (!some) {
         m_scans.clear();
         m_projectWarnings.clear();
     }
+    // With `some`, the other entries' counts stay, and show, meanwhile.
     if (!m_listEnabled) {
         m_view.countsChanged();
         return;
@@ -235,14 +233,16 @@ void MainWindowState::countEntries(const std::vector<bool>& which) {
         return;
     }
     const std::string folder = ProjectFolderOf(project.projectPath);
-    scans.resize(entries.size());
+    std::vector<std::pair<std::size_t, MemberScan>> scans;
+    scans.reserve(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (some && !which[i]) continue;
-        scans[i] = ScanMember(entries[i], folder);
+        scans.emplace_back(i, ScanMember(entries[i], folder));
         m_view.pumpCounting(false);
         if (overtaken()) return;
     }
-    m_scans = std::move(scans);
+    m_scans.resize(entries.size());
+    for (auto& [index, scan] : scans) m_scans[index] = std::move(scan);
     m_projectWarnings = std::move(project.warnings);
     m_view.countsChanged();
 }
