@@ -124,8 +124,9 @@ public:
     // each member; the marks show once every entry was looked at.
     // entryMark is the text at the right of the entry: the number of old
     // names, or a mark for a missing, unreadable or read-only file; empty for
-    // the placeholder (and while the counts are being taken). projectWarnings
-    // are the project file's.
+    // the placeholder, and for every entry of a project just read until its
+    // counts are taken (a recount keeps the earlier marks meanwhile).
+    // projectWarnings are the project file's.
     //
     // refreshCounts() looks at every entry. After a run and after a restore
     // only the files that it may have written are looked at again (with the
