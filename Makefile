@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= 2
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build test run bench clean build-windows test-windows dist-windows
+.PHONY: deps configure build test run bench clean configure-windows build-windows build-windows-tests test-windows dist-windows
 
 deps:
 	@bash scripts/install-deps.sh
@@ -17,7 +17,9 @@ build: configure
 test: build
 	@cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$(JOBS)
 
-run: build
+# Only the wizard and what it links: the tests are not needed to start it.
+run: configure
+	@cmake --build $(BUILD_DIR) -j$(JOBS) --target tulvex-wizard
 	@bash scripts/run-wizard.sh $(BUILD_DIR)/bin/tulvex-wizard
 
 bench: deps
@@ -30,18 +32,24 @@ clean:
 
 WINDOWS_DIR = $(BUILD_DIR)-windows
 
-# The wizard, the console tool and their tests built for 64-bit Windows with
-# mingw-w64, into $(WINDOWS_DIR)/bin/.
-build-windows:
+# 64-bit Windows with mingw-w64, into $(WINDOWS_DIR)/bin/: build-windows makes
+# the wizard and the console tool only, build-windows-tests everything with
+# the tests.
+configure-windows:
 	@bash scripts/install-deps.sh --windows
 	@cmake -S . -B $(WINDOWS_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DTULVEX_WITH_GUI=OFF -DCMAKE_CROSSCOMPILING_EMULATOR=/usr/lib/wine/wine64 \
 	  $(CMAKE_FLAGS) >/dev/null
+
+build-windows: configure-windows
+	@cmake --build $(WINDOWS_DIR) -j$(JOBS) --target tulvex-wizard tulvex-upgrade
+
+build-windows-tests: configure-windows
 	@cmake --build $(WINDOWS_DIR) -j$(JOBS)
 
 # Everything run under Wine on a display of its own, and compared with the
 # Linux build's console tool.
-test-windows: build build-windows
+test-windows: build build-windows-tests
 	@bash scripts/test-windows.sh $(WINDOWS_DIR) $(BUILD_DIR)
 
 # The zip a Windows user downloads: both programs and a German read-me, the

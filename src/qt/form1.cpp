@@ -16,14 +16,14 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QPushButton>
-#include <QPainter>
 #include <QScreen>
-#include <QStyledItemDelegate>
 
+#include "qt/entry_list.h"
 #include "qt/frm_preview.h"
 #include "qt/group_choice_dialog.h"
 #include "qt/message_box_qt.h"
 #include "qt/open_dialog.h"
+#include "qt/pump_events.h"
 #include "platform/numbers.h"
 #include "platform/run_error.h"
 #include "wizard/entry_preview.h"
@@ -73,33 +73,6 @@ protected:
             target->window()->setAttribute(Qt::WA_KeyboardFocusChange);
         }
         return true;
-    }
-};
-
-// Draws an entry's mark (its number of old names, or why its file cannot be
-// converted) at the right of the entry, over the end of a long path; the
-// entry's own text stays the member path.
-class EntryMarkDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QStyledItemDelegate::paint(painter, option, index);
-        const QString mark = index.data(Form1::kMarkRole).toString();
-        if (mark.isEmpty()) return;
-        const QRect area = option.rect.adjusted(0, 0, -4, 0);
-        const int width = option.fontMetrics.horizontalAdvance(mark) + 8;
-        painter->save();
-        painter->fillRect(QRect(area.right() - width, area.top(), width + 4, area.height()),
-                          option.state & QStyle::State_Selected ? option.palette.highlight() : option.palette.base());
-        bool number = false;
-        mark.toInt(&number);
-        QColor colour = option.state & QStyle::State_Selected ? option.palette.highlightedText().color()
-                                                              : option.palette.text().color();
-        if (!number && !(option.state & QStyle::State_Selected)) colour = QColor(0xA0, 0x00, 0x00);
-        painter->setPen(colour);
-        painter->drawText(area, Qt::AlignRight | Qt::AlignVCenter, mark);
-        painter->restore();
     }
 };
 
@@ -153,12 +126,11 @@ void Form1::createControls() {
     m_cmdOpen->setAccessibleName(QString::fromUtf8(f1::kCmdOpenName));
     m_cmdOpen->setGeometry(m_twips.rect(f1::kCmdOpen));
 
-    m_list1 = new QListWidget(this);
+    m_list1 = new qt::EntryList(kMarkRole, this);
     m_list1->setObjectName(QStringLiteral("List1"));
     m_list1->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list1->setUniformItemSizes(true);
     m_list1->setGeometry(m_twips.rect(f1::kList1));
-    m_list1->setItemDelegate(new EntryMarkDelegate(m_list1));
 
     m_cmdAll = qt::MakeButton(this, "cmdAll", QString::fromUtf8(f1::kCmdAllCaption));
     m_cmdAll->setGeometry(m_twips.rect(f1::kCmdAll));
@@ -216,18 +188,18 @@ void Form1::createControls() {
     m_label2->setFont(BannerTitleFont());
     m_label2->setGeometry(m_twips.rect(f1::kLabel2));
 
-    m_label3 = qt::MakeLabel(m_picTop, "Label3",
-                             QString::fromUtf8(f1::kLabel3Caption),
-                             kLabelAlignment);
+    m_label3 = qt::MakeLabel(m_picTop, "Label3", QString::fromUtf8(f1::kLabel3Caption), kLabelAlignment);
     m_label3->setWordWrap(true);
     m_label3->setGeometry(m_twips.rect(f1::kLabel3));
 
     QWidget::setTabOrder(m_txtProject, m_cmdOpen);
     QWidget::setTabOrder(m_cmdOpen, m_list1);
     QWidget::setTabOrder(m_list1, m_cmdAll);
-    QWidget::setTabOrder(m_cmdAll, m_cmdPreview);
-    QWidget::setTabOrder(m_cmdPreview, m_chkBackup);
-    QWidget::setTabOrder(m_chkBackup, m_cmdRestore);
+    // The two added buttons sit in the bottom row, left of cmdStart: the
+    // focus walks that row from left to right after the check box.
+    QWidget::setTabOrder(m_cmdAll, m_chkBackup);
+    QWidget::setTabOrder(m_chkBackup, m_cmdPreview);
+    QWidget::setTabOrder(m_cmdPreview, m_cmdRestore);
     QWidget::setTabOrder(m_cmdRestore, m_cmdStart);
     QWidget::setTabOrder(m_cmdStart, m_cmdExit);
 
@@ -287,6 +259,8 @@ void Form1::cmdExit_Click() { close(); }
 
 void Form1::closeEvent(QCloseEvent* event) {
     if (m_state.canClose()) {
+        // Counts still being taken are not wanted any more.
+        m_state.stopCounting();
         event->accept();
     } else {
         event->ignore();
@@ -347,9 +321,23 @@ int Form1::chooseGroupProject(const GroupChoice& choice) { return qt::ShowGroupC
 void Form1::restoreEnabledChanged() { m_cmdRestore->setEnabled(m_state.cmdRestoreEnabled()); }
 void Form1::countsChanged() {
     const int count = std::min(m_state.entryCount(), m_list1->count());
-    for (int i = 0; i < count; ++i) m_list1->item(i)->setData(kMarkRole, QString::fromStdString(m_state.entryMark(i)));
+    const QFontMetrics metrics = m_list1->fontMetrics();
+    int widest = 0;
+    for (int i = 0; i < count; ++i) {
+        const QString mark = QString::fromStdString(m_state.entryMark(i));
+        widest = std::max(widest, metrics.horizontalAdvance(mark));
+        m_list1->item(i)->setData(kMarkRole, mark);
+    }
+    // The marks' column: as wide as the widest mark, with room either side.
+    m_list1->marks()->setMarkColumnWidth(widest > 0 ? widest + 12 : 0);
+    m_list1->viewport()->update();
 }
 
 void Form1::previewEnabledChanged() { m_cmdPreview->setEnabled(m_state.cmdPreviewEnabled()); }
+
+void Form1::pumpCounting(bool atStart) {
+    if (atStart) qt::MakeNextPumpReal();
+    qt::PumpEvents(PumpPoint::Other);
+}
 
 }  // namespace tulvex

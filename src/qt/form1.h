@@ -17,6 +17,10 @@ class QListWidget;
 class QListWidgetItem;
 class QPushButton;
 
+namespace tulvex::qt {
+class EntryList;
+}
+
 namespace tulvex {
 
 // The wizard's main window in Qt: its widgets and their events, wired to the
@@ -86,6 +90,7 @@ private:
     void restoreEnabledChanged() override;
     void countsChanged() override;
     void previewEnabledChanged() override;
+    void pumpCounting(bool atStart) override;
 
     void showEnabledStates();
 
@@ -102,7 +107,7 @@ private:
     QLabel* m_label1[2] = {nullptr, nullptr};
     QLineEdit* m_txtProject = nullptr;
     QPushButton* m_cmdOpen = nullptr;
-    QListWidget* m_list1 = nullptr;
+    qt::EntryList* m_list1 = nullptr;
     QPushButton* m_cmdAll = nullptr;
     QPushButton* m_cmdPreview = nullptr;
     QCheckBox* m_chkBackup = nullptr;

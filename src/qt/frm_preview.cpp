@@ -1,6 +1,7 @@
 #include "qt/frm_preview.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -25,6 +26,34 @@ QTextCharFormat FormatOf(PreviewLine::Kind kind) {
     return format;
 }
 
+// A diff lines up only in a font whose characters all have one width. The
+// system's fixed font is not always one (some machines map it to a face that
+// is proportional, or that Qt cannot vouch for), so each candidate is asked
+// for with the fixed-pitch hint and kept only when the font Qt really picks
+// is fixed pitch.
+QFont DiffFont() {
+    const QFont system = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    auto fixed = [&system](QFont font) {
+        font.setStyleHint(QFont::Monospace, QFont::PreferMatch);
+        font.setFixedPitch(true);
+        if (system.pointSizeF() > 0) font.setPointSizeF(system.pointSizeF());
+        return font;
+    };
+    const QFont first = fixed(system);
+    if (QFontInfo(first).fixedPitch()) return first;
+    for (const char* family : {"monospace", "DejaVu Sans Mono", "Liberation Mono", "Noto Sans Mono", "Noto Mono",
+                               "Courier New", "Courier"}) {
+        const QFont font = fixed(QFont(QString::fromLatin1(family)));
+        if (QFontInfo(font).fixedPitch()) return font;
+    }
+    for (const QString& family : QFontDatabase::families()) {
+        if (!QFontDatabase::isFixedPitch(family)) continue;
+        const QFont font = fixed(QFont(family));
+        if (QFontInfo(font).fixedPitch()) return font;
+    }
+    return first;
+}
+
 }  // namespace
 
 frmPreview::frmPreview(const EntryPreview& preview, QWidget* owner) : QDialog(owner) {
@@ -39,7 +68,7 @@ frmPreview::frmPreview(const EntryPreview& preview, QWidget* owner) : QDialog(ow
     m_txtDiff->setObjectName(QStringLiteral("txtDiff"));
     m_txtDiff->setReadOnly(true);
     m_txtDiff->setLineWrapMode(QTextEdit::NoWrap);
-    m_txtDiff->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_txtDiff->setFont(DiffFont());
     m_txtDiff->setGeometry(twips.rect(design::preview::kTxtDiff));
     QTextCursor cursor(m_txtDiff->document());
     bool first = true;
@@ -54,7 +83,8 @@ frmPreview::frmPreview(const EntryPreview& preview, QWidget* owner) : QDialog(ow
     }
     m_txtDiff->moveCursor(QTextCursor::Start);
 
-    m_lblWarnings = qt::MakeLabel(this, "lblWarnings", QString::fromUtf8(design::preview::kLblWarningsCaption), Qt::AlignLeft | Qt::AlignTop);
+    m_lblWarnings = qt::MakeLabel(this, "lblWarnings", QString::fromUtf8(design::preview::kLblWarningsCaption),
+                                  Qt::AlignLeft | Qt::AlignTop);
     m_lblWarnings->setGeometry(twips.rect(design::preview::kLblWarnings));
     m_lstWarnings = new QListWidget(this);
     m_lstWarnings->setObjectName(QStringLiteral("lstWarnings"));

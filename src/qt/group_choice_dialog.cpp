@@ -26,7 +26,12 @@ int ShowGroupChoice(QWidget* owner, const GroupChoice& choice) {
     auto* list = new QListWidget(&dialog);
     list->setObjectName(QStringLiteral("lstProjects"));
     list->setSelectionMode(QAbstractItemView::SingleSelection);
-    for (const std::string& item : choice.items) list->addItem(QString::fromStdString(item));
+    for (int i = 0; i < static_cast<int>(choice.items.size()); ++i) {
+        auto* item = new QListWidgetItem(QString::fromStdString(choice.items[static_cast<std::size_t>(i)]), list);
+        // Shown, greyed, and neither highlighted by a click nor reached by
+        // the arrow keys.
+        if (!choice.canLoad(i)) item->setFlags(item->flags() & ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable));
+    }
 
     QPushButton* ok = MakeButton(&dialog, "cmdOK", QStringLiteral("OK"));
     QPushButton* cancel = MakeButton(&dialog, "cmdCancel", QStringLiteral("Abbrechen"));

@@ -15,6 +15,7 @@
 #include "win32/resources/resource_ids.h"
 #include "win32/group_choice_window.h"
 #include "win32/preview_window.h"
+#include "win32/pump_events.h"
 #include "win32/message_box_win32.h"
 #include "win32/open_dialog_win32.h"
 
@@ -443,6 +444,11 @@ void Form1::countsChanged() {
     InvalidateRect(m_list1, nullptr, FALSE);
 }
 
+void Form1::pumpCounting(bool atStart) {
+    if (atStart) MakeNextPumpReal();
+    PumpEvents(PumpPoint::Other);
+}
+
 void Form1::previewEnabledChanged() { enableControl(m_cmdPreview, m_state.cmdPreviewEnabled()); }
 
 void Form1::enableControl(HWND control, bool enabled) {
@@ -503,7 +509,11 @@ LRESULT Form1::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
         // A run pumps events while the window is disabled; it must not be
         // destroyed under the run's feet.
-        if (m_state.canClose()) DestroyWindow(m_hwnd);
+        if (m_state.canClose()) {
+            // Counts still being taken are not wanted any more.
+            m_state.stopCounting();
+            DestroyWindow(m_hwnd);
+        }
         return 0;
     case WM_QUERYENDSESSION:
         // Windows is ending: a run stops as after "Abbrechen", each file its

@@ -110,6 +110,7 @@ private:
     void showMessage(const MessageBoxRequest& request) override;
     int chooseGroupProject(const GroupChoice& choice) override;
     void restoreEnabledChanged() override;
+    void pumpCounting(bool atStart) override;
     void countsChanged() override;
     void previewEnabledChanged() override;
 

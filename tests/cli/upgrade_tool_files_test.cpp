@@ -30,14 +30,45 @@ const std::string kMember = "Attribute VB_Name = \"S\"\r\nSub S(): TULVEX.init: 
 const std::string kMemberConverted = "Attribute VB_Name = \"S\"\r\nSub S(): Tulvex2.Init: End Sub\r\n";
 const std::string kReference = "Reference=*\\G{1}#1.0#0#C:\\x\\tulvex.dll#Tulvex 1.0\r\n";
 
-// Runs the tool with no input, as `user` when given (the test then runs as
-// root). A tool that waits for ever fails the test instead of hanging it: it
-// is given a generous while, then killed.
-ToolRun RunToolOrKill(const std::vector<std::string>& args, std::optional<uid_t> user = std::nullopt) {
+// Whether `user` may run `program` and write into `folder`: asked of the
+// kernel by a child that has become that user.
+bool UserCanRunIn(uid_t user, const fs::path& program, const fs::path& folder) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0) ::_exit(1);
+        ::_exit(::access(program.c_str(), X_OK) == 0 && ::access(folder.c_str(), W_OK | X_OK) == 0 ? 0 : 1);
+    }
+    int raw = 0;
+    return pid > 0 && ::waitpid(pid, &raw, 0) == pid && WIFEXITED(raw) && WEXITSTATUS(raw) == 0;
+}
+
+// The built tool copied where another user can run it: the checkout may lie
+// below a folder only its owner can enter (root's home, a `mktemp -d`
+// folder), whose binary another user could not reach.
+class ProgramForOtherUsers {
+public:
+    ProgramForOtherUsers() {
+        fs::permissions(m_folder.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                             fs::perms::others_read | fs::perms::others_exec);
+        fs::copy_file(ToolBinary(), path());
+        fs::permissions(path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+    }
+    fs::path path() const { return m_folder.path() / ToolBinary().filename(); }
+
+private:
+    TempFolder m_folder;
+};
+
+// Runs `program` (the built tool unless given) with no input, as `user` when
+// given (the test then runs as root). A tool that waits for ever fails the
+// test instead of hanging it: it is given a generous while, then killed.
+ToolRun RunToolOrKill(const std::vector<std::string>& args, std::optional<uid_t> user = std::nullopt,
+                      const fs::path& program = ToolBinary()) {
     const TempFolder streams;
     const fs::path out = streams.path() / "out";
     const fs::path err = streams.path() / "err";
-    std::vector<std::string> texts{ToolBinary().string()};
+    std::vector<std::string> texts{program.string()};
     texts.insert(texts.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& t : texts) argv.push_back(t.data());
@@ -178,8 +209,12 @@ TEST(ToolFolderFlush, WriteOnlyMemberFolderStillCompletes) {
             ASSERT_EQ(::chown(each.c_str(), *user, *user), 0);
     }
     ASSERT_EQ(::chmod((p / "Sub").c_str(), 0300), 0);
+    const ProgramForOtherUsers program;
+    if (user && !UserCanRunIn(*user, program.path(), p))
+        GTEST_SKIP() << "user " << *user << " cannot reach the temporary folders " << program.path() << " and " << p
+                     << " (a folder above them is closed to other users; set TULVEX_TEST_TMPDIR to an open one)";
 
-    const ToolRun r = RunToolOrKill({"--all", (p / "P.vbp").string()}, user);
+    const ToolRun r = RunToolOrKill({"--all", (p / "P.vbp").string()}, user, program.path());
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, Report(2));

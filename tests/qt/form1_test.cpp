@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,12 +20,16 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QTimer>
 
+#include "qt/entry_list.h"
 #include "qt/frm_preview.h"
 #include "qt/open_dialog.h"
+#include "qt/pump_events.h"
 #include "qt/wizard_windows.h"
 #include "preview/predicted_changes.h"
 #include "platform/fault_injection.h"
@@ -290,6 +296,50 @@ TEST_F(Form1Test, FocusOrderSkipsLabelsAndDisabledControls) {
     EXPECT_EQ(walk(7, false),
               Entries({"cmdOpen", "List1", "cmdAll", "chkBackup", "cmdStart", "cmdExit", "txtProject"}));
     EXPECT_EQ(walk(3, true), Entries({"cmdExit", "cmdStart", "chkBackup"}));
+}
+
+// With every control enabled the focus walks the window's own controls in
+// their order and the bottom row from left to right.
+TEST_F(Form1Test, FocusOrderWalksTheBottomRowLeftToRight) {
+    ShowActive(*m_form);
+    const std::string original = "Attribute VB_Name = \"Main\"\r\nSub S(): Tulvex.PopUp 1: End Sub\r\n";
+    m_folder.write("_Backup/Main.frm", original);
+    m_folder.write("Main.frm", "Attribute VB_Name = \"Main\"\r\nSub S(): Tulvex2.PopUp 1: End Sub\r\n");
+    choose(project("Demo.vbp", "Form=Main.frm\r\n"));
+    control<QListWidget>("List1")->setCurrentRow(0);
+    ASSERT_TRUE(control<QPushButton>("cmdPreview")->isEnabled());
+    ASSERT_TRUE(control<QPushButton>("cmdRestore")->isEnabled());
+    control<QLineEdit>("txtProject")->setFocus();
+    Entries names;
+    for (int i = 0; i < 9; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        names.push_back(QApplication::focusWidget()->objectName().toStdString());
+    }
+    EXPECT_EQ(names, Entries({"cmdOpen", "List1", "cmdAll", "chkBackup", "cmdPreview", "cmdRestore", "cmdStart",
+                              "cmdExit", "txtProject"}));
+}
+
+// A control that loses its enabled state while it has the focus hands the
+// focus on to the next enabled control of the order.
+TEST_F(Form1Test, FocusLeavesAControlThatBecomesDisabled) {
+    ShowActive(*m_form);
+    const std::string original = "Attribute VB_Name = \"Main\"\r\nSub S(): Tulvex.PopUp 1: End Sub\r\n";
+    m_folder.write("_Backup/Main.frm", original);
+    m_folder.write("Main.frm", "Attribute VB_Name = \"Main\"\r\nSub S(): Tulvex2.PopUp 1: End Sub\r\n");
+    choose(project("Demo.vbp", "Form=Main.frm\r\n"));
+    auto* cmdRestore = control<QPushButton>("cmdRestore");
+    ASSERT_TRUE(cmdRestore->isEnabled());
+    // The restore button disables itself when nothing is left to restore.
+    m_form->setRestoreHandler([&] {
+        m_folder.write("Main.frm", original);
+        m_form->state().recountRestorable();
+    });
+    cmdRestore->setFocus();
+    QTest::keyClick(cmdRestore, Qt::Key_Space);
+    EXPECT_FALSE(cmdRestore->isEnabled());
+    EXPECT_EQ(QApplication::focusWidget(), control<QPushButton>("cmdStart"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), control<QPushButton>("cmdExit")) << "Tab still moves the focus";
 }
 
 TEST_F(Form1Test, AccessKeysWorkOnlyOnEnabledTargets) {
@@ -593,6 +643,35 @@ TEST_F(Form1Test, AGroupOffersItsProjectsInAChoiceWindow) {
     EXPECT_TRUE(m_boxes.empty());
 }
 
+// A project of the group that is not there is listed greyed: neither a
+// click nor the arrow keys highlight it.
+TEST_F(Form1Test, AMissingProjectOfAGroupCannotBeHighlighted) {
+    project("Kasse.vbp", "Form=k.frm\r\n");
+    project("Lager.vbp", "Form=l1.frm\r\n");
+    const auto group =
+        project("Shop.vbg", "VBGROUP 5.0\r\nStartupProject=Kasse.vbp\r\nProject=Weg.vbp\r\nProject=Lager.vbp\r\n");
+    std::vector<bool> selectable;
+    QList<int> afterClick;
+    int afterDown = -1;
+    test::WhenModalShows([&](QWidget* modal) {
+        auto* list = modal->findChild<QListWidget*>(QStringLiteral("lstProjects"));
+        ASSERT_NE(list, nullptr);
+        for (int i = 0; i < list->count(); ++i)
+            selectable.push_back(list->item(i)->flags().testFlag(Qt::ItemIsSelectable) &&
+                                 list->item(i)->flags().testFlag(Qt::ItemIsEnabled));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+        for (QListWidgetItem* item : list->selectedItems()) afterClick << list->row(item);
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Down);
+        afterDown = list->currentRow();
+        modal->findChild<QPushButton*>(QStringLiteral("cmdCancel"))->click();
+    });
+    choose(group);
+    EXPECT_EQ(selectable, std::vector<bool>({true, false, true}));
+    EXPECT_EQ(afterClick, QList<int>({0})) << "the click on the missing project left the start-up project selected";
+    EXPECT_EQ(afterDown, 2) << "the arrow key passes over it";
+}
+
 TEST_F(Form1Test, CancelInTheGroupChoiceLeavesEverything) {
     const auto file = project("Demo.vbp", "Form=a.frm\r\nForm=b.frm\r\n");
     project("Other.vbp", "Form=c.frm\r\n");
@@ -836,7 +915,7 @@ TEST_F(Form1PreviewTest, EachEntryShowsItsCountOrAMarkAtItsRight) {
     EXPECT_EQ(marks(), Entries({""})) << "the placeholder";
 }
 
-TEST_F(Form1PreviewTest, PreviewButtonNeedsASelectionAndFollowsAllFilesInTheFocusOrder) {
+TEST_F(Form1PreviewTest, PreviewButtonNeedsASelectionAndFollowsTheCheckBoxInTheFocusOrder) {
     ShowActive(*m_form);
     auto* cmdPreview = control<QPushButton>("cmdPreview");
     auto* list = control<QListWidget>("List1");
@@ -845,11 +924,11 @@ TEST_F(Form1PreviewTest, PreviewButtonNeedsASelectionAndFollowsAllFilesInTheFocu
     list->setCurrentRow(1);
     EXPECT_TRUE(cmdPreview->isEnabled());
     EXPECT_EQ(m_form->state().selectedIndex(), 1);
-    control<QPushButton>("cmdAll")->setFocus();
+    control<QCheckBox>("chkBackup")->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), cmdPreview);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), "chkBackup");
+    EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), "cmdStart");
     choose(m_folder.path() / "P.vbp");
     EXPECT_FALSE(cmdPreview->isEnabled()) << "a new list has no selection";
 }
@@ -873,6 +952,123 @@ TEST_F(Form1PreviewTest, DoubleClickOpensThePreviewAndLeavesTheTick) {
     EXPECT_NE(shown.find("+  Tulvex2.PopUp Me"), std::string::npos) << shown;
     EXPECT_FALSE(m_form->isTicked(0));
     EXPECT_EQ(list->item(0)->checkState(), Qt::Unchecked);
+}
+
+// A double-click on an entry's text opens the preview and leaves the tick;
+// on its check box it is two clicks on the box and opens nothing.
+TEST_F(Form1PreviewTest, DoubleClickOnTheBoxTicksTwiceAndOpensNothing) {
+    ShowActive(*m_form);
+    choose(marked());
+    auto* list = control<QListWidget>("List1");
+    auto* entries = dynamic_cast<qt::EntryList*>(list);
+    ASSERT_NE(entries, nullptr);
+    const QModelIndex index = list->model()->index(0, 0);
+    const QPoint box = entries->marks()->checkBoxRect(entries->optionFor(index), index).center();
+    // A preview that opens would wait in its own loop: closed here and counted.
+    int previews = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget* window = QApplication::activeModalWidget()) {
+            ++previews;
+            window->close();
+        }
+    });
+    closer.start(20);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box);
+    EXPECT_TRUE(m_form->isTicked(0)) << "a click on the box ticks";
+    // The rest of a double-click: its second press comes as a double-click.
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, box);
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, box);
+    EXPECT_FALSE(m_form->isTicked(0)) << "the double-click's second click unticks";
+    QTest::qWait(200);
+    EXPECT_EQ(previews, 0);
+    EXPECT_EQ(list->item(0)->checkState(), Qt::Unchecked);
+}
+
+// A long entry keeps its file name readable: the text is cut in the middle,
+// the count stands in its own column at the right, and the list never
+// scrolls sideways.
+TEST_F(Form1PreviewTest, LongEntriesAreCutInTheMiddleBesideTheirCount) {
+    ShowActive(*m_form);
+    const std::string folder = "Ein sehr langer Ordnername mit vielen Woertern\\Noch ein langer Unterordner\\";
+    m_folder.write("Ein sehr langer Ordnername mit vielen Woertern/Noch ein langer Unterordner/Zuletzt.frm", kMemberA);
+    m_folder.write("Kurz.bas", "Attribute VB_Name = \"K\"\r\n");
+    choose(project("Lang.vbp", "Type=Exe\r\n" + kOldReference + "\r\nForm=" + folder +
+                                   "Zuletzt.frm\r\nModule=K; Kurz.bas\r\nModule=G; Gone.bas\r\n"));
+    auto* list = control<QListWidget>("List1");
+    auto* entries = dynamic_cast<qt::EntryList*>(list);
+    ASSERT_NE(entries, nullptr);
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_EQ(marks(), Entries({"2", "fehlt", "0"}));
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0) << "no sideways scrolling";
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+
+    std::vector<int> columns;
+    for (int row = 0; row < list->count(); ++row) {
+        SCOPED_TRACE(row);
+        const QModelIndex index = list->model()->index(row, 0);
+        const auto layout = entries->marks()->layout(entries->optionFor(index), index);
+        const QString full = list->item(row)->text();
+        ASSERT_FALSE(layout.markArea.isEmpty());
+        columns.push_back(layout.markArea.left());
+        // The text ends before the marks' column begins.
+        EXPECT_LT(layout.textArea.left() + layout.textWidth, layout.markArea.left());
+        EXPECT_GE(layout.markArea.width(), list->fontMetrics().horizontalAdvance(QStringLiteral("fehlt")));
+        if (row == 1 || row == 2) {
+            EXPECT_EQ(layout.text, full) << "a short entry is shown whole";
+            continue;
+        }
+        EXPECT_NE(layout.text, full);
+        EXPECT_TRUE(layout.text.contains(QChar(0x2026))) << layout.text.toStdString();
+        EXPECT_TRUE(layout.text.endsWith(QStringLiteral("Zuletzt.frm"))) << layout.text.toStdString();
+        EXPECT_TRUE(layout.text.startsWith(QStringLiteral("Ein"))) << layout.text.toStdString();
+    }
+    EXPECT_EQ(std::set<int>(columns.begin(), columns.end()).size(), 1u) << "one column for every row";
+}
+
+// The counts taken after a project is read handle the window's events on the
+// way: a click waiting in the queue is handled while they are taken, and
+// closing the window then ends them.
+TEST_F(Form1PreviewTest, TheWindowAnswersWhileTheCountsAreTaken) {
+    ShowActive(*m_form);
+    const auto interval = qt::PumpInterval();
+    qt::SetPumpInterval(std::chrono::nanoseconds::zero());
+    std::string vbp = "Type=Exe\r\n" + kOldReference + "\r\n";
+    for (int i = 0; i < 20; ++i) {
+        const std::string name = "M" + std::to_string(i) + ".bas";
+        m_folder.write(name, kMemberA);
+        vbp += "Module=M" + std::to_string(i) + "; " + name + "\r\n";
+    }
+    const auto file = project("Viele.vbp", vbp);
+
+    const struct {
+        const char* name;
+        bool close;
+        std::optional<std::string> firstMark;  // none: the window closed
+    } cases[] = {{"a click on the check box", false, "2"}, {"closing the window", true, std::nullopt}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool handledWhileCounting = false;
+        QTimer::singleShot(0, m_form.get(), [&] {
+            handledWhileCounting = m_form->state().isCounting();
+            if (c.close) m_form->close();
+            else control<QCheckBox>("chkBackup")->click();
+        });
+        const bool backup = m_form->backupChecked();
+        choose(file);
+        EXPECT_TRUE(handledWhileCounting);
+        EXPECT_FALSE(m_form->state().isCounting());
+        EXPECT_EQ(Pointer(), std::nullopt) << "the hourglass is gone";
+        if (c.firstMark) {
+            EXPECT_NE(m_form->backupChecked(), backup);
+            EXPECT_EQ(m_form->state().entryMark(0), *c.firstMark);
+            EXPECT_TRUE(m_form->isVisible());
+        } else {
+            EXPECT_FALSE(m_form->isVisible());
+            EXPECT_EQ(m_form->state().entryMark(0), "") << "the counts ended with the window";
+        }
+    }
+    qt::SetPumpInterval(interval);
 }
 
 TEST_F(Form1PreviewTest, RemovedAndAddedLinesAreColouredAndTheWarningsListed) {

@@ -218,7 +218,7 @@ MemberScan ScanMember(const std::string& entry, const std::string& projectFolder
     return ScanMemberAt(entry, projectFolder, target);
 }
 
-ProjectScan ScanProject(const std::string& projectPath, const std::vector<std::string>& entries) {
+ProjectScan ScanProjectFile(const std::string& projectPath) {
     ProjectScan scan;
     scan.projectPath = AbsoluteInternal(projectPath);
     scan.reference = ProjectReferenceState(ReadWholeFile(scan.projectPath));
@@ -226,7 +226,11 @@ ProjectScan ScanProject(const std::string& projectPath, const std::vector<std::s
         scan.warnings.push_back({WarningKind::AlreadyVersion2, 0, std::string()});
     else if (scan.reference != ReferenceState::OldReference)
         scan.warnings.push_back({WarningKind::NoOldReference, 0, std::string()});
+    return scan;
+}
 
+ProjectScan ScanProject(const std::string& projectPath, const std::vector<std::string>& entries) {
+    ProjectScan scan = ScanProjectFile(projectPath);
     const std::string folder = ProjectFolderOf(scan.projectPath);
     scan.members.reserve(entries.size());
     // A file named twice is found by its path, or by the name of the file

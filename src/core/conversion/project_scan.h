@@ -74,6 +74,10 @@ struct ProjectScan {
 // (absolute, ending with a backslash). Reading errors become the state.
 MemberScan ScanMember(const std::string& entry, const std::string& projectFolder);
 
+// The project file alone (its reference and warnings; no members). Errors
+// reading it pass to the caller.
+ProjectScan ScanProjectFile(const std::string& projectPath);
+
 // The project file and every entry. Errors reading the project file itself
 // pass to the caller.
 ProjectScan ScanProject(const std::string& projectPath, const std::vector<std::string>& entries);

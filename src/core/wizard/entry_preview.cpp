@@ -146,7 +146,9 @@ EntryPreview PreviewEntry(const MainWindowState& state, int index) {
     preview.diff = memberDiff + projectDiff;
     preview.lines = PreviewLines(preview.diff);
 
+    bool stateNamesTheFailure = false;
     if (const MemberScan* scan = state.entryScan(index)) {
+        stateNamesTheFailure = scan->state == MemberState::Missing || scan->state == MemberState::Unreadable;
         const std::string stateText = MemberStateText(*scan);
         if (!stateText.empty()) preview.warnings.push_back(stateText);
         for (const auto& warning : scan->warnings)
@@ -158,6 +160,9 @@ EntryPreview PreviewEntry(const MainWindowState& state, int index) {
     // The final report is no finding; anything else the run said is.
     std::vector<std::string> said = windows.messages();
     if (result.ending == RunEnding::Completed && !said.empty()) said.pop_back();
+    // The run converts this one member; when it fails there, its report is
+    // the error the file's state above already names, found the same way.
+    if (result.ending == RunEnding::MemberFailed && stateNamesTheFailure && !said.empty()) said.pop_back();
     for (const auto& text : said) preview.warnings.push_back(OneLine(text));
     return preview;
 }

@@ -1,12 +1,15 @@
 #include "wizard/main_window.h"
 
+#include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "conversion/restore_run.h"
 #include "conversion/scan_texts.h"
 #include "platform/list_order.h"
 #include "platform/numbers.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 #include "platform/run_error.h"
 #include "project/project_group.h"
 #include "project/project_reader.h"
@@ -15,16 +18,23 @@ namespace tulvex {
 
 namespace {
 
-// The hourglass for as long as the object lives, also when an error leaves early.
+// The hourglass for as long as the object lives, also when an error leaves
+// early. Nested ones (the counts taken while a project is read) leave it to
+// the outermost.
 class Busy {
 public:
-    explicit Busy(MainWindowView& view) : m_view(view) { m_view.setBusy(true); }
-    ~Busy() { m_view.setBusy(false); }
+    Busy(MainWindowView& view, int& depth) : m_view(view), m_depth(depth) {
+        if (m_depth++ == 0) m_view.setBusy(true);
+    }
+    ~Busy() {
+        if (--m_depth == 0) m_view.setBusy(false);
+    }
     Busy(const Busy&) = delete;
     Busy& operator=(const Busy&) = delete;
 
 private:
     MainWindowView& m_view;
+    int& m_depth;
 };
 
 }  // namespace
@@ -63,7 +73,7 @@ std::string MainWindowState::projectOfGroup(const std::string& chosen) {
     std::optional<GroupChoice> choice;
     MessageBoxRequest failure;
     {
-        const Busy hourglass(m_view);
+        const Busy hourglass(m_view, m_busyDepth);
         const std::string path = InternalPath(chosen);
         try {
             choice = ChoiceOf(ReadProjectGroup(path, chosen), NameOf(path));
@@ -92,7 +102,7 @@ void MainWindowState::LoadProjectFiles() {
 
     std::optional<RunError> failure;
     {
-        const Busy hourglass(m_view);
+        const Busy hourglass(m_view, m_busyDepth);
         m_entries.clear();
         try {
             // Equal texts keep the order of the project file.
@@ -127,7 +137,18 @@ void MainWindowState::LoadProjectFiles() {
 
 void MainWindowState::recountRestorable() {
     // The entries as listed (a placeholder names no file with a copy).
-    m_restorableCount = m_projectPath.empty() ? 0 : RestorableFileCount(m_projectPath, m_entries);
+    m_restorableCount = 0;
+    m_restorablePaths.clear();
+    if (!m_projectPath.empty()) {
+        try {
+            const std::string path = AbsoluteInternal(m_projectPath);
+            const RestorePlan plan = PlanRestore(path, ProjectFolderOf(path), m_entries, {}, false);
+            m_restorableCount = plan.restorableCount();
+            for (const RestoreFile& file : plan.files) m_restorablePaths.push_back(file.path);
+        } catch (const RunError&) {
+            // Nothing that can be found out can be restored.
+        }
+    }
     m_view.restoreEnabledChanged();
 }
 
@@ -148,19 +169,81 @@ void MainWindowState::setTicked(int index, bool ticked) {
     m_view.tickChanged(index);
 }
 
-void MainWindowState::refreshCounts() {
-    m_scans.clear();
-    m_projectWarnings.clear();
-    if (m_listEnabled) {
-        try {
-            ProjectScan scan = ScanProject(m_projectPath, m_entries);
-            m_scans = std::move(scan.members);
-            m_projectWarnings = std::move(scan.warnings);
-        } catch (const RunError&) {
-            // The project file went since it was read: no marks, until the
-            // next read shows what is there.
-        }
+void MainWindowState::refreshCounts() { countEntries({}); }
+
+void MainWindowState::refreshCountsAfterRun() {
+    // A run writes only the members it converts, the ticked ones.
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < m_scans.size() && i < m_ticks.size(); ++i)
+        if (m_ticks[i]) paths.push_back(m_scans[i].path);
+    countEntries(entriesNaming(paths));
+}
+
+void MainWindowState::refreshCountsOf(const std::vector<std::string>& paths) { countEntries(entriesNaming(paths)); }
+
+std::vector<bool> MainWindowState::entriesNaming(const std::vector<std::string>& paths) const {
+    // Without a scan of every entry there is nothing to keep: look at all.
+    if (m_scans.size() != m_entries.size()) return {};
+    std::vector<std::string> folded;
+    folded.reserve(paths.size());
+    for (const auto& path : paths) folded.push_back(LowerCase(path));
+    std::sort(folded.begin(), folded.end());
+    std::vector<bool> which(m_scans.size(), false);
+    for (std::size_t i = 0; i < m_scans.size(); ++i)
+        which[i] = std::binary_search(folded.begin(), folded.end(), LowerCase(m_scans[i].path));
+    return which;
+}
+
+void MainWindowState::countEntries(const std::vector<bool>& which) {
+    const std::uint64_t generation = ++m_countGeneration;
+    const bool some = !which.empty() && which.size() == m_entries.size() && m_scans.size() == m_entries.size();
+    if (!some) {
+        m_scans.clear();
+        m_projectWarnings.clear();
     }
+    // With `some`, the other entries' counts stay, and show, meanwhile.
+    if (!m_listEnabled) {
+        m_view.countsChanged();
+        return;
+    }
+
+    // What is counted, held apart from the state, which the view's events may
+    // change under the loop (they end it then).
+    const std::vector<std::string> entries = m_entries;
+    const std::string projectPath = m_projectPath;
+    const Busy hourglass(m_view, m_busyDepth);
+    ++m_countingDepth;
+    struct Depth {
+        int& depth;
+        ~Depth() { --depth; }
+    } depth{m_countingDepth};
+    const auto overtaken = [&] { return generation != m_countGeneration; };
+
+    m_view.pumpCounting(true);
+    if (overtaken()) return;
+    ProjectScan project;
+    try {
+        project = ScanProjectFile(projectPath);
+    } catch (const RunError&) {
+        // The project file went since it was read: no marks, until the next
+        // read shows what is there.
+        m_scans.clear();
+        m_projectWarnings.clear();
+        m_view.countsChanged();
+        return;
+    }
+    const std::string folder = ProjectFolderOf(project.projectPath);
+    std::vector<std::pair<std::size_t, MemberScan>> scans;
+    scans.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (some && !which[i]) continue;
+        scans.emplace_back(i, ScanMember(entries[i], folder));
+        m_view.pumpCounting(false);
+        if (overtaken()) return;
+    }
+    m_scans.resize(entries.size());
+    for (auto& [index, scan] : scans) m_scans[index] = std::move(scan);
+    m_projectWarnings = std::move(project.warnings);
     m_view.countsChanged();
 }
 
@@ -182,7 +265,7 @@ void MainWindowState::setSelectedIndex(int index) {
 }
 
 void MainWindowState::tickAll() {
-    const Busy hourglass(m_view);
+    const Busy hourglass(m_view, m_busyDepth);
     m_ticks.assign(m_entries.size(), true);
     m_tickedCount = entryCount();
     m_view.allTicked();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,13 @@ public:
     virtual void countsChanged() {}
     // cmdPreview's enabled state may have changed.
     virtual void previewEnabledChanged() {}
+    // Handles the user's events while the counts are taken (after each
+    // member), so that the window repaints and answers; a face pumps as a run
+    // does, throttled. `atStart` comes first, before any file is read: that
+    // pump must really handle events, so that a window just changed or a
+    // message box just closed is painted at once. The face's events may call
+    // back into the state meanwhile (another project, a run, closing).
+    virtual void pumpCounting(bool atStart) { (void)atStart; }
 };
 
 // The main window's behaviour, without widgets: the project that txtProject
@@ -106,14 +114,37 @@ public:
     // a restore.
     bool cmdRestoreEnabled() const { return m_restorableCount > 0; }
     int restorableCount() const { return m_restorableCount; }
+    // The files (internal paths) that a restore of the project would write
+    // back, as last counted.
+    const std::vector<std::string>& restorablePaths() const { return m_restorablePaths; }
     void recountRestorable();
 
     // What each entry's file holds (see ScanMember), looked at after every
-    // project read; the face calls refreshCounts() after each run and each
-    // restore. entryMark is the text at the right of the entry: the number of
-    // old names, or a mark for a missing, unreadable or read-only file; empty
-    // for the placeholder. projectWarnings are the project file's.
+    // project read, under the hourglass and pumping the view's events after
+    // each member; the marks show once every entry was looked at.
+    // entryMark is the text at the right of the entry: the number of old
+    // names, or a mark for a missing, unreadable or read-only file; empty for
+    // the placeholder, and for every entry of a project just read until its
+    // counts are taken (a recount keeps the earlier marks meanwhile).
+    // projectWarnings are the project file's.
+    //
+    // refreshCounts() looks at every entry. After a run and after a restore
+    // only the files that it may have written are looked at again (with the
+    // project file): refreshCountsAfterRun() the ticked entries, and
+    // refreshCountsOf() the entries naming the given files (after a restore,
+    // restorablePaths() as they were before it); an entry that names the same
+    // file in another spelling goes with them. Without counts of every entry
+    // to start from, each looks at every entry.
+    //
+    // Counting that is overtaken (another project read, another count begun
+    // from inside the view's events, or stopCounting()) ends at its next
+    // pump and leaves the state to the newer one.
     void refreshCounts();
+    void refreshCountsAfterRun();
+    void refreshCountsOf(const std::vector<std::string>& paths);
+    bool isCounting() const { return m_countingDepth > 0; }
+    // For a window that closes while the counts are taken.
+    void stopCounting() { ++m_countGeneration; }
     const MemberScan* entryScan(int index) const;
     std::string entryMark(int index) const;
     const std::vector<ScanWarning>& projectWarnings() const { return m_projectWarnings; }
@@ -133,6 +164,11 @@ public:
 
 private:
     std::size_t checkedIndex(int index) const;
+    // Looks at the entries marked in `which` (every entry when it is empty).
+    void countEntries(const std::vector<bool>& which);
+    // Marks the entries whose file (the scan's path, ignoring letter case)
+    // is one of `paths`.
+    std::vector<bool> entriesNaming(const std::vector<std::string>& paths) const;
     // The project picked from the group at `chosen`; empty when none was.
     std::string projectOfGroup(const std::string& chosen);
 
@@ -150,7 +186,11 @@ private:
     bool m_cmdStartEnabled = false;
     int m_restorableCount = 0;
     bool m_runActive = false;
-    std::vector<MemberScan> m_scans;  // one per entry, or none
+    std::vector<std::string> m_restorablePaths;  // the files the restore plan names
+    std::vector<MemberScan> m_scans;             // one per entry, or none
+    std::uint64_t m_countGeneration = 0;
+    int m_countingDepth = 0;
+    int m_busyDepth = 0;
     std::vector<ScanWarning> m_projectWarnings;
     int m_selected = -1;
 };

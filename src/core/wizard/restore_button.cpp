@@ -8,17 +8,20 @@ RestoreResult RestoreButtonClicked(MainWindowState& state, ConversionWindows& wi
     RestoreSettings settings;
     settings.ask = RestoreSettings::Ask::BeforeRestoring;
     settings.reportListsLeftAlone = true;
+    // The files the restore may write: the ones its plan names.
+    const std::vector<std::string> touched = state.restorablePaths();
     const RestoreResult result = RunRestore(windows, settings);
-    // What changed on disk shows at once: the button and the counts.
+    // What changed on disk shows at once: the button, then the counts of
+    // the files the restore may have written.
     state.recountRestorable();
-    state.refreshCounts();
+    state.refreshCountsOf(touched);
     return result;
 }
 
 void StartButtonClicked(MainWindowState& state, ConversionWindows& windows) {
     RunConversion(windows);
     state.recountRestorable();
-    state.refreshCounts();
+    state.refreshCountsAfterRun();
 }
 
 }  // namespace tulvex

@@ -170,9 +170,8 @@ TEST(EntryPreview, ShowsTheWarningsAndWhatTheRunWouldReport) {
               (std::vector<std::string>{
                   "Zeile 5: Warnung: \"Tulvex.Hide\" ist keiner der vier alten Namen und bleibt unverändert"}));
     const EntryPreview gone = PreviewEntry(p.state, 2);
-    ASSERT_EQ(gone.warnings.size(), 2u);
-    EXPECT_EQ(gone.warnings[0], "Fehler 53: Datei nicht gefunden");
-    EXPECT_EQ(gone.warnings[1], "Fehler: 53 Datei nicht gefunden Datei: Gone.bas") << "what the run reports";
+    // The run's report of the missing file is the state's error once more.
+    EXPECT_EQ(gone.warnings, std::vector<std::string>{"Fehler 53: Datei nicht gefunden"}) << "the error once";
     const EntryPreview lf = PreviewEntry(p.state, 4);
     ASSERT_EQ(lf.warnings.size(), 1u);
     EXPECT_TRUE(lf.warnings[0].starts_with("Zeile 1: Warnung: Zeilen enden nicht mit CR LF"));

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -506,6 +508,149 @@ TEST_F(MainWindowStateTest, TheWindowRefusesToCloseWhileARunIsActive) {
     // The rule leaves the list and its states alone.
     EXPECT_EQ(entries(), Entries({"a.frm"}));
     EXPECT_EQ(EnabledOf(m_state), (Enabled{true, true, true}));
+}
+
+// The counts: each member's file is looked at with the view's events pumped
+// after it, so that the window stays responsive; the marks show when all are
+// there; a recount after a run or a restore reads only the files it wrote.
+class CountingView : public MainWindowView {
+public:
+    void attach(MainWindowState& state) { m_state = &state; }
+
+    bool busy = false;
+    std::vector<bool> pumps;  // atStart of each pump, in order
+    std::vector<bool> busyAtPump;
+    std::vector<std::string> firstMarkAtPump;
+    std::function<void(int)> onPump;  // with the number of the pump, from 0
+
+    void setBusy(bool on) override {
+        EXPECT_NE(on, busy) << "the hourglass is switched twice the same way";
+        busy = on;
+    }
+    void entriesReplaced() override {}
+    void tickChanged(int) override {}
+    void allTicked() override {}
+    void showMessage(const MessageBoxRequest&) override {}
+    int chooseGroupProject(const GroupChoice&) override { return -1; }
+    void pumpCounting(bool atStart) override {
+        pumps.push_back(atStart);
+        busyAtPump.push_back(busy);
+        firstMarkAtPump.push_back(m_state->entryMark(0));
+        if (onPump) onPump(static_cast<int>(pumps.size()) - 1);
+    }
+    // The pumps after members: how many files were looked at.
+    int membersLookedAt() const { return static_cast<int>(std::count(pumps.begin(), pumps.end(), false)); }
+    void reset() {
+        pumps.clear();
+        busyAtPump.clear();
+        firstMarkAtPump.clear();
+    }
+
+private:
+    MainWindowState* m_state = nullptr;
+};
+
+class MainWindowCountsTest : public ::testing::Test {
+protected:
+    MainWindowCountsTest() {
+        m_view.attach(m_state);
+        m_folder.write("a.frm", Member(1));
+        m_folder.write("b.frm", Member(2));
+        m_folder.write("c.bas", Member(3));
+        m_folder.write("d.bas", Member(0));
+        // b.frm twice: in its own letter case and in another one.
+        m_project =
+            m_folder.write("P.vbp", "Form=a.frm\r\nForm=b.frm\r\nForm=B.FRM\r\nModule=C; c.bas\r\nModule=D; d.bas\r\n");
+    }
+    static std::string Member(int oldNames) {
+        std::string text = "Attribute VB_Name = \"M\"\r\n";
+        for (int i = 0; i < oldNames; ++i) text += "Tulvex.PopUp\r\n";
+        return text;
+    }
+    Entries marks() const {
+        Entries result;
+        for (int i = 0; i < m_state.entryCount(); ++i) result.push_back(m_state.entryMark(i));
+        return result;
+    }
+
+    TempFolder m_folder;
+    std::filesystem::path m_project;
+    CountingView m_view;
+    MainWindowState m_state{m_view};
+};
+
+TEST_F(MainWindowCountsTest, ReadingAProjectPumpsAfterEveryMemberUnderTheHourglass) {
+    m_state.projectTextChanged(m_project.string());
+    ASSERT_EQ(m_state.entryCount(), 5);  // a.frm, b.frm, B.FRM, c.bas, d.bas
+    EXPECT_EQ(m_view.pumps, std::vector<bool>({true, false, false, false, false, false}))
+        << "one pump before any file is read, one after each member";
+    EXPECT_EQ(m_view.busyAtPump, std::vector<bool>(6, true));
+    EXPECT_EQ(m_view.firstMarkAtPump, Entries(6, "")) << "no marks until every entry was looked at";
+    EXPECT_EQ(marks(), Entries({"1", "2", "2", "3", "0"}));
+    EXPECT_FALSE(m_view.busy);
+    EXPECT_FALSE(m_state.isCounting());
+}
+
+TEST_F(MainWindowCountsTest, ARecountReadsOnlyTheFilesARunOrRestoreWrote) {
+    m_state.projectTextChanged(m_project.string());
+    m_state.setTicked(1, true);  // b.frm, which B.FRM names as well
+    // What a run of the ticked member and something outside it leave.
+    m_folder.write("b.frm", Member(0));
+    m_folder.write("c.bas", Member(5));
+    m_view.reset();
+    m_state.refreshCountsAfterRun();
+    EXPECT_EQ(m_view.membersLookedAt(), 2) << "b.frm in both spellings";
+    EXPECT_EQ(marks(), Entries({"1", "0", "0", "3", "0"}));
+    EXPECT_EQ(m_view.busyAtPump, std::vector<bool>(3, true));
+
+    const struct {
+        const char* name;
+        Entries paths;
+        int lookedAt;
+        Entries marks;
+    } cases[] = {
+        {"nothing written", {}, 0, {"1", "0", "0", "3", "0"}},
+        {"c.bas written", {m_folder.internal("c.bas")}, 1, {"1", "0", "0", "5", "0"}},
+        {"in another letter case", {m_folder.internal("C.BAS")}, 1, {"1", "0", "0", "5", "0"}},
+        {"a file of no entry", {m_folder.internal("P.vbp")}, 0, {"1", "0", "0", "5", "0"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_view.reset();
+        m_state.refreshCountsOf(c.paths);
+        EXPECT_EQ(m_view.membersLookedAt(), c.lookedAt);
+        EXPECT_EQ(marks(), c.marks);
+    }
+}
+
+// Events handled during the count may read another project or close the
+// window: the count then ends at once, and the newer state stands.
+TEST_F(MainWindowCountsTest, ACountThatIsOvertakenEndsAndLeavesTheNewerState) {
+    const auto other = m_folder.write("Q.vbp", "Form=d.bas\r\nForm=a.frm\r\n");
+    m_view.onPump = [&](int pump) {
+        if (pump == 2) m_state.projectTextChanged(other.string());
+    };
+    m_state.projectTextChanged(m_project.string());
+    EXPECT_EQ(m_state.entryCount(), 2);
+    EXPECT_EQ(marks(), Entries({"1", "0"})) << "the marks of the project read last";
+    // Two of the first project's members, then the whole second project.
+    EXPECT_EQ(m_view.pumps, std::vector<bool>({true, false, false, true, false, false}));
+    EXPECT_FALSE(m_view.busy);
+
+    // A recount without counts of every entry to start from looks at all.
+    m_view.onPump = [&](int pump) {
+        if (pump == 1) m_state.stopCounting();
+    };
+    m_view.reset();
+    m_state.projectTextChanged(m_project.string());
+    EXPECT_EQ(marks(), Entries(5, "")) << "stopped: no marks";
+    EXPECT_FALSE(m_state.isCounting());
+    m_view.onPump = nullptr;
+    m_view.reset();
+    m_state.setTicked(0, true);
+    m_state.refreshCountsAfterRun();
+    EXPECT_EQ(m_view.membersLookedAt(), 5);
+    EXPECT_EQ(marks(), Entries({"1", "2", "2", "3", "0"}));
 }
 
 }  // namespace

@@ -25,8 +25,12 @@ public:
     void showMessage(const MessageBoxRequest&) override {}
     int chooseGroupProject(const GroupChoice&) override { return -1; }
     void restoreEnabledChanged() override { shown.push_back(m_state->cmdRestoreEnabled()); }
+    void pumpCounting(bool atStart) override {
+        if (!atStart) ++membersCounted;
+    }
 
     std::vector<bool> shown;
+    int membersCounted = 0;
 
 private:
     const MainWindowState*& m_state;
@@ -103,6 +107,31 @@ TEST_F(RestoreButtonTest, NoLeavesEverythingAndTheReportNamesEditedFiles) {
     EXPECT_EQ(m_windows.messages().back().title, std::optional<std::string>("Wiederherstellung abgeschlossen"));
     EXPECT_EQ(m_windows.messages().back().icon, MsgIcon::Information);
     EXPECT_FALSE(m_state.cmdRestoreEnabled());
+}
+
+// The counts follow a run and a restore, looking again only at the files
+// that each may have written: the ticked member, and the files with a copy.
+TEST_F(RestoreButtonTest, CountsFollowTheRunAndTheRestore) {
+    m_dir.write("b.frm", kOld);
+    m_dir.write("P.vbp", kProject + "Form=b.frm\r\n");
+    m_state.LoadProjectFiles();
+    ASSERT_EQ(m_state.entryCount(), 2);
+    m_state.setTicked(0, true);  // a.frm, as m_windows ticks it
+    auto marks = [&] { return std::vector<std::string>{m_state.entryMark(0), m_state.entryMark(1)}; };
+    EXPECT_EQ(marks(), (std::vector<std::string>{"1", "1"}));
+
+    m_view.membersCounted = 0;
+    m_windows.expectMessage(MsgAnswer::Ok);
+    StartButtonClicked(m_state, m_windows);
+    EXPECT_EQ(marks(), (std::vector<std::string>{"0", "1"}));
+    EXPECT_EQ(m_view.membersCounted, 1) << "only the converted member";
+
+    m_view.membersCounted = 0;
+    m_windows.expectMessage(MsgAnswer::Yes);
+    m_windows.expectMessage(MsgAnswer::Ok);
+    RestoreButtonClicked(m_state, m_windows);
+    EXPECT_EQ(marks(), (std::vector<std::string>{"1", "1"}));
+    EXPECT_EQ(m_view.membersCounted, 1) << "only the restored member";
 }
 
 }  // namespace

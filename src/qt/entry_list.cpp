@@ -1,0 +1,97 @@
+#include "qt/entry_list.h"
+
+#include <algorithm>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+
+namespace tulvex::qt {
+
+namespace {
+
+const QStyle* StyleOf(const QStyleOptionViewItem& option) {
+    return option.widget ? option.widget->style() : QApplication::style();
+}
+
+}  // namespace
+
+EntryMarkDelegate::Layout EntryMarkDelegate::layout(const QStyleOptionViewItem& option,
+                                                    const QModelIndex& index) const {
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QStyle* style = StyleOf(opt);
+    Layout result;
+    result.textArea = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, opt.widget);
+    // The style keeps this much room at either side of an item's text.
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, opt.widget) + 1;
+    if (m_markColumn > 0) {
+        result.markArea = QRect(result.textArea.right() - m_markColumn + 1, result.textArea.top(), m_markColumn,
+                                result.textArea.height());
+    }
+    const int room = std::max(0, result.textArea.width() - 2 * margin - m_markColumn);
+    result.text = opt.fontMetrics.elidedText(opt.text, Qt::ElideMiddle, room);
+    result.textWidth = opt.fontMetrics.horizontalAdvance(result.text);
+    return result;
+}
+
+QRect EntryMarkDelegate::checkBoxRect(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    return StyleOf(opt)->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, opt.widget);
+}
+
+void EntryMarkDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const Layout parts = layout(option, index);
+    opt.text = parts.text;
+    StyleOf(opt)->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+
+    const QString mark = index.data(m_markRole).toString();
+    if (mark.isEmpty() || parts.markArea.isEmpty()) return;
+    const bool selected = opt.state & QStyle::State_Selected;
+    bool number = false;
+    mark.toInt(&number);
+    QColor colour = selected ? opt.palette.highlightedText().color() : opt.palette.text().color();
+    if (!number && !selected) colour = QColor(0xA0, 0x00, 0x00);
+    painter->save();
+    painter->setPen(colour);
+    painter->drawText(parts.markArea.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, mark);
+    painter->restore();
+}
+
+QSize EntryMarkDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    return {1, QStyledItemDelegate::sizeHint(option, index).height()};
+}
+
+EntryList::EntryList(int markRole, QWidget* parent)
+    : QListWidget(parent), m_marks(new EntryMarkDelegate(markRole, this)) {
+    setItemDelegate(m_marks);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTextElideMode(Qt::ElideMiddle);
+}
+
+QStyleOptionViewItem EntryList::optionFor(const QModelIndex& index) const {
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    return option;
+}
+
+void EntryList::mouseDoubleClickEvent(QMouseEvent* event) {
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid() && event->button() == Qt::LeftButton &&
+        m_marks->checkBoxRect(optionFor(index), index).contains(event->position().toPoint())) {
+        // The second press of the pair, as a press: its release ticks or
+        // unticks once more, as a second click would.
+        QMouseEvent press(QEvent::MouseButtonPress, event->position(), event->scenePosition(), event->globalPosition(),
+                          event->button(), event->buttons(), event->modifiers());
+        mousePressEvent(&press);
+        return;
+    }
+    QListWidget::mouseDoubleClickEvent(event);
+}
+
+}  // namespace tulvex::qt
