@@ -22,6 +22,7 @@
 #include <QTextBlock>
 #include <QTextEdit>
 
+#include "conversion/run_record.h"
 #include "qt/frm_preview.h"
 #include "qt/open_dialog.h"
 #include "qt/wizard_windows.h"
@@ -29,6 +30,7 @@
 #include "platform/fault_injection.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
+#include "platform/sha256.h"
 #include "qt/message_box_qt.h"
 #include "qt/twips.h"
 #include "platform/run_error.h"
@@ -368,9 +370,15 @@ TEST_F(Form1Test, RestoreButtonFollowsTheBackups) {
     QTest::qWait(300);
     EXPECT_EQ(restores, 0);
 
-    // What a run leaves: the converted member and its copy.
+    // What a run leaves: the converted member, its copy and the record of it.
+    const std::string converted = "Attribute VB_Name = \"Main\"\r\nSub S(): Tulvex2.PopUp 1: End Sub\r\n";
     m_folder.write("_Backup/Main.frm", original);
-    m_folder.write("Main.frm", "Attribute VB_Name = \"Main\"\r\nSub S(): Tulvex2.PopUp 1: End Sub\r\n");
+    m_folder.write("Main.frm", converted);
+    RunRecord record;
+    record.files().push_back({1, RecordedFile::State::Converted, RecordedFile::Kind::Member, "Main.frm",
+                              m_folder.internal("Main.frm"), m_folder.internal("_Backup\\Main.frm"),
+                              Sha256Hex(original), Sha256Hex(converted)});
+    record.save(m_folder.internal("_Backup\\.~tvx-protokoll-Demo.vbp.txt"));
     m_form->state().recountRestorable();
     EXPECT_TRUE(cmdRestore->isEnabled());
     control<QCheckBox>("chkBackup")->setFocus();

@@ -96,6 +96,13 @@ private:
 // name is touched.
 // A failure is shown in a message box with the file's name before
 // ConversionStopped is returned.
-ConvertResult ConvertFile(ConversionWindows& windows, std::string folder, std::string name);
+// With `hashes`, the SHA-256 of the member as read and as written are taken
+// on the way (set only for a member that was replaced).
+struct ContentHashes {
+    std::string original;
+    std::string converted;
+};
+ConvertResult ConvertFile(ConversionWindows& windows, std::string folder, std::string name,
+                          ContentHashes* hashes = nullptr);
 
 }  // namespace tulvex
