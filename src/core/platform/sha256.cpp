@@ -2,6 +2,12 @@
 
 #include <cstring>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <cpuid.h>
+#include <immintrin.h>
+#define TULVEX_SHA_EXTENSIONS 1
+#endif
+
 namespace tulvex {
 
 namespace {
@@ -18,7 +24,73 @@ constexpr std::array<std::uint32_t, 64> kRound = {
 
 constexpr std::uint32_t Rotr(std::uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
 
+bool g_extensionsAllowed = true;
+
+#ifdef TULVEX_SHA_EXTENSIONS
+// Most processors of the last years compute SHA-256 rounds in hardware, some
+// ten times faster than the portable rounds: a run hashes every member twice
+// with backups on, so it pays. The state is kept in the ABEF/CDGH order the
+// instructions use.
+bool HasShaExtensions() {
+    static const bool has = [] {
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
+        const bool ssse3AndSse41 = (c & (1u << 9)) && (c & (1u << 19));
+        if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+        return ssse3AndSse41 && (b & (1u << 29));
+    }();
+    return has;
+}
+
+__attribute__((target("sha,sse4.1,ssse3"))) void CompressWithShaExtensions(std::uint32_t* state,
+                                                                           const unsigned char* data,
+                                                                           std::size_t blocks) {
+    const __m128i byteSwap = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
+    __m128i cdab = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(state)), 0xB1);
+    __m128i efgh = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(state + 4)), 0x1B);
+    __m128i abef = _mm_alignr_epi8(cdab, efgh, 8);
+    __m128i cdgh = _mm_blend_epi16(efgh, cdab, 0xF0);
+    for (; blocks > 0; --blocks, data += 64) {
+        const __m128i abefBefore = abef;
+        const __m128i cdghBefore = cdgh;
+        __m128i w[4];
+        for (int g = 0; g < 16; ++g) {
+            __m128i& group = w[g % 4];
+            if (g < 4) {
+                group = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * g)), byteSwap);
+            } else {
+                // Words 4g..4g+3 from the four groups before them.
+                const __m128i& previous = w[(g + 3) % 4];
+                const __m128i sum = _mm_add_epi32(_mm_sha256msg1_epu32(group, w[(g + 1) % 4]),
+                                                  _mm_alignr_epi8(previous, w[(g + 2) % 4], 4));
+                group = _mm_sha256msg2_epu32(sum, previous);
+            }
+            const __m128i k = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kRound.data() + 4 * g));
+            const __m128i message = _mm_add_epi32(group, k);
+            cdgh = _mm_sha256rnds2_epu32(cdgh, abef, message);
+            abef = _mm_sha256rnds2_epu32(abef, cdgh, _mm_shuffle_epi32(message, 0x0E));
+        }
+        abef = _mm_add_epi32(abef, abefBefore);
+        cdgh = _mm_add_epi32(cdgh, cdghBefore);
+    }
+    const __m128i feba = _mm_shuffle_epi32(abef, 0x1B);
+    const __m128i dchg = _mm_shuffle_epi32(cdgh, 0xB1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(state), _mm_blend_epi16(feba, dchg, 0xF0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(state + 4), _mm_alignr_epi8(dchg, feba, 8));
+}
+#endif
+
 }  // namespace
+
+void Sha256::compressBlocks(const unsigned char* blocks, std::size_t count) {
+#ifdef TULVEX_SHA_EXTENSIONS
+    if (g_extensionsAllowed && HasShaExtensions()) {
+        CompressWithShaExtensions(m_state.data(), blocks, count);
+        return;
+    }
+#endif
+    for (; count > 0; --count, blocks += 64) compress(blocks);
+}
 
 Sha256::Sha256()
     : m_state{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19} {}
@@ -67,10 +139,13 @@ void Sha256::update(const char* data, std::size_t size) {
         bytes += take;
         size -= take;
         if (m_pendingSize < m_pending.size()) return;
-        compress(m_pending.data());
+        compressBlocks(m_pending.data(), 1);
         m_pendingSize = 0;
     }
-    for (; size >= 64; size -= 64, bytes += 64) compress(bytes);
+    const std::size_t whole = size / 64;
+    compressBlocks(bytes, whole);
+    bytes += whole * 64;
+    size -= whole * 64;
     std::memcpy(m_pending.data(), bytes, size);
     m_pendingSize = size;
 }
@@ -91,6 +166,8 @@ std::string Sha256::hexDigest() {
         for (int shift = 28; shift >= 0; shift -= 4) hex += kHex[(word >> shift) & 0xf];
     return hex;
 }
+
+void AllowShaExtensions(bool allowed) { g_extensionsAllowed = allowed; }
 
 std::string Sha256Hex(std::string_view bytes) {
     Sha256 hash;

@@ -21,12 +21,17 @@ public:
 
 private:
     void compress(const unsigned char* block);
+    void compressBlocks(const unsigned char* blocks, std::size_t count);
 
     std::array<std::uint32_t, 8> m_state;
     std::array<unsigned char, 64> m_pending{};
     std::size_t m_pendingSize = 0;
     std::uint64_t m_length = 0;
 };
+
+// Whether the processor's SHA instructions may be used where it has them (the
+// default); the tests turn them off to check the portable rounds as well.
+void AllowShaExtensions(bool allowed);
 
 // The digest of a whole text, as hexDigest gives it.
 std::string Sha256Hex(std::string_view bytes);
