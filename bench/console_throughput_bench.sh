@@ -11,7 +11,9 @@
 # wall-clock and CPU times over BENCH_RUNS runs (default 9), the ratios, and
 # the tool's peak memory. Then the same console run on the ordinary disk
 # (below the build directory), once as it is and once with fsync turned into
-# a no-op by a preloaded library, which gives the share of flushing. And, when
+# a no-op by a preloaded library, which gives the share of flushing. A restore
+# of the many-member project (and its dry run) against the run (and the dry
+# run) before it: time and peak memory. And, when
 # it is built, the same run through the wizard's windows on the offscreen
 # platform (bench/wizard_run_timer).
 #
@@ -119,6 +121,26 @@ for tree in many one; do
 done
 rm -rf "$work/cp" "$work/tool" "$work/sed"
 
+# --- a restore of the many-member project, against the run before it -----
+# The run with backups (what a restore needs), then --dry-run --restore and
+# --restore, each against its own run: a restore reads, checks and writes one
+# file at a time, so its peak memory should stay near the run's; the dry runs
+# hold the changed files in their view either way.
+: >"$work/run-backup.txt"; : >"$work/restore.txt"; : >"$work/dry-run.txt"; : >"$work/dry-restore.txt"
+for ((run = 1; run <= runs; run++)); do
+    rm -rf "$work/restore"
+    cp -r "$work/many" "$work/restore"
+    measure "$tool" --dry-run --all --quiet "$work/restore/Project.vbp" >>"$work/dry-run.txt"
+    measure "$tool" --all --quiet "$work/restore/Project.vbp" >>"$work/run-backup.txt"
+    measure "$tool" --dry-run --restore --quiet "$work/restore/Project.vbp" >>"$work/dry-restore.txt"
+    measure "$tool" --restore --quiet "$work/restore/Project.vbp" >>"$work/restore.txt"
+done
+for what in run-backup restore dry-run dry-restore; do
+    result[restore.$what.wall]=$(cut -d' ' -f1 "$work/$what.txt" | median)
+    result[restore.$what.peak]=$(cut -d' ' -f3 "$work/$what.txt" | sort -n | tail -1)
+done
+rm -rf "$work/restore"
+
 # --- the same run through the wizard's windows (offscreen) ----------------
 wizard="$build/bench/wizard_run_timer"
 if [[ -x $wizard ]]; then
@@ -187,6 +209,14 @@ else
     echo "The wizard's run was not timed: $wizard is not built (needs the GUI and bench/wizard_run.cmake)."
 fi
 echo
+mb() { awk -v k="$1" 'BEGIN { printf (k > 0 ? "%.1f MB" : "n/a"), k / 1024 }'; }
+echo "A restore of the 1,000 members against the run before it (medians, wall-clock seconds; peak memory):"
+echo
+echo "| what | run | restore | restore / run | peak of the run | peak of the restore | peak restore / run |"
+echo "|---|---|---|---|---|---|---|"
+echo "| real | ${result[restore.run-backup.wall]} | ${result[restore.restore.wall]} | $(ratio "${result[restore.restore.wall]}" "${result[restore.run-backup.wall]}") | $(mb "${result[restore.run-backup.peak]}") | $(mb "${result[restore.restore.peak]}") | $(ratio "${result[restore.restore.peak]}" "${result[restore.run-backup.peak]}") |"
+echo "| --dry-run | ${result[restore.dry-run.wall]} | ${result[restore.dry-restore.wall]} | $(ratio "${result[restore.dry-restore.wall]}" "${result[restore.dry-run.wall]}") | $(mb "${result[restore.dry-run.peak]}") | $(mb "${result[restore.dry-restore.peak]}") | $(ratio "${result[restore.dry-restore.peak]}" "${result[restore.dry-run.peak]}") |"
+echo
 echo "The console run on the disk ($disk), wall-clock seconds:"
 echo
 echo "| project | as it is | without flushing | share of flushing |"
@@ -196,5 +226,5 @@ for tree in many one; do
 done
 echo
 echo "Goals (RAM-backed): sed / tool >= 5 on both projects; tool / cp <= 3 on the 100 MB member; peak memory < 32 MB there;"
-echo "wizard / tool <= 1.5."
+echo "wizard / tool <= 1.5; peak memory of a restore (and of its dry run) <= 2 x the run's."
 echo "Machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"

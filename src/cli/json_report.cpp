@@ -205,6 +205,10 @@ void JsonReport::setList(const std::string& key, const std::vector<std::string>&
     m_document->root[key] = std::move(list);
 }
 
+void JsonReport::setText(const std::string& key, const std::string& text) {
+    m_document->root[key] = text.empty() ? json(nullptr) : json(JsonFileName(text));
+}
+
 std::string JsonReport::finish(int exitStatus) {
     json& r = m_document->root;
     r["exitStatus"] = exitStatus;

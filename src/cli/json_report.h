@@ -65,6 +65,8 @@ public:
     void setDiff(const std::string& diff);
     // Any other key, for a mode of its own: a list of (file name) texts.
     void setList(const std::string& key, const std::vector<std::string>& texts);
+    // Any other key: one (file name) text, or null when it is empty.
+    void setText(const std::string& key, const std::string& text);
 
     // The document, with the exit status and the result it stands for.
     std::string finish(int exitStatus);

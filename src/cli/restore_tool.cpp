@@ -1,5 +1,6 @@
 #include "cli/restore_tool.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "cli/console_windows.h"
@@ -27,6 +28,17 @@ void NameLeftAlone(const RestoreResult& result) {
     if (!lines.empty()) Write(Stream::Err, Shown(Stream::Err, lines, KeepControls::LineFeeds));
 }
 
+// The project file on a line of its own, as the report of a restore names it.
+std::string ProjectDryRunLine(const RestoreResult& result) {
+    switch (result.project) {
+    case RestoreResult::Project::Restored: return "Projektdatei würde wiederhergestellt: " + result.projectShown + "\n";
+    case RestoreResult::Project::BothReferences:
+        return "Projektdatei würde angepasst (Verweise auf Tulvex 1.0 und 2.0): " + result.projectShown + "\n";
+    case RestoreResult::Project::Untouched: break;
+    }
+    return {};
+}
+
 }  // namespace
 
 int ExitStatusOf(const RestoreResult& result) {
@@ -50,7 +62,18 @@ void ReportRestore(const ConsoleWindows& windows, const RestoreResult& result, J
     if (HtmlReport* page = ActiveHtmlReport()) page->setLeftAlone(leftAlone);
     if (!report.enabled()) return;
     report.setList("leftAlone", leftAlone);
+    // The members, as the question and the report count them; the project
+    // file is told apart.
     report.setCount(result.restoredCount);
+    report.setList("restoredFiles", result.restored);
+    const bool projectLeft =
+        std::any_of(result.leftAlone.begin(), result.leftAlone.end(), [](const RestoreFile& f) { return f.project; });
+    report.setText("projectFile", projectLeft                                                ? "left-alone"
+                                  : result.project == RestoreResult::Project::Restored       ? "restored"
+                                  : result.project == RestoreResult::Project::BothReferences ? "both-references"
+                                                                                             : "untouched");
+    // The record the restore followed, relative to the project folder.
+    report.setText("record", result.record);
     for (const auto& message : windows.messages()) report.addMessage(message);
 }
 
@@ -115,7 +138,7 @@ int RunRestoreTool(const Options& options, const ProjectJob& job, const std::str
             const std::string folder = ProjectFolderOf(projectPath);
             const std::string diff =
                 DryRunChanges(overlay, folder.empty() ? fs::path() : NativePath(folder), {}, earlier) +
-                Str(result.restoredCount) + " Datei(en) würden wiederhergestellt.\n";
+                Str(result.restoredCount) + " Datei(en) würden wiederhergestellt.\n" + ProjectDryRunLine(result);
             if (report.enabled()) {
                 report.setDiff(diff);
             } else {

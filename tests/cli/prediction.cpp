@@ -94,7 +94,12 @@ void ExpectPredictionHolds(const fs::path& root, const std::string& projectFolde
     const std::regex note("Zeilenenden in (.*): (.*) -> (.*)");
     const std::regex summary(restore ? "(-?[0-9]+) Datei\\(en\\) würden wiederhergestellt\\."
                                      : "(-?[0-9]+) Datei\\(en\\) würden aktualisiert\\.");
+    // A restore names the project file on a line of its own.
+    const std::regex projectLine(
+        "Projektdatei würde (wiederhergestellt|angepasst \\(Verweise auf Tulvex 1\\.0 und "
+        "2\\.0\\)): (.*)");
     std::string predictedCount;
+    std::string predictedProjectLine;
     std::set<std::string> noted;
     for (const auto& line : other) {
         std::smatch m;
@@ -106,6 +111,8 @@ void ExpectPredictionHolds(const fs::path& root, const std::string& projectFolde
             EXPECT_EQ(LineEndStyle(changed[path].second), m[3].str());
         } else if (std::regex_match(line, m, summary)) {
             predictedCount = m[1].str();
+        } else if (restore && std::regex_match(line, m, projectLine)) {
+            predictedProjectLine = "Projektdatei " + m[1].str() + ": " + m[2].str() + "\n";
         } else {
             ADD_FAILURE() << "unexpected line in the dry run's output: " << line;
         }
@@ -118,7 +125,9 @@ void ExpectPredictionHolds(const fs::path& root, const std::string& projectFolde
         }
     }
     if (restore) {
-        EXPECT_TRUE(real.out.starts_with(predictedCount + " Datei(en) wurde(n) wiederhergestellt.\n")) << real.out;
+        EXPECT_TRUE(
+            real.out.starts_with(predictedCount + " Datei(en) wurde(n) wiederhergestellt.\n" + predictedProjectLine))
+            << real.out;
     } else if (real.status == 0) {
         EXPECT_EQ(real.out, predictedCount +
                                 " Datei(en) wurde(n) aktualisiert.\nDie jeweiligen Sicherungsdateien befinden sich "

@@ -73,8 +73,8 @@ TEST_F(BatchModesTest, JsonOverAGroupIsOneDocumentWithEachProjectsOwn) {
     const struct {
         std::string mode;
         std::vector<std::string> args;
-        int found;                       // the status of each project that is there
-        std::optional<int> lagerCount;   // changedCount of Lager (the shared member counts there)
+        int found;                      // the status of each project that is there
+        std::optional<int> lagerCount;  // changedCount of Lager (the shared member counts there)
         std::optional<int> kasseCount;
     } cases[] = {
         {"scan", {"--scan"}, 0, std::nullopt, std::nullopt},
@@ -174,22 +174,34 @@ TEST_F(BatchModesTest, CheckOverAGroup) {
         int status;
         std::string summary;
     } cases[] = {
-        {"both would change", {}, "Shop/Shop.vbg", 5,
+        {"both would change",
+         {},
+         "Shop/Shop.vbg",
+         5,
          "\nZusammenfassung:\n"
          "  Shop/Kasse.vbp: 2 Datei(en) würden aktualisiert\n"
          "  Shop/Lager.vbp: 1 Datei(en) würden aktualisiert\n"
          "Gesamt: 3 Datei(en) würden aktualisiert in 2 Projekt(en); mit Änderungen: 2\n"},
-        {"Kasse converted", {"--all", "Shop/Kasse.vbp"}, "Shop/Shop.vbg", 5,
+        {"Kasse converted",
+         {"--all", "Shop/Kasse.vbp"},
+         "Shop/Shop.vbg",
+         5,
          "\nZusammenfassung:\n"
          "  Shop/Kasse.vbp: 0 Datei(en) würden aktualisiert\n"
          "  Shop/Lager.vbp: 1 Datei(en) würden aktualisiert\n"
          "Gesamt: 1 Datei(en) würden aktualisiert in 2 Projekt(en); mit Änderungen: 1\n"},
-        {"all converted", {"--all", "Shop/Shop.vbg"}, "Shop/Shop.vbg", 0,
+        {"all converted",
+         {"--all", "Shop/Shop.vbg"},
+         "Shop/Shop.vbg",
+         0,
          "\nZusammenfassung:\n"
          "  Shop/Kasse.vbp: 0 Datei(en) würden aktualisiert\n"
          "  Shop/Lager.vbp: 0 Datei(en) würden aktualisiert\n"
          "Gesamt: 0 Datei(en) würden aktualisiert in 2 Projekt(en)\n"},
-        {"a missing project", {}, "Shop/Mit.vbg", 1,
+        {"a missing project",
+         {},
+         "Shop/Mit.vbg",
+         1,
          "\nZusammenfassung:\n"
          "  Shop/Lager.vbp: 2 Datei(en) würden aktualisiert\n"
          "  Shop/Weg.vbp: Projekt nicht gefunden: Shop/Mit.vbg, Zeile 3: Weg.vbp\n"
@@ -250,22 +262,23 @@ TEST_F(BatchModesTest, RestoreOverAGroupAfterAGroupRun) {
     ASSERT_NE(first, std::string::npos) << dry.out;
     EXPECT_EQ(dry.out.find(shared, first + 1), std::string::npos) << dry.out;
     EXPECT_LT(first, dry.out.find("\nShop/Lager.vbp:\n"));
-    EXPECT_TRUE(dry.out.ends_with("\nZusammenfassung:\n"
-                                  "  Shop/Kasse.vbp: 3 Datei(en) würden wiederhergestellt\n"
-                                  "  Shop/Lager.vbp: 2 Datei(en) würden wiederhergestellt\n"
-                                  "Gesamt: 5 Datei(en) würden wiederhergestellt in 2 Projekt(en)\n"))
+    EXPECT_TRUE(
+        dry.out.ends_with("\nZusammenfassung:\n"
+                          "  Shop/Kasse.vbp: 2 Datei(en) würden wiederhergestellt\n"
+                          "  Shop/Lager.vbp: 1 Datei(en) würden wiederhergestellt\n"
+                          "Gesamt: 3 Datei(en) würden wiederhergestellt in 2 Projekt(en)\n"))
         << dry.out;
 
     const ToolRun r = run({"--restore", "Shop/Shop.vbg"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out,
-              "Shop/Kasse.vbp:\n3 Datei(en) wurde(n) wiederhergestellt.\n"
-              "\nShop/Lager.vbp:\n2 Datei(en) wurde(n) wiederhergestellt.\n"
+              "Shop/Kasse.vbp:\n2 Datei(en) wurde(n) wiederhergestellt.\nProjektdatei wiederhergestellt: Kasse.vbp\n"
+              "\nShop/Lager.vbp:\n1 Datei(en) wurde(n) wiederhergestellt.\nProjektdatei wiederhergestellt: Lager.vbp\n"
               "\nZusammenfassung:\n"
-              "  Shop/Kasse.vbp: 3 Datei(en) wiederhergestellt\n"
-              "  Shop/Lager.vbp: 2 Datei(en) wiederhergestellt\n"
-              "Gesamt: 5 Datei(en) wiederhergestellt in 2 Projekt(en)\n");
+              "  Shop/Kasse.vbp: 2 Datei(en) wiederhergestellt\n"
+              "  Shop/Lager.vbp: 1 Datei(en) wiederhergestellt\n"
+              "Gesamt: 3 Datei(en) wiederhergestellt in 2 Projekt(en)\n");
     EXPECT_EQ(TreeDifference(WithoutBackups(m_original), WithoutBackups(tree())), "");
     EXPECT_EQ(m_dir.read("Common/Gemeinsam.bas"), m_original.at("Common/Gemeinsam.bas"));
 }
@@ -278,11 +291,12 @@ TEST_F(BatchModesTest, RestoreOverAGroupNamesWhatItLeftAlone) {
     const ToolRun r = run({"--restore", "Shop/Shop.vbg"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Nicht wiederhergestellt, seit der Umstellung geändert: Lager.frm\n");
-    EXPECT_TRUE(r.out.ends_with("\nZusammenfassung:\n"
-                                "  Shop/Kasse.vbp: 3 Datei(en) wiederhergestellt\n"
-                                "  Shop/Lager.vbp: 1 Datei(en) wiederhergestellt; seit der Umstellung geändert oder "
-                                "gelöscht und nicht wiederhergestellt: 1\n"
-                                "Gesamt: 4 Datei(en) wiederhergestellt in 2 Projekt(en); mit Fehler: 1\n"))
+    EXPECT_TRUE(
+        r.out.ends_with("\nZusammenfassung:\n"
+                        "  Shop/Kasse.vbp: 2 Datei(en) wiederhergestellt\n"
+                        "  Shop/Lager.vbp: 0 Datei(en) wiederhergestellt; seit der Umstellung geändert oder "
+                        "gelöscht und nicht wiederhergestellt: 1\n"
+                        "Gesamt: 2 Datei(en) wiederhergestellt in 2 Projekt(en); mit Fehler: 1\n"))
         << r.out;
 }
 
@@ -294,10 +308,11 @@ TEST_F(BatchModesTest, RestoreOverAGroupWithAnError) {
     const ToolRun r = run({"--restore", "Shop/Lager.vbp", "Shop/Kasse.vbp"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Fehler: 75\nFehler beim Zugriff auf Pfad/Datei\n");
-    EXPECT_TRUE(r.out.ends_with("\nZusammenfassung:\n"
-                                "  Shop/Lager.vbp: Fehler: 75 Fehler beim Zugriff auf Pfad/Datei\n"
-                                "  Shop/Kasse.vbp: 3 Datei(en) wiederhergestellt\n"
-                                "Gesamt: 3 Datei(en) wiederhergestellt in 2 Projekt(en); mit Fehler: 1\n"))
+    EXPECT_TRUE(
+        r.out.ends_with("\nZusammenfassung:\n"
+                        "  Shop/Lager.vbp: Fehler: 75 Fehler beim Zugriff auf Pfad/Datei\n"
+                        "  Shop/Kasse.vbp: 2 Datei(en) wiederhergestellt\n"
+                        "Gesamt: 2 Datei(en) wiederhergestellt in 2 Projekt(en); mit Fehler: 1\n"))
         << r.out;
 }
 
@@ -312,10 +327,11 @@ TEST_F(BatchModesTest, RestoreOverAGroupOnATerminal) {
     const ToolRun r = tool.wait();
     EXPECT_EQ(r.status, 4) << r.out;
     EXPECT_NE(r.out.find("\rShop/Kasse.vbp  Datei 1 von 3"), std::string::npos) << r.out;
-    EXPECT_TRUE(r.out.ends_with("\r\nZusammenfassung:\r\n"
-                                "  Shop/Kasse.vbp: 3 Datei(en) wiederhergestellt\r\n"
-                                "  Shop/Lager.vbp: nicht wiederhergestellt (\"Nein\")\r\n"
-                                "Gesamt: 3 Datei(en) wiederhergestellt in 2 Projekt(en); nicht wiederhergestellt: 1\r\n"))
+    EXPECT_TRUE(
+        r.out.ends_with("\r\nZusammenfassung:\r\n"
+                        "  Shop/Kasse.vbp: 2 Datei(en) wiederhergestellt\r\n"
+                        "  Shop/Lager.vbp: nicht wiederhergestellt (\"Nein\")\r\n"
+                        "Gesamt: 2 Datei(en) wiederhergestellt in 2 Projekt(en); nicht wiederhergestellt: 1\r\n"))
         << r.out;
 }
 
@@ -335,7 +351,7 @@ TEST_F(BatchModesTest, JsonOfARestoreOverAGroup) {
         json changedCount;
         std::vector<std::string> leftAlone;
     } expected[] = {
-        {"Shop/Lager.vbp", "done", 3, {}},
+        {"Shop/Lager.vbp", "done", 1, {}},  // the shared member is Kasse's run's, undone with it
         {"Shop/Weg.vbp", "error", nullptr, {}},
         {"Shop/Kasse.vbp", "error", 1, {"Kasse.frm"}},
     };
@@ -363,11 +379,13 @@ TEST_F(BatchModesTest, JsonOfARestoreOfOneProject) {
     const json dry = Parsed(dryRun);
     EXPECT_EQ(dry["mode"], "restore-dry-run");
     EXPECT_EQ(dry["project"], absolute("Shop/Kasse.vbp"));
-    EXPECT_EQ(dry["changedCount"], 2);
+    EXPECT_EQ(dry["changedCount"], 1);  // the members; the project file is told apart
     EXPECT_EQ(Texts(dry["leftAlone"]), std::vector<std::string>{"Kasse.frm"});
     ASSERT_TRUE(dry["diff"].is_string());
     EXPECT_NE(dry["diff"].get<std::string>().find("+++ b/../Common/Gemeinsam.bas\n"), std::string::npos);
-    EXPECT_TRUE(dry["diff"].get<std::string>().ends_with("2 Datei(en) würden wiederhergestellt.\n"));
+    EXPECT_TRUE(dry["diff"].get<std::string>().ends_with(
+        "1 Datei(en) würden wiederhergestellt.\n"
+        "Projektdatei würde angepasst (Verweise auf Tulvex 1.0 und 2.0): Kasse.vbp\n"));
     EXPECT_EQ(TreeDifference(edited, tree()), "");
 
     const ToolRun realRun = run({"--restore", "--json", "Shop/Kasse.vbp"});
@@ -377,7 +395,7 @@ TEST_F(BatchModesTest, JsonOfARestoreOfOneProject) {
     EXPECT_EQ(real["mode"], "restore");
     EXPECT_EQ(real["result"], "error");
     EXPECT_EQ(real["exitStatus"], 1);
-    EXPECT_EQ(real["changedCount"], 2);
+    EXPECT_EQ(real["changedCount"], 1);
     EXPECT_EQ(Texts(real["leftAlone"]), std::vector<std::string>{"Kasse.frm"});
     EXPECT_TRUE(real["diff"].is_null());
     EXPECT_FALSE(real.contains("projects"));
@@ -385,7 +403,8 @@ TEST_F(BatchModesTest, JsonOfARestoreOfOneProject) {
 
     const json again = Parsed(run({"--restore", "--json", "--force", "Shop/Kasse.vbp"}));
     EXPECT_EQ(again["result"], "done");
-    EXPECT_EQ(again["changedCount"], 2);  // Kasse.frm and the project file, which had both references
+    EXPECT_EQ(again["changedCount"], 1);  // Kasse.frm; the project file, which had both references, is told apart
+    EXPECT_EQ(again["projectFile"], "restored");
     EXPECT_EQ(Texts(again["leftAlone"]), std::vector<std::string>{});
     EXPECT_EQ(TreeDifference(WithoutBackups(m_original), WithoutBackups(tree())), "");
 }

@@ -136,6 +136,38 @@ TEST(RestoreToolCorpus, AnEditedMemberIsNamedAndForcedBack) {
     EXPECT_EQ(TreeDifference(WithoutBackups(prepared), WithoutBackups(Snapshot(dir.path()))), "");
 }
 
+// A restore undoes the runs and nothing else: new work after it stays, and a
+// second restore, forced or not, finds nothing to do.
+TEST(RestoreToolCorpus, ASecondRestoreNeverTouchesWorkDoneSince) {
+    TULVEX_REQUIRE_CORPUS();
+    TempFolder dir;
+    PrepareCorpus(dir.path());
+    for (const auto& project : CorpusProjects()) ASSERT_EQ(Convert(dir.path() / project, {}).status, 0);
+    for (const auto& project : CorpusProjects()) ASSERT_EQ(Restore(dir.path() / project).status, 0) << project;
+    // New work in every member of every project, none with old names.
+    for (const auto& project : CorpusProjects()) {
+        const fs::path vbp = dir.path() / project;
+        for (const auto& entry : EntriesOf(vbp)) {
+            std::string relative = entry;
+            std::replace(relative.begin(), relative.end(), '\\', '/');
+            const fs::path file = vbp.parent_path() / relative;
+            if (fs::is_regular_file(file) && ReadBytes(file).find("' new work") == std::string::npos)
+                WriteBytes(file, ReadBytes(file) + "' new work\r\n");
+        }
+    }
+    const Tree worked = Snapshot(dir.path());
+    for (const auto& extra : {std::vector<std::string>{}, std::vector<std::string>{"--force"}}) {
+        for (const auto& project : CorpusProjects()) {
+            SCOPED_TRACE(project);
+            const ToolRun r = Restore(dir.path() / project, extra);
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.out, "0 Datei(en) wurde(n) wiederhergestellt.\n");
+            EXPECT_EQ(r.err, "");
+        }
+    }
+    EXPECT_EQ(TreeDifference(worked, Snapshot(dir.path())), "");
+}
+
 // The dry run shows exactly what the restore then does, on every project.
 TEST(RestoreToolCorpus, DryRunPredictsTheRestore) {
     TULVEX_REQUIRE_CORPUS();
@@ -174,7 +206,10 @@ TEST(RestoreTool, MemberLimitsTheRestoreAndTheProjectFileFitsTheRest) {
     ASSERT_EQ(Convert(p.vbp(), {}).status, 0);
     const ToolRun r = Restore(p.vbp(), {"--member", "a.frm"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "2 Datei(en) wurde(n) wiederhergestellt.\n");
+    // The members are counted; the project file is named on a line of its own.
+    EXPECT_EQ(r.out,
+              "1 Datei(en) wurde(n) wiederhergestellt.\n"
+              "Projektdatei angepasst (Verweise auf Tulvex 1.0 und 2.0): P.vbp\n");
     EXPECT_EQ(p.dir().read("P/a.frm"), SmallProject::kA);
     EXPECT_NE(p.dir().read("P/Sub/b.bas"), SmallProject::kB);
     const std::string project = p.dir().read("P/P.vbp");
@@ -183,8 +218,59 @@ TEST(RestoreTool, MemberLimitsTheRestoreAndTheProjectFileFitsTheRest) {
 
     const ToolRun unknown = Restore(p.vbp(), {"--member", "x.frm"});
     EXPECT_EQ(unknown.status, 2);
-    EXPECT_EQ(Restore(p.vbp()).out, "2 Datei(en) wurde(n) wiederhergestellt.\n");
+    EXPECT_EQ(Restore(p.vbp()).out, "1 Datei(en) wurde(n) wiederhergestellt.\nProjektdatei wiederhergestellt: P.vbp\n");
     EXPECT_EQ(p.dir().read("P/P.vbp"), SmallProject::kProject);
+}
+
+// A copy that is a link to a file elsewhere is never read: the dry run does
+// not show it, the forced restore does not write it, and the member is named.
+TEST(RestoreTool, ACopyThatIsALinkIsNeverRead) {
+#ifdef _WIN32
+    GTEST_SKIP() << "links need privileges on Windows";
+#else
+    SmallProject p;
+    ASSERT_EQ(Convert(p.vbp(), {}).status, 0);
+    const std::string converted = p.dir().read("P/a.frm");
+    const fs::path outside = p.dir().write("elsewhere.txt", "Geheimnis von nebenan\r\n");
+    fs::remove(p.dir().path() / "P" / "_Backup" / "a.frm");
+    fs::create_symlink(outside, p.dir().path() / "P" / "_Backup" / "a.frm");
+    const std::string line =
+        "Nicht wiederhergestellt, die Sicherungskopie fehlt, ist keine gewöhnliche Datei oder wurde verändert: a.frm\n";
+
+    const ToolRun dry = Restore(p.vbp(), {"--dry-run", "--force"});
+    EXPECT_EQ(dry.status, 1);
+    EXPECT_EQ(dry.out.find("Geheimnis"), std::string::npos) << dry.out;
+    EXPECT_EQ(dry.err, line);
+    const ToolRun forced = Restore(p.vbp(), {"--force"});
+    EXPECT_EQ(forced.status, 1);
+    EXPECT_EQ(forced.err, line);
+    EXPECT_EQ(p.dir().read("P/a.frm"), converted);
+    EXPECT_EQ(p.dir().read("P/Sub/b.bas"), SmallProject::kB);
+#endif
+}
+
+// --json names the record the restore followed, and what became of the
+// project file; without a record nothing is restored.
+TEST(RestoreTool, JsonNamesTheRecordAndWithoutOneNothingIsRestored) {
+    SmallProject p;
+    ASSERT_EQ(Convert(p.vbp(), {}).status, 0);
+    const ToolRun r = Restore(p.vbp(), {"--json"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\"record\": \"_Backup\\\\.~tvx-protokoll-P.vbp.txt\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"projectFile\": \"restored\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"changedCount\": 2"), std::string::npos) << r.out;
+
+    ASSERT_EQ(Convert(p.vbp(), {}).status, 0);
+    fs::remove(p.dir().path() / "P" / "_Backup" / ".~tvx-protokoll-P.vbp.txt");
+    const Tree before = Snapshot(p.dir().path());
+    const ToolRun none = Restore(p.vbp());
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.err,
+              "Es wurde nichts wiederhergestellt: Das Protokoll der Umstellung "
+              "(_Backup\\.~tvx-protokoll-P.vbp.txt) fehlt.\n"
+              "Ohne Protokoll ist nicht sicher, welche Dateien umgestellt wurden. Die Sicherungskopien im Ordner "
+              "\"_Backup\" bleiben unverändert und können von Hand zurückkopiert werden.\n");
+    EXPECT_EQ(TreeDifference(before, Snapshot(p.dir().path())), "");
 }
 
 TEST(RestoreTool, OptionsOfARunDoNotGoWithARestore) {
@@ -277,7 +363,7 @@ TEST(RestoreTool, CtrlCStopsTheRestoreWithStatusThree) {
             EXPECT_EQ(r.out, "");
         } else {
             EXPECT_EQ(r.status, 0) << r.err;
-            EXPECT_EQ(r.out, "3 Datei(en) wurde(n) wiederhergestellt.\n");
+            EXPECT_EQ(r.out, "2 Datei(en) wurde(n) wiederhergestellt.\nProjektdatei wiederhergestellt: P.vbp\n");
             EXPECT_EQ(projectNow, SmallProject::kProject);
         }
         if (!held) break;

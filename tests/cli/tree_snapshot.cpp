@@ -1,5 +1,6 @@
 #include "cli/tree_snapshot.h"
 
+#include "conversion/run_record.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "support/temp_folder.h"
@@ -11,6 +12,9 @@ namespace fs = std::filesystem;
 Tree Snapshot(const fs::path& root) {
     Tree tree;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        // The record of the runs is the tool's bookkeeping beside the copies,
+        // with tests of its own; the trees compare what the user works with.
+        if (RunRecord::IsRecordName(entry.path().filename().string())) continue;
         const std::string relative = fs::relative(entry.path(), root).generic_string();
         tree[relative] = entry.is_directory() ? kFolderMark : ReadBytes(entry.path());
     }

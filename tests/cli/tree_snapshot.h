@@ -7,7 +7,8 @@
 namespace tulvex::test {
 
 // Every file and folder below a root, by path relative to it (forward
-// slashes); files map to their bytes, folders to kFolderMark.
+// slashes); files map to their bytes, folders to kFolderMark. The record of
+// the runs in a "_Backup" folder is left out.
 using Tree = std::map<std::string, std::string>;
 inline const std::string kFolderMark = "<folder>";
 

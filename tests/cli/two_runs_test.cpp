@@ -12,6 +12,7 @@
 
 #include "cli/tool_process.h"
 #include "cli/tree_snapshot.h"
+#include "support/sweep_fixture.h"
 #include "support/temp_folder.h"
 
 namespace tulvex::test {
@@ -67,7 +68,7 @@ public:
     std::vector<fs::path> temporaries(const std::string& relative = {}) const {
         std::vector<fs::path> found;
         for (const auto& e : fs::recursive_directory_iterator(m_dir.path() / relative))
-            if (e.path().filename().string().starts_with(".~tvx-")) found.push_back(e.path());
+            if (IsTemporaryName(e.path().filename().string())) found.push_back(e.path());
         return found;
     }
 

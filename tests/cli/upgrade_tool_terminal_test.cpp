@@ -9,6 +9,7 @@
 
 #include "cli/demo_project.h"
 #include "cli/tool_process.h"
+#include "support/sweep_fixture.h"
 #include "support/temp_folder.h"
 
 namespace tulvex::test {
@@ -227,7 +228,7 @@ TEST(InterruptTest, ASignalInTheMiddleOfALargeMember) {
         EXPECT_NE(dir.read("P/P.vbp").find("Tulvex2.dll"), std::string::npos);
         for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
             const std::string name = entry.path().filename().string();
-            EXPECT_FALSE(name == "~form.tmp" || name.starts_with(".~tvx-")) << entry.path();
+            EXPECT_FALSE(name == "~form.tmp" || IsTemporaryName(name)) << entry.path();
         }
     }
 }

@@ -1,8 +1,9 @@
 // The console tool killed outright (SIGKILL, as a crash or a power cut ends a
 // process: no destructor, no cleanup) at each file operation of a run in turn.
 // Whenever it dies, each member and the project file is its old content or its
-// whole new content and every backup copy equals the original; a second run
-// then completes the work and leaves no temporary file behind.
+// whole new content and every backup copy equals the original; the record it
+// left names what is on disk, and a restore after it gives the originals back;
+// a second run then completes the work and leaves no temporary file behind.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -73,6 +74,17 @@ TEST(KillSweep, NothingIsLostWhereverTheToolIsKilled) {
             ASSERT_EQ(killed.signal, SIGKILL) << killed.err;
             ++kills;
             ExpectNothingLost(dir, members, project);
+            // The record the killed run left names what is on disk, and a
+            // restore (on a copy of the folder) follows it back to the originals.
+            EXPECT_EQ(RecordDisagreements(dir), "");
+            if (backups) {
+                TempFolder undone(RamBackedBase());
+                fs::copy(dir.path(), undone.path(), fs::copy_options::recursive);
+                const ToolExit restore = RunUpgradeTool({"--restore", (undone.path() / "Demo.vbp").string()});
+                EXPECT_EQ(restore.status, 0) << restore.err;
+                EXPECT_EQ(undone.read("Demo.vbp"), project.original);
+                for (const auto& m : members) EXPECT_EQ(undone.read(m.relative), m.original) << m.relative;
+            }
             if (!TemporaryFilesBelow(dir.path()).empty() || !RewriterFilesBelow(dir.path()).empty()) ++leftTemporaries;
             std::size_t done = 0;
             for (const auto& m : members) done += m.original != m.converted && dir.read(m.relative) == m.converted;
@@ -153,6 +165,7 @@ TEST(KillSweep, NothingIsLostWhereverARestoreIsKilled) {
                 restored += m.original != m.converted && now == m.original;
             }
             if (restored > 0 && projectNow != project.original) ++halfWay;
+            EXPECT_EQ(RecordDisagreements(dir, true), "");
             const ToolExit second = RunUpgradeTool({"--restore", vbp});
             EXPECT_EQ(second.status, 0) << second.err;
             EXPECT_EQ(second.err, "");

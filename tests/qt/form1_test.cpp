@@ -26,6 +26,7 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include "conversion/run_record.h"
 #include "qt/entry_list.h"
 #include "qt/frm_preview.h"
 #include "qt/open_dialog.h"
@@ -35,6 +36,7 @@
 #include "platform/fault_injection.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
+#include "platform/sha256.h"
 #include "qt/message_box_qt.h"
 #include "qt/twips.h"
 #include "platform/run_error.h"
@@ -101,6 +103,18 @@ protected:
     }
     std::filesystem::path project(const std::string& name, const std::string& content) {
         return m_folder.write(name, content);
+    }
+
+    // What a run over Demo.vbp leaves of Main.frm: the converted member, its
+    // copy and the record of it, so that a restore has something to do.
+    void leaveARunOfMain(const std::string& original, const std::string& converted) {
+        m_folder.write("_Backup/Main.frm", original);
+        m_folder.write("Main.frm", converted);
+        RunRecord record;
+        record.files().push_back({1, RecordedFile::State::Converted, RecordedFile::Kind::Member, "Main.frm",
+                                  m_folder.internal("Main.frm"), m_folder.internal("_Backup\\Main.frm"),
+                                  Sha256Hex(original), Sha256Hex(converted)});
+        record.save(m_folder.internal("_Backup\\.~tvx-protokoll-Demo.vbp.txt"));
     }
 
     Entries entries() const {
@@ -303,8 +317,7 @@ TEST_F(Form1Test, FocusOrderSkipsLabelsAndDisabledControls) {
 TEST_F(Form1Test, FocusOrderWalksTheBottomRowLeftToRight) {
     ShowActive(*m_form);
     const std::string original = "Attribute VB_Name = \"Main\"\r\nSub S(): Tulvex.PopUp 1: End Sub\r\n";
-    m_folder.write("_Backup/Main.frm", original);
-    m_folder.write("Main.frm", "Attribute VB_Name = \"Main\"\r\nSub S(): Tulvex2.PopUp 1: End Sub\r\n");
+    leaveARunOfMain(original, "Attribute VB_Name = \"Main\"\r\nSub S(): Tulvex2.PopUp 1: End Sub\r\n");
     choose(project("Demo.vbp", "Form=Main.frm\r\n"));
     control<QListWidget>("List1")->setCurrentRow(0);
     ASSERT_TRUE(control<QPushButton>("cmdPreview")->isEnabled());
@@ -324,8 +337,7 @@ TEST_F(Form1Test, FocusOrderWalksTheBottomRowLeftToRight) {
 TEST_F(Form1Test, FocusLeavesAControlThatBecomesDisabled) {
     ShowActive(*m_form);
     const std::string original = "Attribute VB_Name = \"Main\"\r\nSub S(): Tulvex.PopUp 1: End Sub\r\n";
-    m_folder.write("_Backup/Main.frm", original);
-    m_folder.write("Main.frm", "Attribute VB_Name = \"Main\"\r\nSub S(): Tulvex2.PopUp 1: End Sub\r\n");
+    leaveARunOfMain(original, "Attribute VB_Name = \"Main\"\r\nSub S(): Tulvex2.PopUp 1: End Sub\r\n");
     choose(project("Demo.vbp", "Form=Main.frm\r\n"));
     auto* cmdRestore = control<QPushButton>("cmdRestore");
     ASSERT_TRUE(cmdRestore->isEnabled());
@@ -418,9 +430,9 @@ TEST_F(Form1Test, RestoreButtonFollowsTheBackups) {
     QTest::qWait(300);
     EXPECT_EQ(restores, 0);
 
-    // What a run leaves: the converted member and its copy.
-    m_folder.write("_Backup/Main.frm", original);
-    m_folder.write("Main.frm", "Attribute VB_Name = \"Main\"\r\nSub S(): Tulvex2.PopUp 1: End Sub\r\n");
+    // What a run leaves: the converted member, its copy and the record of it.
+    const std::string converted = "Attribute VB_Name = \"Main\"\r\nSub S(): Tulvex2.PopUp 1: End Sub\r\n";
+    leaveARunOfMain(original, converted);
     m_form->state().recountRestorable();
     EXPECT_TRUE(cmdRestore->isEnabled());
     control<QCheckBox>("chkBackup")->setFocus();
@@ -1051,8 +1063,10 @@ TEST_F(Form1PreviewTest, TheWindowAnswersWhileTheCountsAreTaken) {
         bool handledWhileCounting = false;
         QTimer::singleShot(0, m_form.get(), [&] {
             handledWhileCounting = m_form->state().isCounting();
-            if (c.close) m_form->close();
-            else control<QCheckBox>("chkBackup")->click();
+            if (c.close)
+                m_form->close();
+            else
+                control<QCheckBox>("chkBackup")->click();
         });
         const bool backup = m_form->backupChecked();
         choose(file);

@@ -196,7 +196,9 @@ TEST_F(WizardRunTest, ConvertsACorpusProjectEndToEnd) {
     std::vector<std::string> backups;
     for (const auto& e : fs::directory_iterator(project / "_Backup")) backups.push_back(e.path().filename().string());
     std::sort(backups.begin(), backups.end());
-    EXPECT_EQ(backups, (std::vector<std::string>{"Main Editor.frm", "Map Editor.vbp", "Subs.bas"}));
+    // The copies, and the record of what the run changed.
+    EXPECT_EQ(backups, (std::vector<std::string>{".~tvx-protokoll-Map Editor.vbp.txt", "Main Editor.frm",
+                                                 "Map Editor.vbp", "Subs.bas"}));
     // The project's LF line ends come back as CR LF; the old reference is replaced
     // (every member ticked), and the join ends with one empty line more.
     std::string vbpAfter = JoinCrLf(SplitLines(vbpBefore));
@@ -256,9 +258,11 @@ TEST_F(WizardRunTest, RestoresACorpusProjectEndToEnd) {
     qApp->removeEventFilter(&watch);
 
     EXPECT_EQ(question,
-              "Sollen 3 Datei(en) aus den Sicherungskopien im Ordner \"_BACKUP\" wiederhergestellt werden?\n"
+              "Sollen 2 Datei(en) aus den Sicherungskopien im Ordner \"_BACKUP\" wiederhergestellt werden?\n"
+              "Die Projektdatei Map Editor.vbp wird ebenfalls wiederhergestellt.\n"
               "Die Sicherungskopien bleiben erhalten.");
-    EXPECT_EQ(report, "3 Datei(en) wurde(n) wiederhergestellt.");
+    // The members are counted, as the run counts them; the project file is named apart.
+    EXPECT_EQ(report, "2 Datei(en) wurde(n) wiederhergestellt.\nProjektdatei wiederhergestellt: Map Editor.vbp");
     EXPECT_EQ(title, "Wiederherstellung abgeschlossen");
     EXPECT_EQ(icon, QMessageBox::Information);
     EXPECT_TRUE(progressShown);
@@ -457,9 +461,11 @@ TEST_F(WizardRunTest, TerminationSignalsStopARunAndThenEndTheWizard) {
             EXPECT_EQ(NamesIn(dir.path()), (std::set<std::string>{"Demo.vbp", "a.bas", "big.bas", "c.bas"}));
         } else {
             EXPECT_EQ(NamesIn(dir.path()), (std::set<std::string>{"Demo.vbp", "_Backup", "a.bas", "big.bas", "c.bas"}));
-            EXPECT_EQ(NamesIn(dir.path() / "_Backup"), midMember
-                                                           ? (std::set<std::string>{"Demo.vbp", "a.bas", "big.bas"})
-                                                           : std::set<std::string>{"Demo.vbp"});
+            // The copies, and the record of the run once it changed a file.
+            const std::string record = ".~tvx-protokoll-Demo.vbp.txt";
+            EXPECT_EQ(NamesIn(dir.path() / "_Backup"),
+                      midMember ? (std::set<std::string>{record, "Demo.vbp", "a.bas", "big.bas"})
+                                : (std::set<std::string>{"Demo.vbp"}));
         }
         expectIdle();
     }

@@ -6,10 +6,13 @@
 // a read-only one without old names, so that a clean run completes. Kept in
 // this header alone so that each sweep's program takes it without a library.
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "conversion/run_record.h"
+#include "platform/sha256.h"
 #include "support/temp_folder.h"
 #include "support/reference_line.h"
 
@@ -98,11 +101,36 @@ inline std::filesystem::path SweepBackupCopy(const TempFolder& dir, const SweepM
     return file.parent_path() / "_Backup" / file.filename();
 }
 
-// The hidden temporary files of the file layer (".~tvx-" + name) below `root`.
+// Whether a file name is one of the hidden temporary files of the file layer
+// (".~tvx-" + name); the record of the runs shares the prefix but is none.
+inline bool IsTemporaryName(const std::string& name) {
+    return name.rfind(".~tvx-", 0) == 0 && !RunRecord::IsRecordName(name);
+}
+
+// What the record of the runs in `dir` says that is not so on disk: each
+// file it names as converted (with a hash) must hold that content. Empty when
+// all agrees, or when there is no record. After a restore that failed, whose
+// record could not be written, a file may be its original already
+// (`restoreMayLag`): the next restore finds that by the hash.
+inline std::string RecordDisagreements(const TempFolder& dir, bool restoreMayLag = false) {
+    std::string found;
+    const RunRecord record = RunRecord::Load(dir.internal("_Backup\\.~tvx-protokoll-Demo.vbp.txt"), dir.internal());
+    for (const auto& line : record.files()) {
+        if (line.state != RecordedFile::State::Converted || line.convertedHash.empty()) continue;
+        std::string relative = line.path.substr(dir.internal().size());
+        std::replace(relative.begin(), relative.end(), '\\', '/');
+        const std::string now = dir.exists(relative) ? Sha256Hex(dir.read(relative)) : std::string();
+        if (now != line.convertedHash && !(restoreMayLag && now == line.originalHash))
+            found += relative + " is not what the record says\n";
+    }
+    return found;
+}
+
+// The hidden temporary files of the file layer below `root`.
 inline std::vector<std::filesystem::path> TemporaryFilesBelow(const std::filesystem::path& root) {
     std::vector<std::filesystem::path> found;
     for (const auto& e : std::filesystem::recursive_directory_iterator(root))
-        if (e.path().filename().string().rfind(".~tvx-", 0) == 0) found.push_back(e.path());
+        if (IsTemporaryName(e.path().filename().string())) found.push_back(e.path());
     return found;
 }
 

@@ -136,7 +136,7 @@ std::optional<std::string> ConvertedContent(const std::string& path) {
     return out;
 }
 
-ConvertResult ConvertFile(ConversionWindows& windows, std::string folder, std::string name,
+ConvertResult ConvertFile(ConversionWindows& windows, std::string folder, std::string name, ContentHashes* hashes,
                           std::optional<std::string> knownTarget) {
     const std::string member = folder + name;
     std::string temporary;
@@ -155,6 +155,12 @@ ConvertResult ConvertFile(ConversionWindows& windows, std::string folder, std::s
         temporary = created.path;
         writer.emplace(std::move(created.file));
         FileBar bar(windows, reader->length());
+        std::optional<Sha256> read;
+        std::optional<Sha256> written;
+        if (hashes) {
+            reader->hashInto(&read.emplace());
+            writer->hashInto(&written.emplace());
+        }
 
         MemberLineRewriter rewriter;
         while (!reader->atEnd()) {
@@ -184,6 +190,7 @@ ConvertResult ConvertFile(ConversionWindows& windows, std::string folder, std::s
             // member is refused (75). The rename consumes the temporary file.
             Files().replaceFile(temporary, target);
             temporary.clear();
+            if (hashes) *hashes = {read->hexDigest(), written->hexDigest()};
             windows.pumpEvents(PumpPoint::Other);
         } else {
             const std::string unused = std::move(temporary);

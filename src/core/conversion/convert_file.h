@@ -95,10 +95,16 @@ private:
 // temporary file is left behind, whatever happens, and no file of another
 // name is touched.
 // A failure is shown in a message box with the file's name before
-// ConversionStopped is returned. `target`, when given, is the member's final
-// target as the caller has just asked the file layer (Files().finalTarget),
-// so that the rewriter need not ask again.
+// ConversionStopped is returned.
+// With `hashes`, the SHA-256 of the member as read and as written are taken
+// on the way (set only for a member that was replaced). `target`, when given,
+// is the member's final target as the caller has just asked the file layer
+// (Files().finalTarget), so that the rewriter need not ask again.
+struct ContentHashes {
+    std::string original;
+    std::string converted;
+};
 ConvertResult ConvertFile(ConversionWindows& windows, std::string folder, std::string name,
-                          std::optional<std::string> target = std::nullopt);
+                          ContentHashes* hashes = nullptr, std::optional<std::string> target = std::nullopt);
 
 }  // namespace tulvex

@@ -1,6 +1,7 @@
 #include "conversion/file_helpers.h"
 
 #include "platform/files.h"
+#include "platform/paths.h"
 #include "platform/run_error.h"
 
 namespace tulvex {
@@ -22,7 +23,12 @@ void CreateFolder(std::string path) {
     } catch (const RunError&) {
         // Existing folder, missing parent, invalid name: the caller goes on
         // either way and finds out when it writes into the folder.
+        return;
     }
+    // The new folder's name is on the disk before anything put into it is
+    // relied upon: a power cut must not keep a member converted in another
+    // folder and lose the folder that holds its copy and the run's record.
+    Files().syncFolder(FolderOf(path));
 }
 
 bool FolderHasFiles(std::string path) {

@@ -9,9 +9,9 @@ namespace tulvex {
 // True when the path names an existing file.
 bool FileExists(std::string path);
 
-// Makes one folder level; a trailing backslash is allowed. A bare drive
-// ("C:" or "C:\"), an existing folder, a missing parent or an invalid path
-// make nothing.
+// Makes one folder level and flushes its parent, so that the new name is
+// durable; a trailing backslash is allowed. A bare drive ("C:" or "C:\"), an
+// existing folder, a missing parent or an invalid path make nothing.
 void CreateFolder(std::string path);
 
 // True when the folder (with or without a trailing backslash) holds at least

@@ -1,51 +1,80 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "conversion/conversion_windows.h"
+#include "conversion/run_record.h"
 #include "platform/message_box.h"
 
 namespace tulvex {
 
-// One file a restore would write back from its backup copy.
+// One file a restore would write back from its backup copy, or leaves alone.
 struct RestoreFile {
     std::string shown;  // the member entry as listed, or the project file's name
     // (The initialisers let brace lists that end early stay free of warnings.)
-    std::string path = {};      // internal path of the file
-    std::string copy = {};      // internal path of its backup copy
-    std::string restored = {};  // the content it gets back
-    // Not what the conversion made of its copy (edited since the run, or
-    // gone): written back only when the user forces it.
+    std::string path = {};  // internal path of the file
+    std::string copy = {};  // internal path of its backup copy
+    // Not what the run left (edited since the run, or gone): written back
+    // only when the user forces it.
     bool edited = false;
     bool missing = false;
+    // Why it cannot be written back at all, forced or not.
+    enum class Blocked {
+        No,
+        CopyUnusable,  // the copy is missing, no ordinary file, or not the recorded original
+        NoCopy,        // the run made none (backups were off)
+    };
+    Blocked blocked = Blocked::No;
+    bool project = false;
+    // The project file's new content (members are copied from their copy).
+    std::string content = {};
+    // Its lines in the record (its newest first, then older ones of the same
+    // file), and the SHA-256 the copy must have.
+    std::vector<std::size_t> lines = {};
+    std::string copyHash = {};
+
+    bool writable(bool force) const { return blocked == Blocked::No && (!edited || force); }
 };
 
-// What a restore of a project would do, found without writing anything:
-// every member entry (or the chosen ones) and the project file whose backup
-// copy lies where a run puts it, in the order a restore writes them (the
-// members first, so that an interrupted restore never leaves a project file
-// that names only the library its members no longer use). A file that equals
-// its copy is not in it.
+// What a restore of a project would do, found without writing anything, by
+// following the record of the runs: every file that the recorded runs
+// changed and that is not yet restored, members in the order the runs
+// changed them, the project file last (so that an interrupted restore never
+// leaves a project file that names only the library its members no longer
+// use). A file that is its original already is not in it.
 struct RestorePlan {
     std::vector<RestoreFile> files;
-
-    int restorableCount() const;  // written back without forcing
+    std::string recordPath;
+    RunRecord record;
+    // No record, but copies that differ from their files: nothing is guessed.
+    bool recordMissing = false;
+    // Lines whose files are their originals already.
+    std::vector<std::size_t> settled;
+    // Members written back without forcing (the count a user is told).
+    int restorableCount() const;
+    // Every file written back without forcing, the project file included
+    // (what the wizard's button is enabled for).
+    int writableFileCount() const;
     int editedCount() const;
+    // Whether the project file is written (without forcing).
+    const RestoreFile* projectFile() const;
 };
 
 // `projectPath` and `projectFolder` are absolute internal paths, `entries`
-// the project's member entries; an empty `onlyEntries` takes every entry.
-// With `force`, edited members count as restored when the project file's new
-// content is chosen. Errors (the project file or a copy cannot be read) pass
-// to the caller.
+// the project's member entries (only looked at without a record); an empty
+// `onlyEntries` takes every recorded member. With `force`, edited members
+// count as restored when the project file's new content is chosen. Errors
+// (the record or a file cannot be read) pass to the caller.
 RestorePlan PlanRestore(const std::string& projectPath, const std::string& projectFolder,
                         const std::vector<std::string>& entries, const std::vector<std::string>& onlyEntries,
                         bool force);
 
-// How many files a restore of the project that `projectPath` names, with
-// these member entries, would write back without forcing; 0 when that cannot
-// be found out.
+// How many files (members and the project file) a restore of the project
+// that `projectPath` names would write back without forcing; 0 when that
+// cannot be found out.
 int RestorableFileCount(const std::string& projectPath, const std::vector<std::string>& entries);
 
 enum class RestoreEnding {
@@ -79,10 +108,22 @@ struct KeptFile {
 
 struct RestoreResult {
     RestoreEnding ending = RestoreEnding::Completed;
+    // The members written back; the project file is told apart.
     std::int32_t restoredCount = 0;
-    // Edited since the run, and not restored.
+    // Edited since the run, or with no copy to take, and not restored.
     std::vector<RestoreFile> leftAlone = {};
     std::vector<KeptFile> kept = {};
+    enum class Project {
+        Untouched,
+        Restored,        // its original is back
+        BothReferences,  // it names both libraries, for members still converted
+    };
+    Project project = Project::Untouched;
+    std::string projectShown = {};
+    // The members written back, as shown.
+    std::vector<std::string> restored = {};
+    // The record followed; empty when there was none.
+    std::string record = {};
 };
 
 // Puts back the backup copies of the project in `windows` (its path and
@@ -93,7 +134,11 @@ struct RestoreResult {
 RestoreResult RunRestore(ConversionWindows& windows, const RestoreSettings& settings);
 
 // The texts a restore shows, for the faces that show them themselves.
-MessageBoxRequest RestoreQuestion(int count);
+// `project` names the project file when it is written too (`both`: it is
+// given both references).
+MessageBoxRequest RestoreQuestion(int count, const std::string& project = {}, bool both = false);
+// Without a record nothing is restored: the message names the missing record.
+MessageBoxRequest NoRecordMessage(const std::string& recordShown);
 MessageBoxRequest RestoreReport(const RestoreResult& result, bool listLeftAlone);
 // One line naming a file left alone, with the reason.
 std::string LeftAloneLine(const RestoreFile& file);

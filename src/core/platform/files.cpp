@@ -127,7 +127,7 @@ void ReplaceFileContent(const std::string& path, std::string_view content) {
     }
 }
 
-std::string CopyToTemporary(const std::string& source, const std::string& beside) {
+std::string CopyToTemporary(const std::string& source, const std::string& beside, Sha256* hash) {
     auto input = Files().openRead(source);
     TemporaryFile temporary = CreateTemporarySibling(beside);
     try {
@@ -137,7 +137,10 @@ std::string CopyToTemporary(const std::string& source, const std::string& beside
         // copy it replaces has no say.
         Files().matchAccess(temporary.path, source);
         char block[kBlockSize];
-        while (const std::size_t n = input->read(block, sizeof block)) writer.write({block, n});
+        while (const std::size_t n = input->read(block, sizeof block)) {
+            if (hash) hash->update(block, n);
+            writer.write({block, n});
+        }
         writer.commit();
     } catch (const RunError&) {
         RemoveQuietly(temporary.path);
@@ -179,6 +182,7 @@ bool LineReader::fill() {
     m_pos = 0;
     m_end = m_file->read(m_buffer.data(), FileBlock::kSize);
     if (m_end == 0) m_exhausted = true;
+    if (m_hash) m_hash->update(m_buffer.data(), m_end);
     return m_end != 0;
 }
 
@@ -222,6 +226,7 @@ void LineWriter::write(std::string_view bytes) {
     if (bytes.size() > kBufferSize - m_used) {
         flushBuffer();
         if (bytes.size() >= kBufferSize) {
+            if (m_hash) m_hash->update(bytes);
             m_file->write(bytes.data(), bytes.size());
             return;
         }
@@ -232,6 +237,7 @@ void LineWriter::write(std::string_view bytes) {
 
 void LineWriter::flushBuffer() {
     if (m_used == 0) return;
+    if (m_hash) m_hash->update(m_buffer.data(), m_used);
     m_file->write(m_buffer.data(), m_used);
     m_used = 0;
 }

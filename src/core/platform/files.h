@@ -8,6 +8,7 @@
 
 #include "platform/byte_scan.h"
 #include "platform/file_system.h"
+#include "platform/sha256.h"
 
 // File operations by name and line-wise reading and writing, on the active
 // file system. All failures raise a RunError.
@@ -61,8 +62,8 @@ void CopyFile(const std::string& source, const std::string& target);
 
 // Copies `source` into a new, flushed temporary file of this run beside
 // `beside` (CreateTemporarySibling) and returns its path; nothing is left when
-// the copy fails.
-std::string CopyToTemporary(const std::string& source, const std::string& beside);
+// the copy fails. With `hash`, the bytes copied are fed into it on the way.
+std::string CopyToTemporary(const std::string& source, const std::string& beside, Sha256* hash = nullptr);
 
 // A block of memory to read a file into or to gather its bytes in before
 // they are written. A released block goes back to a small store of its
@@ -121,6 +122,9 @@ public:
     // 0 for a last line without one).
     std::uint64_t consumed() const { return m_consumed; }
     void close() { m_file.reset(); }
+    // Feeds every byte read from here on into `hash` as well, so that a
+    // reader that streams the file anyway gets its digest for nothing.
+    void hashInto(Sha256* hash) { m_hash = hash; }
 
 private:
     bool fill();
@@ -133,6 +137,7 @@ private:
     std::size_t m_end = 0;
     bool m_exhausted = false;
     std::string m_line;
+    Sha256* m_hash = nullptr;
 };
 
 // Writes lines, each followed by CR LF, through a buffer.
@@ -168,6 +173,8 @@ public:
     // Writes out the buffer and closes the file without waiting for the disk.
     void close();
     bool isOpen() const { return m_file != nullptr; }
+    // Feeds every byte written from here on into `hash` as well.
+    void hashInto(Sha256* hash) { m_hash = hash; }
 
 private:
     static constexpr std::size_t kBufferSize = FileBlock::kSize;
@@ -177,6 +184,7 @@ private:
     std::unique_ptr<OutputFile> m_file;
     FileBlock m_buffer;
     std::size_t m_used = 0;
+    Sha256* m_hash = nullptr;
 };
 
 }  // namespace tulvex

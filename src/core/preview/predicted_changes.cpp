@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "conversion/run_record.h"
 #include "platform/codepage.h"
 #include "preview/unified_diff.h"
 
@@ -43,6 +44,8 @@ std::vector<PredictedChange> PredictedChanges(OverlayFileSystem& overlay, const 
     std::vector<PredictedChange> changes;
     for (auto& change : overlay.changedFiles()) {
         if (copies.count(change.path)) continue;
+        // The record of the runs is the tool's bookkeeping, no change of the project.
+        if (RunRecord::IsRecordName(Utf8(change.path.filename()))) continue;
         if (const auto found = earlier.find(change.path); found != earlier.end()) {
             const auto& before = found->second;
             if (before == change.after || (before && change.after && *before == *change.after)) continue;

@@ -143,7 +143,7 @@ void MainWindowState::recountRestorable() {
         try {
             const std::string path = AbsoluteInternal(m_projectPath);
             const RestorePlan plan = PlanRestore(path, ProjectFolderOf(path), m_entries, {}, false);
-            m_restorableCount = plan.restorableCount();
+            m_restorableCount = plan.writableFileCount();
             for (const RestoreFile& file : plan.files) m_restorablePaths.push_back(file.path);
         } catch (const RunError&) {
             // Nothing that can be found out can be restored.

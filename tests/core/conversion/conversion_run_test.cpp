@@ -12,6 +12,7 @@
 #include "support/fake_windows.h"
 #include "support/forwarding_file_system.h"
 #include "support/reference_line.h"
+#include "support/sweep_fixture.h"
 #include "support/temp_folder.h"
 
 namespace tulvex {
@@ -222,9 +223,13 @@ TEST_F(ConversionRunTest, MessagesHaveTheirTitlesButtonsAndIcons) {
     const auto enable = std::find(calls.begin(), calls.end(), "setMainEnabled:1");
     EXPECT_LT(unload - calls.begin(), report - calls.begin());
     EXPECT_LT(enable - calls.begin(), report - calls.begin());
-    // Backups were off, and the report still names the folder; the root exists, empty.
+    // Backups were off, and the report still names the folder; the root
+    // exists and holds no copy, only the record of what the run changed.
     EXPECT_TRUE(exists("_Backup"));
-    EXPECT_TRUE(fs::is_empty(m_dir.path() / "_Backup"));
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(m_dir.path() / "_Backup"))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{".~tvx-protokoll-Demo.vbp.txt"});
 }
 
 TEST_F(ConversionRunTest, MembersAreFoundAndBackedUpByTheirPathKind) {
@@ -571,7 +576,7 @@ TEST_F(ConversionRunTest, AFailedMemberStopsTheRunAfterItsOwnReport) {
     EXPECT_EQ(windows.countCalls("setFileCaption:b.frm"), 0u);
     // The member is as it was, so no temporary file of the run stays beside it.
     for (const auto& entry : fs::directory_iterator(m_dir.path()))
-        EXPECT_FALSE(entry.path().filename().string().starts_with(kTemporaryPrefix)) << entry.path();
+        EXPECT_FALSE(test::IsTemporaryName(entry.path().filename().string())) << entry.path();
     EXPECT_EQ(read("b.frm"), kOldMember);
     expectIdle();
 }
@@ -720,7 +725,7 @@ TEST_F(ConversionRunTest, ASubsetThenTheRestKeepsTheOriginalProjectFile) {
     EXPECT_EQ(read("_Backup/Demo.vbp"), projectText());
     EXPECT_EQ(read("_Backup/b.frm"), kOldMember);
     for (const auto& entry : fs::directory_iterator(m_dir.path() / "_Backup"))
-        EXPECT_FALSE(entry.path().filename().string().starts_with(kTemporaryPrefix)) << entry.path();
+        EXPECT_FALSE(test::IsTemporaryName(entry.path().filename().string())) << entry.path();
 }
 
 // An earlier copy that a run could not replace is found before the file it
@@ -760,7 +765,7 @@ TEST_F(ConversionRunTest, AnEarlierCopyThatCannotBeReplacedStopsTheRunFirst) {
             EXPECT_EQ(dir.read(std::string("_Backup/") + c.copy), "earlier copy\r\n");
         }
         for (const auto& entry : fs::directory_iterator(dir.path() / "_Backup"))
-            EXPECT_FALSE(entry.path().filename().string().starts_with(kTemporaryPrefix)) << entry.path();
+            EXPECT_FALSE(test::IsTemporaryName(entry.path().filename().string())) << entry.path();
         EXPECT_TRUE(w.mainEnabled());
         EXPECT_FALSE(w.progressLoaded());
     }
@@ -898,7 +903,7 @@ TEST_F(ConversionRunTest, LinkedProjectAndMemberStayLinks) {
     EXPECT_EQ(read("P/_Backup/a.frm"), kOldMember);
     for (const char* folder : {"P", "Shared", "P/_Backup"}) {
         for (const auto& entry : fs::directory_iterator(m_dir.path() / folder))
-            EXPECT_FALSE(entry.path().filename().string().starts_with(kTemporaryPrefix)) << entry.path();
+            EXPECT_FALSE(test::IsTemporaryName(entry.path().filename().string())) << entry.path();
     }
 }
 #endif
@@ -948,7 +953,7 @@ TEST_F(ConversionRunTest, ACopyAnotherRunMadeMeanwhileIsKept) {
     EXPECT_EQ(read("a.frm"), kNewMember);
     EXPECT_EQ(read("_Backup/a.frm"), kOldMember);
     for (const auto& entry : fs::directory_iterator(m_dir.path() / "_Backup"))
-        EXPECT_FALSE(entry.path().filename().string().starts_with(kTemporaryPrefix)) << entry.path();
+        EXPECT_FALSE(test::IsTemporaryName(entry.path().filename().string())) << entry.path();
 }
 
 }  // namespace

@@ -2,13 +2,16 @@
 // that share a member: every state the disk may hold afterwards (the model is
 // described in support/crash_model_file_system.h) is checked. In each, every
 // member and project file is its old or its whole new content, every backup
-// copy that exists is the whole original, no file of the user is gone,
-// running the same again finishes the job exactly as a run that was never
-// cut, and (where copies are made) a restore gives the originals back.
+// copy that exists is the whole original, no file of the user is gone, the
+// runs' records name every file that differs from its old content (a line
+// the run confirmed with the hash of what is there), running the same again
+// finishes the job exactly as a run that was never cut, and (where copies
+// are made) a restore gives the originals back.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <iostream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +19,9 @@
 #include "conversion/conversion_run.h"
 #include "conversion/quiet_windows.h"
 #include "conversion/restore_run.h"
+#include "conversion/run_record.h"
+#include "platform/run_error.h"
+#include "platform/sha256.h"
 #include "support/crash_model_file_system.h"
 #include "support/reference_line.h"
 
@@ -130,19 +136,48 @@ Tree Visible(const Tree& tree) {
     return visible;
 }
 
+bool IsRecord(const std::string& path) { return RunRecord::IsRecordName(path.substr(path.rfind('\\') + 1)); }
+
 // A run again after a cut ends as an uncut run: the same files with the same
-// bytes, the same copies. A copy of a member that the cut run made and that
+// bytes, the same copies. The records are checked on their own: a cut run
+// and the one after it are two runs, and the record says so. A copy of a member that the cut run made and that
 // the uncut run would have let go again (the member had no old names) may
 // stay: the run again cannot tell it from a copy an earlier run made, and
 // keeps it; it is the whole original, as every copy is checked to be.
 bool SameOutcome(const Tree& again, const Tree& uncut) {
     for (const auto& [path, data] : uncut) {
+        if (IsRecord(path)) continue;
         const auto it = again.find(path);
         if (it == again.end() || it->second != data) return false;
     }
     for (const auto& [path, data] : again)
-        if (!uncut.contains(path) && !IsBackupCopy(path)) return false;
+        if (!uncut.contains(path) && !IsBackupCopy(path) && !IsRecord(path)) return false;
     return true;
+}
+
+// A path without its "folder\\..\\" steps, as the tree names the file.
+std::string Collapsed(std::string path) {
+    for (std::size_t at; (at = path.find("\\..\\")) != std::string::npos;) {
+        const auto start = path.rfind('\\', at == 0 ? 0 : at - 1);
+        path.erase(start == std::string::npos ? 0 : start + 1, at + 4 - (start == std::string::npos ? 0 : start + 1));
+    }
+    return path;
+}
+
+// The lines of the records of both projects as a state holds them, by the
+// file's path in the tree.
+std::map<std::string, RecordedFile> RecordedIn(const Tree& state) {
+    CrashModelFileSystem files(kRoot, state);
+    ScopedFileSystem scope(files);
+    std::map<std::string, RecordedFile> lines;
+    for (const std::string project : {"p\\Demo.vbp", "q\\Lager.vbp"}) {
+        const std::string folder = kRoot + project.substr(0, project.find('\\') + 1);
+        const RunRecord record = RunRecord::Load(RunRecord::PathFor(kRoot + project, folder), folder);
+        // Later lines are later runs of the same file.
+        for (const auto& line : record.files())
+            if (line.active()) lines[Collapsed(line.path.substr(kRoot.size()))] = line;
+    }
+    return lines;
 }
 
 struct Scenario {
@@ -191,6 +226,25 @@ Outcome CheckCrashStates(const Scenario& scenario, bool ignoreFileFlushes = fals
             } else if (now->second != old && now->second != uncut.at(path)) {
                 fail(path + " is neither its old nor its whole new content");
             }
+        }
+        // What a restore follows: every file the runs changed has its line,
+        // and a line that says what the run made of it names what is there.
+        std::map<std::string, RecordedFile> recorded;
+        try {
+            recorded = RecordedIn(state);
+        } catch (const RunError& error) {
+            fail("a record cannot be read (" + error.description() + "), in:" + Describe(state));
+        }
+        for (const auto& [path, old] : originals) {
+            if (IsHidden(path) || InBackupFolder(path) || path.ends_with('\\')) continue;
+            const auto now = state.find(path);
+            if (now == state.end() || now->second == old) continue;
+            const auto line = recorded.find(path);
+            if (line == recorded.end())
+                fail(path + " changed, and no record names it, in:" + Describe(state));
+            else if (line->second.state == RecordedFile::State::Converted && !line->second.convertedHash.empty() &&
+                     Sha256Hex(now->second) != line->second.convertedHash)
+                fail(path + " is not what its record says the run made of it");
         }
         for (const auto& [path, data] : state) {
             if (IsBackupCopy(path) && !IsHidden(path) && originals.contains(OriginalOf(path)) &&

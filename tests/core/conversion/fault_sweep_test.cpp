@@ -97,6 +97,18 @@ TEST(FaultSweep, NothingIsLostWhereverAFileOperationFails) {
                     if (fs::exists(dir.path() / "_Backup" / "Demo.vbp")) {
                         EXPECT_EQ(dir.read("_Backup/Demo.vbp"), project.original);
                     }
+                    // The record names what is on disk, and a restore (on a
+                    // copy of the folder) follows it back to the originals.
+                    EXPECT_EQ(test::RecordDisagreements(dir), "");
+                    if (backups) {
+                        TempFolder undone(test::RamBackedBase());
+                        fs::copy(dir.path(), undone.path(), fs::copy_options::recursive);
+                        SweepWindows restoring(undone, members, true);
+                        EXPECT_EQ(RunRestore(restoring, {}).ending, RestoreEnding::Completed);
+                        EXPECT_FALSE(restoring.errorShown);
+                        EXPECT_EQ(undone.read("Demo.vbp"), project.original);
+                        for (const auto& m : members) EXPECT_EQ(undone.read(m.relative), m.original) << m.relative;
+                    }
 
                     // A second run without faults completes the conversion.
                     SweepWindows clean(dir, members, backups);
@@ -147,7 +159,8 @@ TEST(FaultSweep, NothingIsLostWhereverAFileOperationOfARestoreFails) {
         const RestoreResult clean = RunRestore(windows, {});
         operations = fault::OperationCount();
         EXPECT_EQ(clean.ending, RestoreEnding::Completed);
-        EXPECT_EQ(clean.restoredCount, 5);  // four members and the project file
+        EXPECT_EQ(clean.restoredCount, 4);  // the members; the project file is told apart
+        EXPECT_EQ(clean.project, RestoreResult::Project::Restored);
         EXPECT_FALSE(windows.errorShown);
     }
     ASSERT_GT(operations, 30u);
@@ -182,6 +195,7 @@ TEST(FaultSweep, NothingIsLostWhereverAFileOperationOfARestoreFails) {
                 }
                 EXPECT_EQ(dir.read("_Backup/Demo.vbp"), project.original);
 
+                EXPECT_EQ(test::RecordDisagreements(dir, true), "");
                 SweepWindows clean(dir, members, true);
                 EXPECT_EQ(RunRestore(clean, {}).ending, RestoreEnding::Completed);
                 EXPECT_FALSE(clean.errorShown);

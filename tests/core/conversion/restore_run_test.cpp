@@ -32,7 +32,10 @@ const std::string kOldReference =
 const std::string kProject =
     "Type=Exe\r\n" + kOldReference + "\r\nForm=a.frm\r\nModule=B; Sub\\b.bas\r\nClass=C; c.cls\r\n";
 
+// The report counts the members; the project file is named on a line of its own.
 std::string Report(int restored) { return std::to_string(restored) + " Datei(en) wurde(n) wiederhergestellt."; }
+const std::string kProjectBack = "\r\nProjektdatei wiederhergestellt: Demo.vbp";
+const std::string kProjectBoth = "\r\nProjektdatei angepasst (Verweise auf Tulvex 1.0 und 2.0): Demo.vbp";
 
 // "Demo.vbp" with a.frm, Sub\b.bas (old names) and c.cls (none), converted by
 // runs that tick the given entries, one run per list.
@@ -87,9 +90,9 @@ TEST(RestoreRun, EveryConvertedFileGetsItsOriginalBack) {
         std::vector<std::vector<std::string>> runs;
         int restored;
     } cases[] = {
-        {"one run over all", {{"a.frm", "c.cls", "Sub\\b.bas"}}, 3},
-        {"a subset only", {{"a.frm"}}, 2},
-        {"a subset, then the rest", {{"a.frm"}, {"c.cls", "Sub\\b.bas"}}, 3},
+        {"one run over all", {{"a.frm", "c.cls", "Sub\\b.bas"}}, 2},
+        {"a subset only", {{"a.frm"}}, 1},
+        {"a subset, then the rest", {{"a.frm"}, {"c.cls", "Sub\\b.bas"}}, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -97,7 +100,7 @@ TEST(RestoreRun, EveryConvertedFileGetsItsOriginalBack) {
         for (const auto& run : c.runs) s.convert(run);
         ASSERT_NE(s.m_dir.read("a.frm"), kOld);
 
-        const RestoreResult result = s.restore({}, Report(c.restored));
+        const RestoreResult result = s.restore({}, Report(c.restored) + kProjectBack);
         EXPECT_EQ(result.ending, RestoreEnding::Completed);
         EXPECT_EQ(result.restoredCount, c.restored);
         s.expectOriginals();
@@ -128,9 +131,10 @@ TEST_F(RestoreRunTest, AnEditedMemberIsLeftAloneUnlessForced) {
     m_dir.write("Sub/b.bas", edited);
     EXPECT_EQ(RestorableFileCount(m_dir.internal("Demo.vbp"), {"a.frm", "c.cls", "Sub\\b.bas"}), 2);
 
-    const RestoreResult left = restore(
-        {}, Report(2) + "\r\n\r\nSeit der Umstellung geändert und daher nicht wiederhergestellt:\r\nSub\\b.bas");
-    EXPECT_EQ(left.restoredCount, 2);
+    const RestoreResult left =
+        restore({}, Report(1) + kProjectBoth +
+                        "\r\n\r\nSeit der Umstellung geändert und daher nicht wiederhergestellt:\r\nSub\\b.bas");
+    EXPECT_EQ(left.restoredCount, 1);
     ASSERT_EQ(left.leftAlone.size(), 1u);
     EXPECT_EQ(LeftAloneLine(left.leftAlone[0]), "Nicht wiederhergestellt, seit der Umstellung geändert: Sub\\b.bas");
     EXPECT_EQ(m_dir.read("a.frm"), kOld);
@@ -142,8 +146,9 @@ TEST_F(RestoreRunTest, AnEditedMemberIsLeftAloneUnlessForced) {
     RestoreSettings force;
     force.force = true;
     const RestoreResult forced =
-        restore(force, Report(2) + "\r\nVorher aufbewahrt: Sub\\b.bas unter Sub\\_Backup\\.~tvx-bearbeitet-1-b.bas");
-    EXPECT_EQ(forced.restoredCount, 2);  // the member and the project file
+        restore(force, Report(1) + kProjectBack +
+                           "\r\nVorher aufbewahrt: Sub\\b.bas unter Sub\\_Backup\\.~tvx-bearbeitet-1-b.bas");
+    EXPECT_EQ(forced.restoredCount, 1);  // the member; the project file is named apart
     expectOriginals();
     EXPECT_EQ(m_dir.read("Sub/_Backup/.~tvx-bearbeitet-1-b.bas"), edited);
     EXPECT_EQ(m_dir.read("Sub/_Backup/b.bas"), kOldB);
@@ -153,13 +158,13 @@ TEST_F(RestoreRunTest, ChosenEntriesOnlyAndTheProjectFileFitsTheRest) {
     convert({"a.frm", "c.cls", "Sub\\b.bas"});
     RestoreSettings only;
     only.onlyEntries = {"a.frm"};
-    EXPECT_EQ(restore(only, Report(2)).restoredCount, 2);
+    EXPECT_EQ(restore(only, Report(1) + kProjectBoth).restoredCount, 1);
     EXPECT_EQ(m_dir.read("a.frm"), kOld);
     EXPECT_NE(m_dir.read("Sub/b.bas"), kOldB);
     EXPECT_NE(m_dir.read("Demo.vbp").find(kOldReference), std::string::npos);
     EXPECT_NE(m_dir.read("Demo.vbp").find("Tulvex2.dll"), std::string::npos);
     // The rest later: the project file gets its original back.
-    EXPECT_EQ(restore({}, Report(2)).restoredCount, 2);
+    EXPECT_EQ(restore({}, Report(1) + kProjectBack).restoredCount, 1);
     expectOriginals();
 }
 
@@ -171,7 +176,8 @@ TEST_F(RestoreRunTest, TheQuestionSaysHowManyAndANoChangesNothing) {
     RestoreSettings asking;
     asking.ask = RestoreSettings::Ask::BeforeRestoring;
     w.expectMessage(
-        "Sollen 3 Datei(en) aus den Sicherungskopien im Ordner \"_BACKUP\" wiederhergestellt werden?\r\n"
+        "Sollen 2 Datei(en) aus den Sicherungskopien im Ordner \"_BACKUP\" wiederhergestellt werden?\r\n"
+        "Die Projektdatei Demo.vbp wird ebenfalls wiederhergestellt.\r\n"
         "Die Sicherungskopien bleiben erhalten.",
         MsgAnswer::No);
     EXPECT_EQ(RunRestore(w, asking).ending, RestoreEnding::Cancelled);
@@ -187,7 +193,7 @@ TEST_F(RestoreRunTest, TheQuestionSaysHowManyAndANoChangesNothing) {
     EXPECT_EQ(w.countCalls("loadProgress"), 0u);
 
     w.expectMessage(MsgAnswer::Yes);
-    w.expectMessage(Report(3), MsgAnswer::Ok);
+    w.expectMessage(Report(2) + kProjectBack, MsgAnswer::Ok);
     EXPECT_EQ(RunRestore(w, asking).ending, RestoreEnding::Completed);
     EXPECT_EQ(w.messages().back().title, std::optional<std::string>("Wiederherstellung abgeschlossen"));
     EXPECT_EQ(w.messages().back().style(), 64);
@@ -239,7 +245,7 @@ TEST_F(RestoreRunTest, FailuresAndABusyProjectAreReported) {
 TEST_F(RestoreRunTest, ARestoredFileKeepsItsPermissionBits) {
     convert({"a.frm", "c.cls", "Sub\\b.bas"});
     fs::permissions(m_dir.path() / "a.frm", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    restore({}, Report(3));
+    restore({}, Report(2) + kProjectBack);
     EXPECT_EQ(m_dir.read("a.frm"), kOld);
     EXPECT_EQ(fs::status(m_dir.path() / "a.frm").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);

@@ -90,8 +90,9 @@ TEST(FileLayerCalls, EachMemberIsLookedAtAFixedFewTimesAndKeepsItsOwnerWithoutAC
     // Ten looks a member: its link, its folder's listing as each of the
     // open, the creation and the rename finds it and after each change, its
     // type before and after it is opened, and the name it replaces; the
-    // project file and the folders once besides.
-    EXPECT_LE(g_counts.looks, 10 * kMembers + 40) << g_counts.looks << " looks for " << kMembers << " members";
+    // project file, the folders, the two writes of the run's record and the
+    // flushes of its folder once besides.
+    EXPECT_LE(g_counts.looks, 10 * kMembers + 70) << g_counts.looks << " looks for " << kMembers << " members";
     EXPECT_GT(g_counts.looks, kMembers) << "the counting does not see the file layer's calls";
 }
 

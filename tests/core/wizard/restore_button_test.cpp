@@ -71,11 +71,14 @@ TEST_F(RestoreButtonTest, EnabledByTheBackupsARestoreWouldWriteBack) {
     EXPECT_EQ(m_view.shown, (std::vector<bool>{false, true, true}));
 
     m_windows.expectMessage(
-        "Sollen 2 Datei(en) aus den Sicherungskopien im Ordner \"_BACKUP\" wiederhergestellt werden?\r\n"
+        "Sollen 1 Datei(en) aus den Sicherungskopien im Ordner \"_BACKUP\" wiederhergestellt werden?\r\n"
+        "Die Projektdatei P.vbp wird ebenfalls wiederhergestellt.\r\n"
         "Die Sicherungskopien bleiben erhalten.",
         MsgAnswer::Yes);
-    m_windows.expectMessage("2 Datei(en) wurde(n) wiederhergestellt.", MsgAnswer::Ok);
-    EXPECT_EQ(RestoreButtonClicked(m_state, m_windows).restoredCount, 2);
+    // The members are counted, as a run counts them; the project file is named apart.
+    m_windows.expectMessage("1 Datei(en) wurde(n) wiederhergestellt.\r\nProjektdatei wiederhergestellt: P.vbp",
+                            MsgAnswer::Ok);
+    EXPECT_EQ(RestoreButtonClicked(m_state, m_windows).restoredCount, 1);
     EXPECT_EQ(m_dir.read("a.frm"), kOld);
     EXPECT_EQ(m_dir.read("P.vbp"), kProject);
     EXPECT_FALSE(m_state.cmdRestoreEnabled());
@@ -97,7 +100,8 @@ TEST_F(RestoreButtonTest, NoLeavesEverythingAndTheReportNamesEditedFiles) {
     EXPECT_EQ((m_state.recountRestorable(), m_state.restorableCount()), 1);  // the project file alone
     m_windows.expectMessage(MsgAnswer::Yes);
     m_windows.expectMessage(
-        "1 Datei(en) wurde(n) wiederhergestellt.\r\n\r\n"
+        "0 Datei(en) wurde(n) wiederhergestellt.\r\n"
+        "Projektdatei angepasst (Verweise auf Tulvex 1.0 und 2.0): P.vbp\r\n\r\n"
         "Seit der Umstellung geändert und daher nicht wiederhergestellt:\r\na.frm",
         MsgAnswer::Ok);
     RestoreButtonClicked(m_state, m_windows);
