@@ -1,5 +1,6 @@
 #include "conversion/file_helpers.h"
 
+#include "conversion/run_record.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/run_error.h"
@@ -34,7 +35,17 @@ void CreateFolder(std::string path) {
 bool FolderHasFiles(std::string path) {
     if (path.empty() || path.back() != '\\') path += '\\';
     try {
-        return !FirstMatch(path + "*.*").empty();
+        const std::string first = FirstMatch(path + "*.*");
+        if (first.empty()) return false;
+        if (!RunRecord::IsRecordName(first)) return true;
+        // The runs' record is the tool's own and no backup; it is hidden on
+        // POSIX, but not on Windows, where it may come first.
+        for (const auto& entry : Files().folderEntries(path)) {
+            if (!entry.hidden && !RunRecord::IsRecordName(entry.name) &&
+                Files().entryKind(path + entry.name, Links::Followed) == EntryKind::File)
+                return true;
+        }
+        return false;
     } catch (const RunError&) {
         return false;
     }

@@ -15,7 +15,8 @@ bool FileExists(std::string path);
 void CreateFolder(std::string path);
 
 // True when the folder (with or without a trailing backslash) holds at least
-// one ordinary, visible file; sub-folders and hidden files do not count.
+// one ordinary, visible file; sub-folders, hidden files and the runs' record
+// do not count.
 bool FolderHasFiles(std::string path);
 
 }  // namespace tulvex

@@ -6,9 +6,11 @@
 #include <filesystem>
 
 #include "conversion/abort_requested.h"
+#include "conversion/run_record.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/run_lock.h"
+#include "platform/sha256.h"
 #include "support/fake_windows.h"
 #include "support/forwarding_file_system.h"
 #include "support/reference_line.h"
@@ -161,12 +163,16 @@ TEST_F(ConversionRunTest, ExistingBackupsQuestion) {
         bool rootHoldsAFile;
         std::optional<MsgAnswer> answer;  // none: no question; Cancel: closed by Esc
         bool runs;
+        bool rootHoldsTheRecord = false;
     } cases[] = {
         {"root with a file, No", true, MsgAnswer::No, false},
         {"root with a file, Yes", true, MsgAnswer::Yes, true},
         // A box without "Abbrechen" that still reports Cancel for Esc or its close box.
         {"root with a file, closed by Esc", true, MsgAnswer::Cancel, false},
         {"empty root: no question", false, std::nullopt, true},
+        // An earlier run's record is the tool's own, wherever the system
+        // shows it (Windows has no dot files): no backup to overwrite.
+        {"root with only the runs' record: no question", false, std::nullopt, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -175,6 +181,13 @@ TEST_F(ConversionRunTest, ExistingBackupsQuestion) {
         WriteOneMemberProject(dir, w, true);
         fs::create_directories(dir.path() / "_Backup" / "sub");
         if (c.rootHoldsAFile) dir.write("_Backup/a.frm", "earlier copy");
+        if (c.rootHoldsTheRecord) {
+            RunRecord record;
+            record.files().push_back({1, RecordedFile::State::Restored, RecordedFile::Kind::Member, "a.frm",
+                                      dir.internal("a.frm"), dir.internal("_Backup\\a.frm"), Sha256Hex(kOldMember),
+                                      Sha256Hex(kNewMember)});
+            record.save(RunRecord::PathFor(dir.internal("Demo.vbp"), dir.internal()));
+        }
         if (c.answer == MsgAnswer::Cancel) {
             w.expectClosed(kMessage3);
         } else if (c.answer) {

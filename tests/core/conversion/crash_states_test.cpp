@@ -8,6 +8,7 @@
 // finishes the job exactly as a run that was never cut, and (where copies
 // are made) a restore gives the originals back.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <functional>
 #include <iostream>
@@ -31,7 +32,9 @@ namespace {
 using test::CrashModelFileSystem;
 using test::Tree;
 
-const std::string kRoot = "\\crash-model\\work\\";
+// The runs take the project lock of the paths they are given: each test
+// process its own folder, so that two of them at once never meet there.
+const std::string kRoot = "\\crash-model\\" + std::to_string(::getpid()) + "\\";
 const std::string kOldReference =
     "Reference=*\\G{11111111-2222-3333-4444-555555555555}#1.0#0#C:\\Windows\\tulvex.dll#Tulvex 1.0";
 
