@@ -80,9 +80,10 @@ json Warnings(const std::vector<ScanWarning>& warnings) {
 
 bool IsHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
-}  // namespace
-
-std::string JsonFileName(const std::string& bytes) {
+// Valid UTF-8 as it stands, and each byte of no UTF-8 character as "\xNN".
+// For a file name a backslash that would start such an escape is doubled
+// too, so that the name reads back exactly.
+std::string EscapedBytes(const std::string& bytes, bool fileName) {
     static const char digits[] = "0123456789abcdef";
     std::string out;
     std::size_t i = 0;
@@ -90,7 +91,7 @@ std::string JsonFileName(const std::string& bytes) {
         const std::size_t start = i;
         char32_t codePoint = 0;
         if (NextUtf8(bytes, i, codePoint)) {
-            if (bytes[start] == '\\' && start + 3 < bytes.size() && bytes[start + 1] == 'x' &&
+            if (fileName && bytes[start] == '\\' && start + 3 < bytes.size() && bytes[start + 1] == 'x' &&
                 IsHex(bytes[start + 2]) && IsHex(bytes[start + 3]))
                 out += '\\';
             out.append(bytes, start, i - start);
@@ -105,25 +106,11 @@ std::string JsonFileName(const std::string& bytes) {
     return out;
 }
 
-std::string JsonText(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const std::size_t start = i;
-        char32_t codePoint = 0;
-        if (NextUtf8(bytes, i, codePoint)) {
-            out.append(bytes, start, i - start);
-        } else {
-            const auto b = static_cast<unsigned char>(bytes[start]);
-            out += "\\x";
-            out += digits[b >> 4];
-            out += digits[b & 15];
-            i = start + 1;
-        }
-    }
-    return out;
-}
+}  // namespace
+
+std::string JsonFileName(const std::string& bytes) { return EscapedBytes(bytes, true); }
+
+std::string JsonText(const std::string& bytes) { return EscapedBytes(bytes, false); }
 
 std::string NativeText(const std::string& internal) {
     try {
