@@ -79,7 +79,7 @@ TEST(KillSweep, NothingIsLostWhereverTheToolIsKilled) {
             EXPECT_EQ(RecordDisagreements(dir), "");
             if (backups) {
                 TempFolder undone(RamBackedBase());
-                fs::copy(dir.path(), undone.path(), fs::copy_options::recursive);
+                test::CopyFolderInto(dir.path(), undone);
                 const ToolExit restore = RunUpgradeTool({"--restore", (undone.path() / "Demo.vbp").string()});
                 EXPECT_EQ(restore.status, 0) << restore.err;
                 EXPECT_EQ(undone.read("Demo.vbp"), project.original);

@@ -142,4 +142,13 @@ inline std::vector<std::filesystem::path> RewriterFilesBelow(const std::filesyst
     return found;
 }
 
+// Copies the files below `from` into the empty folder `to`, to run a restore
+// on a copy. The target is made by the copy itself: MinGW's
+// std::filesystem takes two files without inode numbers for the same one and
+// refuses to copy into an existing folder.
+inline void CopyFolderInto(const std::filesystem::path& from, const TempFolder& to) {
+    std::filesystem::remove(to.path());
+    std::filesystem::copy(from, to.path(), std::filesystem::copy_options::recursive);
+}
+
 }  // namespace tulvex::test

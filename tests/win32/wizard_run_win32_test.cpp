@@ -355,11 +355,14 @@ TEST_F(WizardRunWin32, RestoreButtonPutsTheOriginalsBack) {
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].title, "Wiederherstellen");
     EXPECT_EQ(boxes[0].icon, MsgIcon::Question);
-    EXPECT_EQ(boxes[0].text.rfind("Sollen 3 Datei(en) aus den Sicherungskopien", 0), 0u) << boxes[0].text;
+    // The members as the run counted them; the project file on a line of its own.
+    EXPECT_EQ(boxes[0].text.rfind("Sollen 2 Datei(en) aus den Sicherungskopien", 0), 0u) << boxes[0].text;
+    EXPECT_NE(boxes[0].text.find("\r\nDie Projektdatei Demo.vbp wird ebenfalls wiederhergestellt."), std::string::npos)
+        << boxes[0].text;
     EXPECT_EQ(boxes[0].captionOf(IDYES), "&Ja");
     EXPECT_EQ(boxes[1].title, "Wiederherstellung abgeschlossen");
     EXPECT_EQ(boxes[1].icon, MsgIcon::Information);
-    EXPECT_EQ(boxes[1].text, "3 Datei(en) wurde(n) wiederhergestellt.");
+    EXPECT_EQ(boxes[1].text, "2 Datei(en) wurde(n) wiederhergestellt.\r\nProjektdatei wiederhergestellt: Demo.vbp");
     EXPECT_EQ(boxes[1].owner, m_form->hwnd());
     EXPECT_TRUE(progressSeen);
     EXPECT_EQ(m_folder.read("Klasse10.cls"), Member("Klasse10", kOldCode));

@@ -102,7 +102,7 @@ TEST(FaultSweep, NothingIsLostWhereverAFileOperationFails) {
                     EXPECT_EQ(test::RecordDisagreements(dir), "");
                     if (backups) {
                         TempFolder undone(test::RamBackedBase());
-                        fs::copy(dir.path(), undone.path(), fs::copy_options::recursive);
+                        test::CopyFolderInto(dir.path(), undone);
                         SweepWindows restoring(undone, members, true);
                         EXPECT_EQ(RunRestore(restoring, {}).ending, RestoreEnding::Completed);
                         EXPECT_FALSE(restoring.errorShown);
