@@ -17,21 +17,17 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 
+#include "counts_project.h"
 #include "qt/form1.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-constexpr int kMembers = 1000;
-constexpr std::size_t kMemberBytes = 100 * 1024;
 
 struct Project {
     fs::path folder;
@@ -41,27 +37,7 @@ struct Project {
         const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
         folder = base / ("tulvex-counts-bench-" + std::to_string(::getpid()));
         fs::create_directories(folder);
-        const char* const old[] = {"Tulvex.PopUp", "TULVEX.INIT", "tulvex.Version", "Tulvex.TulvexMenuStyle"};
-        std::string vbp =
-            "Type=Exe\r\nReference=*\\G{6A0C4B11-0D2F-4B7E-9A51-3E8C2D7F1A40}#1.0#0#C:\\Windows\\System32\\"
-            "tulvex.dll#Tulvex 1.0\r\n";
-        for (int n = 1; n <= kMembers; ++n) {
-            char name[16];
-            std::snprintf(name, sizeof name, "Form%04d", n);
-            const std::string entry = std::string(name) + ".frm";
-            vbp += "Form=" + entry + "\r\n";
-            std::string text = "VERSION 5.00\r\nBegin VB.Form " + std::string(name) +
-                               "\r\nEnd\r\nAttribute VB_Name = \"" + name + "\"\r\n";
-            for (std::size_t i = 0; text.size() < kMemberBytes; ++i)
-                text += (i % 20 == 10 ? "    " + std::string(old[(i / 20) % 4]) + " Me, nIndex ' Aufruf"
-                                      : "    sText = \"Gr\xF6\xDF"
-                                        "e pr\xFC"
-                                        "fen: \" & txtName.Text & vbCrLf") +
-                        std::string("\r\n");
-            std::ofstream(folder / entry, std::ios::binary) << text;
-        }
-        file = folder / "Project.vbp";
-        std::ofstream(file, std::ios::binary) << vbp;
+        file = tulvex::bench::WriteCountsProject(folder);
     }
     ~Project() {
         std::error_code ec;
