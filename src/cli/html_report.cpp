@@ -574,6 +574,8 @@ void HtmlReport::setChangedFiles(const std::vector<std::string>& shownPaths) { c
 
 void HtmlReport::setLeftAlone(const std::vector<std::string>& shownPaths) { current().leftAlone = shownPaths; }
 
+void HtmlReport::setRecord(const std::string& shownPath) { current().record = shownPath; }
+
 void HtmlReport::endProject(const ProjectOutcome& outcome) {
     ReportProject& p = current();
     p.status = outcome.status;
@@ -590,8 +592,6 @@ void HtmlReport::endProject(const ProjectOutcome& outcome) {
         const std::string native = NativeText(copy);
         if (copies.insert(native).second) p.backupCopies.push_back(native);
     }
-    // Hook for the record a run keeps of what it changed, beside its backups:
-    // once runs write one, its path goes to p.record here.
     m_open = false;
 }
 

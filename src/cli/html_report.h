@@ -93,6 +93,8 @@ public:
     void addListing(const std::string& projectPath, const std::vector<std::string>& entries);
     void setChangedFiles(const std::vector<std::string>& shownPaths);
     void setLeftAlone(const std::vector<std::string>& shownPaths);
+    // The record of the runs that a run wrote or a restore followed, as shown.
+    void setRecord(const std::string& shownPath);
     void endProject(const ProjectOutcome& outcome);
 
     const ReportData& data() const { return m_data; }

@@ -8,6 +8,7 @@
 #include "cli/shown_text.h"
 #include "cli/upgrade_tool.h"
 #include "conversion/project_scan.h"
+#include "conversion/run_record.h"
 #include "platform/file_system.h"
 #include "platform/forwarding_file_system.h"
 #include "platform/numbers.h"
@@ -95,6 +96,15 @@ RunResult RealRun(ConsoleWindows& windows, const std::string& projectFolder, Jso
         if (RealFiles().isFile(copy)) written.push_back(native);
     }
     report.setBackupCopies(written);
+    if (page) {
+        try {
+            const std::string record =
+                RunRecord::PathFor(AbsoluteInternal(windows.projectPath()), AbsoluteInternal(windows.projectFolder()));
+            if (RealFiles().isFile(record)) page->setRecord(NativeText(record));
+        } catch (const RunError&) {
+            // No record to name: the page goes without it.
+        }
+    }
 
     std::error_code ec;
     const fs::path base =

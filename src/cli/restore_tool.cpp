@@ -59,7 +59,10 @@ namespace {
 void ReportRestore(const ConsoleWindows& windows, const RestoreResult& result, JsonReport& report) {
     std::vector<std::string> leftAlone;
     for (const auto& file : result.leftAlone) leftAlone.push_back(file.shown);
-    if (HtmlReport* page = ActiveHtmlReport()) page->setLeftAlone(leftAlone);
+    if (HtmlReport* page = ActiveHtmlReport()) {
+        page->setLeftAlone(leftAlone);
+        page->setRecord(result.record);
+    }
     if (!report.enabled()) return;
     report.setList("leftAlone", leftAlone);
     // The members, as the question and the report count them; the project

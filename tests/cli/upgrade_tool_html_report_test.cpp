@@ -116,6 +116,9 @@ TEST_F(PageProject, ARunListsItsChangedFilesAndBackupCopies) {
     EXPECT_TRUE(Contains(page, "_Backup/frmA.frm</li>"));
     EXPECT_TRUE(Contains(page, "<th>Dateien aktualisiert</th><td class=\"zahl\">2</td>"));
     EXPECT_TRUE(Contains(page, "<p>2 Dateien aktualisiert.</p>"));
+    // The record the run wrote beside its copies, which a restore follows.
+    EXPECT_TRUE(Contains(page, "Protokoll des Laufs")) << page;
+    EXPECT_TRUE(Contains(page, "_Backup/.~tvx-protokoll-P.vbp.txt</li>")) << page;
     expectWellFormed();
 }
 
