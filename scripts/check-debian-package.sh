@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Tests the Debian package as a user gets it: unpacked into a temporary root,
 # its console tool runs and tells its version, its manual page renders and
-# names every option the tool's --help names, the wizard's desktop entry
-# finds the program and the icon, and lintian reports no error.
+# names every option the tool's --help names, man finds both pages by name in
+# a German and in other locales, the wizard's desktop entry finds the program
+# and the icon, and lintian reports no error and no missing English page.
 # Usage: check-debian-package.sh DEB
 set -euo pipefail
 deb=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -38,6 +39,28 @@ for status in $(sed -n '/^Rückgabewerte:/,/^Bei/s/^  \([0-9]\)  .*/\1/p' <<<"$h
   grep -q "^       $status\b" "$rendered" || fail "the manual page does not list exit status $status"
 done
 
+# The programs speak German only, so their German page is also the default
+# page: man finds it by name whatever the locale (the check clears LC_ALL and
+# LANGUAGE, which would take precedence over LANG).
+for name in tulvex-upgrade tulvex-wizard; do
+  default=$root/usr/share/man/man1/$name.1.gz
+  cmp -s "$default" "$root/usr/share/man/de/man1/$name.1.gz" ||
+    fail "usr/share/man/man1/$name.1.gz is missing or not the German page"
+  for lang in C en_US.UTF-8 de_DE.UTF-8; do
+    # (A locale the machine lacks makes man say so on standard error and
+    # look as under LANG=C.)
+    found=$(env -u LC_ALL -u LC_MESSAGES -u LANGUAGE LANG=$lang MANPATH="$root/usr/share/man" man -w "$name" \
+      2>"$root/man-errors.txt") || { fail "LANG=$lang man -w $name found nothing: $(cat "$root/man-errors.txt")"; continue; }
+    case $lang in
+    de_*) [[ $found == "$root"/usr/share/man/* ]] || fail "LANG=$lang man -w $name found '$found', not a page of the package" ;;
+    *) [ "$found" = "$default" ] || fail "LANG=$lang man -w $name found '$found', not $default" ;;
+    esac
+    shown=$(env -u LC_ALL -u LC_MESSAGES -u LANGUAGE LANG=$lang MANPATH="$root/usr/share/man" MANWIDTH=80 \
+      man "$name" 2>/dev/null) || fail "LANG=$lang man $name ended with $?"
+    grep -q "^ *$name - " <<<"$shown" || fail "LANG=$lang man $name does not show the page's name line"
+  done
+done
+
 # The desktop entry starts a program the package holds, with its icon.
 entry=$root/usr/share/applications/tulvex-wizard.desktop
 exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")
@@ -49,6 +72,7 @@ compgen -G "$root/usr/share/icons/hicolor/*/apps/$icon_name.*" >/dev/null || fai
 lint=$(lintian --display-info --tag-display-limit 0 "$deb" 2>&1) || true
 [ -z "$lint" ] || echo "$lint"
 if grep -q '^E:' <<<"$lint"; then fail "lintian reports errors"; fi
+if grep -q 'no-english-manual-page' <<<"$lint"; then fail "lintian misses an English (default) manual page"; fi
 
 if [ $failures -ne 0 ]; then exit 1; fi
-echo "$(basename "$deb"): installs, runs, its manual page renders, lintian reports no error."
+echo "$(basename "$deb"): installs, runs, its manual pages render and man finds them in every locale, lintian reports no error."

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Packs what a Debian user installs: both programs, the wizard's desktop entry
-# and icon, and the German manual pages, as BUILD_DIR/tulvex_VERSION_ARCH.deb.
+# and icon, and the manual pages, as BUILD_DIR/tulvex_VERSION_ARCH.deb.
 # scripts/check-debian-package.sh installs it in a temporary root and tests it.
 # Usage: dist-debian.sh BUILD_DIR
 set -euo pipefail
@@ -26,7 +26,7 @@ trap 'rm -rf "$work"' EXIT
 root=$work/root
 umask 0022
 install -d "$root/DEBIAN" "$root/usr/bin" "$root/usr/share/applications" \
-  "$root/usr/share/man/de/man1" "$root/usr/share/doc/tulvex"
+  "$root/usr/share/man/man1" "$root/usr/share/man/de/man1" "$root/usr/share/doc/tulvex"
 # Stripped as Debian's own packages are: no symbols, no compiler notes.
 for exe in tulvex-wizard tulvex-upgrade; do
   install -m 0755 "$build/bin/$exe" "$root/usr/bin/$exe"
@@ -39,12 +39,16 @@ for size in 16 32; do
   install -m 0644 "$here/src/qt/resources/tulvex_icon$size.xpm" \
     "$root/usr/share/icons/hicolor/${size}x${size}/apps/tulvex-wizard.xpm"
 done
+# The programs speak German only, so their German pages are also the pages
+# that man shows in any other language (man1), not only under a German locale.
 for page in tulvex-upgrade tulvex-wizard; do
-  gzip -9n <"$here/dist/debian/$page.1" >"$root/usr/share/man/de/man1/$page.1.gz"
+  for dir in man1 de/man1; do
+    gzip -9n <"$here/dist/debian/$page.1" >"$root/usr/share/man/$dir/$page.1.gz"
+  done
 done
 install -m 0644 "$here/dist/debian/copyright" "$root/usr/share/doc/tulvex/copyright"
 gzip -9n <"$here/dist/debian/changelog" >"$root/usr/share/doc/tulvex/changelog.gz"
-chmod 0644 "$root"/usr/share/man/de/man1/* "$root/usr/share/doc/tulvex/changelog.gz"
+chmod 0644 "$root"/usr/share/man/man1/* "$root"/usr/share/man/de/man1/* "$root/usr/share/doc/tulvex/changelog.gz"
 
 # The libraries the programs link, as the versions Debian names them.
 mkdir -p "$work/src/debian"
