@@ -29,6 +29,7 @@ const char* KindName(WarningKind kind) {
     case WarningKind::DesignerPart: return "designer-part";
     case WarningKind::InsideIdentifier: return "inside-identifier";
     case WarningKind::LineEnds: return "line-ends";
+    case WarningKind::LineEndsRewritten: return "line-ends-rewritten";
     case WarningKind::NoOldReference: return "no-old-reference";
     case WarningKind::AlreadyVersion2: return "already-version-2";
     }

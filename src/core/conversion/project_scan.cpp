@@ -139,12 +139,16 @@ void ReadMember(const std::string& target, MemberScan& scan) {
     LineReader reader(target);
     bool codePart = false;
     std::int32_t line = 0;
+    // The first line ending in a lone LF or CR, and the length of the last
+    // line's end (0 when it has none; only the last line can lack one).
     std::int32_t firstLoneEnd = 0;
+    std::uint64_t lastEnd = 2;
     std::uint64_t consumed = 0;
     while (!reader.atEnd()) {
         const std::string_view text = reader.readLineView();
         ++line;
-        if (reader.consumed() - consumed - text.size() == 1 && firstLoneEnd == 0) firstLoneEnd = line;
+        lastEnd = reader.consumed() - consumed - text.size();
+        if (lastEnd == 1 && firstLoneEnd == 0) firstLoneEnd = line;
         consumed = reader.consumed();
         if (!codePart && OpensCodePart(text)) codePart = true;
         if (!OldNameRenamer::mayHoldOldName(text)) continue;
@@ -152,11 +156,31 @@ void ReadMember(const std::string& target, MemberScan& scan) {
         const std::string* renamed = renamer.rename(text);
         if (codePart) AddUnknownNames(renamed ? std::string_view(*renamed) : text, text, hits, line, scan.warnings);
     }
-    // A member with an old name gets CR LF on every line from the run.
-    if (firstLoneEnd != 0 && scan.oldNames.empty())
+    // A member with an old name in its code is written anew, every line
+    // ending in CR LF; one without is left as it is, lone line ends and all
+    // (a last line without an end does VB6 no harm there).
+    if (!scan.oldNames.empty()) {
+        const std::int32_t firstOtherEnd = firstLoneEnd != 0 ? firstLoneEnd : lastEnd == 0 ? line : 0;
+        if (firstOtherEnd != 0) scan.warnings.push_back({WarningKind::LineEndsRewritten, firstOtherEnd, std::string()});
+    } else if (firstLoneEnd != 0) {
         scan.warnings.push_back({WarningKind::LineEnds, firstLoneEnd, std::string()});
+    }
     std::stable_sort(scan.warnings.begin(), scan.warnings.end(),
                      [](const ScanWarning& a, const ScanWarning& b) { return a.line < b.line; });
+}
+
+// The line (from 1) of the first lone LF or CR in `text`; 0 when every line
+// ends in CR LF.
+std::int32_t FirstLoneLineEnd(std::string_view text) {
+    std::int32_t line = 1;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n') return line;
+        if (text[i] != '\r') continue;
+        if (i + 1 == text.size() || text[i + 1] != '\n') return line;
+        ++i;
+        ++line;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -221,11 +245,16 @@ MemberScan ScanMember(const std::string& entry, const std::string& projectFolder
 ProjectScan ScanProjectFile(const std::string& projectPath) {
     ProjectScan scan;
     scan.projectPath = AbsoluteInternal(projectPath);
-    scan.reference = ProjectReferenceState(ReadWholeFile(scan.projectPath));
+    const std::string text = ReadWholeFile(scan.projectPath);
+    scan.reference = ProjectReferenceState(text);
+    // With the old reference the run writes the project file anew, each line
+    // ending in CR LF.
     if (scan.reference == ReferenceState::AlreadyVersion2)
         scan.warnings.push_back({WarningKind::AlreadyVersion2, 0, std::string()});
     else if (scan.reference != ReferenceState::OldReference)
         scan.warnings.push_back({WarningKind::NoOldReference, 0, std::string()});
+    else if (const std::int32_t line = FirstLoneLineEnd(text); line != 0)
+        scan.warnings.push_back({WarningKind::LineEndsRewritten, line, std::string()});
     return scan;
 }
 

@@ -23,12 +23,13 @@ enum class MemberState {
 };
 
 enum class WarningKind {
-    UnknownName,       // "Tulvex." before a name that is not one of the four; stays as it is
-    DesignerPart,      // an old name before the first "Attribute VB_Name" line; stays as it is
-    InsideIdentifier,  // an old name inside a longer identifier; the run replaces it all the same
-    LineEnds,          // lines not ending in CR LF in a member the run leaves alone
-    NoOldReference,    // the project file has no reference to the version 1 library
-    AlreadyVersion2,   // the project file names the version 2 library already
+    UnknownName,        // "Tulvex." before a name that is not one of the four; stays as it is
+    DesignerPart,       // an old name before the first "Attribute VB_Name" line; stays as it is
+    InsideIdentifier,   // an old name inside a longer identifier; the run replaces it all the same
+    LineEnds,           // lines not ending in CR LF in a member the run leaves alone
+    LineEndsRewritten,  // lines not ending in CR LF in a file the run rewrites: all get CR LF
+    NoOldReference,     // the project file has no reference to the version 1 library
+    AlreadyVersion2,    // the project file names the version 2 library already
 };
 
 struct OldNameFound {

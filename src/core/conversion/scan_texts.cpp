@@ -42,6 +42,9 @@ std::string WarningText(const ScanWarning& warning) {
     case WarningKind::LineEnds:
         return "Warnung: Zeilen enden nicht mit CR LF; die Datei bleibt unverändert, und die "
                "VB6-Entwicklungsumgebung lädt sie so nicht";
+    case WarningKind::LineEndsRewritten:
+        return "Warnung: Zeilen enden nicht mit CR LF; die Umstellung schreibt alle Zeilen mit CR LF zurück, "
+               "wie die VB6-Entwicklungsumgebung sie braucht";
     case WarningKind::NoOldReference: return "Warnung: kein Verweis auf Tulvex 1.0 (tulvex.dll)";
     case WarningKind::AlreadyVersion2:
         return "Warnung: verweist schon auf Tulvex 2.0 (Tulvex2.dll) und bleibt unverändert";

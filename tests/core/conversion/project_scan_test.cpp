@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <array>
 #include <map>
@@ -164,8 +165,8 @@ TEST(ProjectScan, MembersMissingReadOnlyUnreadableAndWithLoneLineEnds) {
         {"Locked.bas", MemberState::ReadOnly, 0, {}, "schreibgeschützt"},
         {"Folder.bas", MemberState::Unreadable, 75, {}, "Fehler 75"},
         {"Sub\\LfOnly.bas", MemberState::Found, 0, {{WarningKind::LineEnds, 1}}, "0"},
-        // The run converts it and so gives every line CR LF.
-        {"Sub\\LfNamed.bas", MemberState::Found, 0, {}, "1"},
+        // The run converts it and so gives every line CR LF, which it says.
+        {"Sub\\LfNamed.bas", MemberState::Found, 0, {{WarningKind::LineEndsRewritten, 1}}, "1"},
     };
     std::vector<std::string> entries;
     for (const auto& c : cases) entries.push_back(c.entry);
@@ -179,6 +180,104 @@ TEST(ProjectScan, MembersMissingReadOnlyUnreadableAndWithLoneLineEnds) {
         EXPECT_EQ(EntryMark(scan.members[i]), cases[i].mark);
     }
     EXPECT_EQ(scan.members[2].oldNames.size(), 1u) << "a read-only member is still looked into";
+}
+
+// The line ends of a text: "\r\n", "\n", "\r" or "" (a last line without one), line by line.
+std::vector<std::string> LineEndsOf(std::string_view text) {
+    std::vector<std::string> ends;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' && text[i] != '\n') continue;
+        const bool pair = text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n';
+        ends.emplace_back(pair ? "\r\n" : std::string(1, text[i]));
+        i += pair ? 1 : 0;
+        start = i + 1;
+    }
+    if (start < text.size()) ends.emplace_back();
+    return ends;
+}
+
+// The same four lines with the given line ends; the third holds an old name
+// in a member the run converts.
+std::string FourLines(const std::array<std::string, 4>& ends, bool oldName) {
+    const std::array<std::string, 4> lines{"Attribute VB_Name = \"M\"", "Sub S()",
+                                           oldName ? "    Tulvex.PopUp 1" : "    x = 1", "End Sub"};
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) text += lines[i] + ends[i];
+    return text;
+}
+
+// A member the run converts is written with CR LF after every line; one it
+// leaves alone keeps its bytes. The scan names the line ends a run changes,
+// at the first line it changes, and warns where it leaves lone ones that VB6
+// would not load; nothing is said where a run keeps every byte of every end.
+TEST(ProjectScan, NamesTheLineEndsARunChangesAndThoseItLeavesBroken) {
+    using Ends = std::array<std::string, 4>;
+    struct Case {
+        const char* name;
+        Ends ends;
+        std::int32_t changedAt;    // converted: the line of the note, 0 for none
+        std::int32_t leftAloneAt;  // left alone: the line of the warning, 0 for none
+    };
+    const std::vector<Case> cases{
+        {"CR LF", {"\r\n", "\r\n", "\r\n", "\r\n"}, 0, 0},
+        {"LF", {"\n", "\n", "\n", "\n"}, 1, 1},
+        {"lone CR", {"\r", "\r", "\r", "\r"}, 1, 1},
+        {"mixed", {"\r\n", "\r\n", "\n", "\r\n"}, 3, 3},
+        {"mixed, a lone CR", {"\r\n", "\r\n", "\r\n", "\r"}, 4, 4},
+        {"CR LF, the last line without an end", {"\r\n", "\r\n", "\r\n", ""}, 4, 0},
+    };
+    for (const auto& c : cases) {
+        for (const bool oldName : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (oldName ? ", converted" : ", left alone"));
+            TempFolder dir;
+            const std::string original = FourLines(c.ends, oldName);
+            dir.write("M.bas", original);
+            dir.write("P.vbp", "Type=Exe\r\n" + kOldReference + "\r\nModule=M; M.bas\r\n");
+            const ProjectScan scan = ScanProject(dir.internal("P.vbp"), {"M.bas"});
+            ASSERT_EQ(scan.members.size(), 1u);
+            const std::int32_t at = oldName ? c.changedAt : c.leftAloneAt;
+            const WarningKind kind = oldName ? WarningKind::LineEndsRewritten : WarningKind::LineEnds;
+            using Found = std::vector<std::pair<WarningKind, std::int32_t>>;
+            const Found expected = at == 0 ? Found{} : Found{{kind, at}};
+            EXPECT_EQ(Kinds(scan.members[0]), expected);
+            EXPECT_EQ(scan.warningCount(), at == 0 ? 0u : 1u);
+
+            // What the run writes: the note is there exactly when a line end changes.
+            const std::optional<std::string> written = ConvertedContent(dir.internal("M.bas"));
+            ASSERT_EQ(written.has_value(), oldName);
+            if (written) {
+                EXPECT_EQ(at != 0, LineEndsOf(*written) != LineEndsOf(original));
+                EXPECT_EQ(LineEndsOf(*written), std::vector<std::string>(4, "\r\n"));
+            }
+        }
+    }
+}
+
+// The project file the run writes anew (it holds the old reference) gets CR
+// LF after every line as well; one it leaves alone keeps its line ends.
+TEST(ProjectScan, NamesTheProjectFilesLineEndsTheRunChanges) {
+    const std::string other = "Reference=*\\G{00020430-0000-0000-C000-000000000046}#2.0#0#stdole2.tlb#OLE";
+    struct Case {
+        std::string text;
+        std::vector<std::pair<WarningKind, std::int32_t>> warnings;
+    };
+    const std::vector<Case> cases{
+        {"Type=Exe\r\n" + kOldReference + "\r\n", {}},
+        {"Type=Exe\n" + kOldReference + "\n", {{WarningKind::LineEndsRewritten, 1}}},
+        {"Type=Exe\r" + kOldReference + "\r", {{WarningKind::LineEndsRewritten, 1}}},
+        {"Type=Exe\r\n" + kOldReference + "\nForm=A.frm\r\n", {{WarningKind::LineEndsRewritten, 2}}},
+        {"Type=Exe\n" + other + "\n", {{WarningKind::NoOldReference, 0}}},
+        {"Type=Exe\n" + test::kNewReferenceLine + "\n", {{WarningKind::AlreadyVersion2, 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        TempFolder dir;
+        dir.write("P.vbp", c.text);
+        std::vector<std::pair<WarningKind, std::int32_t>> found;
+        for (const auto& w : ScanProject(dir.internal("P.vbp"), {}).warnings) found.emplace_back(w.kind, w.line);
+        EXPECT_EQ(found, c.warnings);
+    }
 }
 
 TEST(ProjectScan, WarnsAboutTheProjectFilesReference) {
@@ -303,6 +402,11 @@ TEST(ProjectScanCorpus, EveryReportedOldNameIsWhatTheRunReplaces) {
             if (member.oldNames.empty()) {
                 EXPECT_TRUE(after == before[member.path]);
             }
+            // A change of line ends is named, and only a real one.
+            const bool noted = std::any_of(member.warnings.begin(), member.warnings.end(), [](const ScanWarning& w) {
+                return w.kind == WarningKind::LineEndsRewritten;
+            });
+            EXPECT_EQ(noted, LineEndsOf(after) != LineEndsOf(before[member.path]));
         }
     }
     EXPECT_GT(namesSeen, 100u);

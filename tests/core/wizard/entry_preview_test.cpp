@@ -177,6 +177,81 @@ TEST(EntryPreview, ShowsTheWarningsAndWhatTheRunWouldReport) {
     EXPECT_TRUE(lf.warnings[0].starts_with("Zeile 1: Warnung: Zeilen enden nicht mit CR LF"));
 }
 
+const std::string kRewrittenNote =
+    "Warnung: Zeilen enden nicht mit CR LF; die Umstellung schreibt alle Zeilen mit CR LF zurück, wie die "
+    "VB6-Entwicklungsumgebung sie braucht";
+const std::string kLeftBrokenNote =
+    "Warnung: Zeilen enden nicht mit CR LF; die Datei bleibt unverändert, und die VB6-Entwicklungsumgebung lädt "
+    "sie so nicht";
+
+// Whether the diff's part for `name` shows a change of line ends: the grey
+// line about their kind, or a last line that gains its end.
+bool DiffShowsLineEnds(const EntryPreview& preview, const std::string& name) {
+    bool inPart = false;
+    for (const auto& line : preview.lines) {
+        if (line.kind == PreviewLine::Kind::Note && line.text.starts_with("Zeilenenden in " + name + ":")) return true;
+        if (line.kind == PreviewLine::Kind::Header) inPart = line.text.ends_with("/" + name);
+        if (inPart && line.kind == PreviewLine::Kind::Marker) return true;
+    }
+    return false;
+}
+
+// The preview's notes name every change of line ends its diff shows, and
+// the lone ones a run leaves in a member it does not change; nothing where
+// every line ends in CR LF.
+TEST(EntryPreview, NotesNameTheLineEndsTheDiffChanges) {
+    struct Case {
+        const char* name;
+        std::string memberEnds[4];
+        std::string projectEnd;
+        std::vector<std::string> convertedNotes;
+        std::vector<std::string> leftAloneNotes;
+    };
+    const std::vector<Case> cases{
+        {"CR LF", {"\r\n", "\r\n", "\r\n", "\r\n"}, "\r\n", {}, {}},
+        {"LF", {"\n", "\n", "\n", "\n"}, "\r\n", {"Zeile 1: " + kRewrittenNote}, {"Zeile 1: " + kLeftBrokenNote}},
+        {"lone CR", {"\r", "\r", "\r", "\r"}, "\r\n", {"Zeile 1: " + kRewrittenNote}, {"Zeile 1: " + kLeftBrokenNote}},
+        {"mixed",
+         {"\r\n", "\n", "\r\n", "\r\n"},
+         "\r\n",
+         {"Zeile 2: " + kRewrittenNote},
+         {"Zeile 2: " + kLeftBrokenNote}},
+        {"the last line without an end", {"\r\n", "\r\n", "\r\n", ""}, "\r\n", {"Zeile 4: " + kRewrittenNote}, {}},
+        {"the project file with LF",
+         {"\r\n", "\r\n", "\r\n", "\r\n"},
+         "\n",
+         {"Projektdatei: " + kRewrittenNote},
+         {"Projektdatei: " + kRewrittenNote}},
+    };
+    for (const auto& c : cases) {
+        for (const bool oldName : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (oldName ? ", converted" : ", left alone"));
+            TempFolder dir;
+            const std::string lines[] = {"Attribute VB_Name = \"M\"", "Sub S()",
+                                         oldName ? "    Tulvex.Init" : "    x = 1", "End Sub"};
+            std::string member;
+            for (int i = 0; i < 4; ++i) member += lines[i] + c.memberEnds[i];
+            dir.write("M.bas", member);
+            const std::string& end = c.projectEnd;
+            dir.write("P.vbp", "Type=Exe" + end + kOldReference + end + "Module=M; M.bas" + end);
+            CountingView view;
+            MainWindowState state(view);
+            state.projectTextChanged((dir.path() / "P.vbp").string());
+            ASSERT_EQ(state.entryCount(), 1);
+
+            const EntryPreview preview = PreviewEntry(state, 0);
+            EXPECT_EQ(preview.warnings, oldName ? c.convertedNotes : c.leftAloneNotes);
+            const auto named = [&](const std::string& prefix) {
+                for (const auto& w : preview.warnings)
+                    if (w.starts_with(prefix) && w.ends_with(kRewrittenNote)) return true;
+                return false;
+            };
+            EXPECT_EQ(DiffShowsLineEnds(preview, "M.bas"), named("Zeile ")) << preview.diff;
+            EXPECT_EQ(DiffShowsLineEnds(preview, "P.vbp"), named("Projektdatei: ")) << preview.diff;
+        }
+    }
+}
+
 TEST(EntryPreview, LinesCarryTheirKind) {
     using Kind = PreviewLine::Kind;
     const std::string diff =
