@@ -312,7 +312,8 @@ RunResult RunConversion(ConversionWindows& w) {
         CreateFolder(backupRoot);
         changed.add(projectFolder);
 
-        leftovers.sweepAround(projectPath);
+        // A project file reached through a link is replaced in its target's folder.
+        if (const auto target = leftovers.sweepAround(projectPath)) changed.add(FolderOf(*target));
         const std::string projectText = ReadWholeFile(projectPath);
         const bool allTicked = w.tickedCount() == w.entryCount();
 
@@ -377,6 +378,7 @@ RunResult RunConversion(ConversionWindows& w) {
                 const MemberPath member = MemberPathOf(w.entryText(i), projectFolder);
                 changed.add(member.folder);
                 std::optional<std::string> target = leftovers.sweepAround(member.folder + member.name);
+                if (target) changed.add(FolderOf(*target));  // a link's target is replaced where it lies
                 std::optional<BackupCopy> backup;
                 if (backupsOn) {
                     const std::string backupFolder = member.backupFolder(backupRoot);
