@@ -263,6 +263,9 @@ void CrashModelFileSystem::syncFolder(const std::string& folder) {
     const int node = find(folder);
     if (node < 0 || !m_nodes[node]->folder) RaiseError(err::PathNotFound);
     if (ignoreFolderFlushes) return;
+    std::string named = "\\";
+    for (const auto& part : Components(folder)) named += part + "\\";
+    if (ignoredFolderFlushes.contains(named)) return;
     Node& n = *m_nodes[node];
     n.durableEntries = n.entries;
     n.pending.clear();

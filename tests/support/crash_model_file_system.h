@@ -24,6 +24,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,9 @@ public:
     // file data or of folders are taken and do nothing.
     bool ignoreFileFlushes = false;
     bool ignoreFolderFlushes = false;
+    // ... and the flushes of these folders alone (absolute internal paths,
+    // ending with a backslash).
+    std::set<std::string> ignoredFolderFlushes;
 
     std::unique_ptr<InputFile> openRead(const std::string& path) override;
     std::unique_ptr<OutputFile> openWrite(const std::string& path) override;

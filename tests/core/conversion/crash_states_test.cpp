@@ -6,7 +6,10 @@
 // runs' records name every file that differs from its old content (a line
 // the run confirmed with the hash of what is there), running the same again
 // finishes the job exactly as a run that was never cut, and (where copies
-// are made) a restore gives the originals back.
+// are made) a restore gives the originals back. And a finished command
+// lasts: once it has returned, or once its final record is on the disk, a
+// power cut leaves exactly what an uncut command leaves, and every file its
+// records call converted has the recorded hash.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -183,6 +186,30 @@ std::map<std::string, RecordedFile> RecordedIn(const Tree& state) {
     return lines;
 }
 
+// Every line of both projects' records that says what a run made of its
+// file, with the file's path in the tree.
+std::vector<std::pair<std::string, RecordedFile>> ConvertedLinesIn(const Tree& state) {
+    CrashModelFileSystem files(kRoot, state);
+    ScopedFileSystem scope(files);
+    std::vector<std::pair<std::string, RecordedFile>> lines;
+    for (const std::string project : {"p\\Demo.vbp", "q\\Lager.vbp"}) {
+        const std::string folder = kRoot + project.substr(0, project.find('\\') + 1);
+        const RunRecord record = RunRecord::Load(RunRecord::PathFor(kRoot + project, folder), folder);
+        for (const auto& line : record.files())
+            if (line.state == RecordedFile::State::Converted)
+                lines.emplace_back(Collapsed(line.path.substr(kRoot.size())), line);
+    }
+    return lines;
+}
+
+// The records (each project's, wherever it lies) as a tree holds them.
+Tree RecordsIn(const Tree& tree) {
+    Tree records;
+    for (const auto& [path, data] : tree)
+        if (IsRecord(path)) records[path] = data;
+    return records;
+}
+
 struct Scenario {
     std::string name;
     std::vector<Command> before;  // run uncut first
@@ -196,7 +223,16 @@ struct Outcome {
     std::vector<std::string> failures;
 };
 
-Outcome CheckCrashStates(const Scenario& scenario, bool ignoreFileFlushes = false, bool ignoreFolderFlushes = false) {
+// For checks that a missing flush is noticed: which flushes the model takes
+// and drops.
+struct DroppedFlushes {
+    bool fileData = false;
+    bool folders = false;
+    std::set<std::string> ofFolders = {};  // below the root, ending with a backslash
+};
+
+// With `untilAFailure` the states are checked only until one fails.
+Outcome CheckCrashStates(const Scenario& scenario, const DroppedFlushes& dropped = {}, bool untilAFailure = false) {
     Outcome outcome;
     Tree originals = Originals();
     originals.insert(scenario.extra.begin(), scenario.extra.end());
@@ -219,8 +255,34 @@ Outcome CheckCrashStates(const Scenario& scenario, bool ignoreFileFlushes = fals
     auto fail = [&](const std::string& what) {
         if (outcome.failures.size() < 5) outcome.failures.push_back(what);
     };
+    // The records the command leaves, where it changes them: a state that
+    // holds all of them has lived past the command's last word.
+    const Tree startRecords = RecordsIn(start);
+    const Tree finalRecords = RecordsIn(uncut);
+    const bool recordsChange = finalRecords != startRecords;
+    // A finished command lasts: what an uncut one leaves, and each line its
+    // records call converted names a file with the hash they give.
+    auto checkFinished = [&](const Tree& state, const std::string& when) {
+        if (state != uncut)
+            fail(when + ", a power cut may leave a state other than the uncut command's:" + Describe(state) +
+                 "\ninstead of:" + Describe(uncut));
+        try {
+            for (const auto& [path, line] : ConvertedLinesIn(state)) {
+                const auto file = state.find(path);
+                if (line.convertedHash.empty()) continue;
+                if (file == state.end())
+                    fail(when + ", " + path + " is recorded as converted and is gone");
+                else if (Sha256Hex(file->second) != line.convertedHash)
+                    fail(when + ", " + path + " does not have the hash its record gives it as converted");
+            }
+        } catch (const RunError& error) {
+            fail(when + ", a record cannot be read (" + error.description() + ")");
+        }
+    };
     auto check = [&](const Tree& state) {
         ++outcome.states;
+        if (recordsChange && RecordsIn(state) == finalRecords)
+            checkFinished(state, "with the final records on the disk");
         for (const auto& [path, old] : start) {
             if (IsHidden(path) || IsBackupCopy(path) || path.ends_with('\\')) continue;
             const auto now = state.find(path);
@@ -269,15 +331,24 @@ Outcome CheckCrashStates(const Scenario& scenario, bool ignoreFileFlushes = fals
     };
 
     CrashModelFileSystem files(kRoot, start);
-    files.ignoreFileFlushes = ignoreFileFlushes;
-    files.ignoreFolderFlushes = ignoreFolderFlushes;
+    files.ignoreFileFlushes = dropped.fileData;
+    files.ignoreFolderFlushes = dropped.folders;
+    for (const auto& folder : dropped.ofFolders) files.ignoredFolderFlushes.insert(kRoot + folder);
     files.onChange([&] { files.forEachCrashState([&](const Tree& state) { states.insert(state); }); });
+    bool ended = false;
     {
         ScopedFileSystem scope(files);
         states.insert(start);
-        scenario.command();
+        ended = scenario.command();
     }
-    for (const Tree& state : states) check(state);
+    // Every state a power cut may leave once the command has said it is done.
+    std::set<Tree> finished;
+    if (ended) files.forEachCrashState([&](const Tree& state) { finished.insert(state); });
+    const auto goOn = [&] { return !untilAFailure || outcome.failures.empty(); };
+    for (const Tree& state : finished)
+        if (goOn()) checkFinished(state, "after the command ended");
+    for (const Tree& state : states)
+        if (goOn()) check(state);
     return outcome;
 }
 
@@ -313,17 +384,25 @@ TEST(CrashStates, EveryStateAPowerCutMayLeaveIsSafeAndRecoverable) {
 }
 
 // The check notices a missing flush: without the flush of the files' data, or
-// without the flush of the folders, some state loses a file or its original.
+// without the flush of the folders, some state loses a file or its original;
+// without the flush of a member's folder at the end (where nothing else
+// flushes it), a state after the run ended holds the old member, which its
+// record calls converted.
 TEST(CrashStates, AMissingFlushIsNoticed) {
     const Scenario scenario = Scenarios().front();
     struct Case {
         const char* what;
-        bool files;
-        bool folders;
+        DroppedFlushes dropped;
     };
-    for (const Case c : {Case{"file data", true, false}, Case{"folders", false, true}}) {
+    const Case cases[] = {
+        {"file data", {true, false}},
+        {"folders", {false, true}},
+        {"the folder of a member in a sub-folder", {false, false, {"p\\Sub\\"}}},
+        {"the folder of a member one folder up", {false, false, {""}}},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_NE(CheckCrashStates(scenario, c.files, c.folders).failures, std::vector<std::string>{});
+        EXPECT_NE(CheckCrashStates(scenario, c.dropped, true).failures, std::vector<std::string>{});
     }
 }
 
