@@ -1,6 +1,9 @@
 #include "qt/entry_list.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -52,10 +55,8 @@ void EntryMarkDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const QString mark = index.data(m_markRole).toString();
     if (mark.isEmpty() || parts.markArea.isEmpty()) return;
     const bool selected = opt.state & QStyle::State_Selected;
-    bool number = false;
-    mark.toInt(&number);
     QColor colour = selected ? opt.palette.highlightedText().color() : opt.palette.text().color();
-    if (!number && !selected) colour = QColor(0xA0, 0x00, 0x00);
+    if (index.data(m_alertRole).toBool() && !selected) colour = QColor(0xA0, 0x00, 0x00);
     painter->save();
     painter->setPen(colour);
     painter->drawText(parts.markArea.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, mark);
@@ -66,11 +67,36 @@ QSize EntryMarkDelegate::sizeHint(const QStyleOptionViewItem& option, const QMod
     return {1, QStyledItemDelegate::sizeHint(option, index).height()};
 }
 
-EntryList::EntryList(int markRole, QWidget* parent)
-    : QListWidget(parent), m_marks(new EntryMarkDelegate(markRole, this)) {
+EntryList::EntryList(int markRole, int alertRole, QWidget* parent)
+    : QListWidget(parent), m_marks(new EntryMarkDelegate(markRole, alertRole, this)) {
     setItemDelegate(m_marks);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTextElideMode(Qt::ElideMiddle);
+    m_clock.start();
+}
+
+void EntryList::keyboardSearch(const QString& search) {
+    // The space bar ticks (the check box takes it first); it never searches.
+    if (search.isEmpty() || search == QStringLiteral(" ")) return;
+    std::vector<std::string> texts;
+    texts.reserve(static_cast<std::size_t>(count()));
+    for (int row = 0; row < count(); ++row) texts.push_back(item(row)->text().toStdString());
+    const auto now = static_cast<std::uint32_t>(m_clock.elapsed());
+    int found = -1;
+    for (const char32_t character : search.toUcs4()) {
+        const int at = m_typeAhead.typed(QString::fromUcs4(&character, 1).toStdString(), now,
+                                         found >= 0 ? found : currentRow(), texts);
+        if (at >= 0) found = at;
+    }
+    if (found < 0) return;
+    setCurrentRow(found);
+    scrollToItem(item(found));
+}
+
+void EntryList::rowsInserted(const QModelIndex& parent, int start, int end) {
+    // Other entries: the next letter starts a new search.
+    m_typeAhead.reset();
+    QListWidget::rowsInserted(parent, start, end);
 }
 
 QStyleOptionViewItem EntryList::optionFor(const QModelIndex& index) const {

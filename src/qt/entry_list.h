@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QListWidget>
 #include <QRect>
 #include <QString>
 #include <QStyledItemDelegate>
+
+#include "wizard/type_ahead.h"
 
 namespace tulvex::qt {
 
@@ -13,8 +16,9 @@ namespace tulvex::qt {
 // of its own at the right that the text never reaches.
 class EntryMarkDelegate : public QStyledItemDelegate {
 public:
-    // The item data that holds the mark.
-    EntryMarkDelegate(int markRole, QObject* parent) : QStyledItemDelegate(parent), m_markRole(markRole) {}
+    // The item data that holds the mark, and whether it is drawn as a warning.
+    EntryMarkDelegate(int markRole, int alertRole, QObject* parent)
+        : QStyledItemDelegate(parent), m_markRole(markRole), m_alertRole(alertRole) {}
 
     // Where an entry's parts go in `option.rect`.
     struct Layout {
@@ -37,25 +41,32 @@ public:
 
 private:
     int m_markRole;
+    int m_alertRole;
     int m_markColumn = 0;
 };
 
 // List1: a double-click on an entry's check box is two clicks on the box
 // (tick, untick) and nothing else, so that only a double-click on the text
-// opens the preview (itemDoubleClicked).
+// opens the preview (itemDoubleClicked). Typed letters find an entry as the
+// Windows face's list finds it (TypeAhead).
 class EntryList : public QListWidget {
 public:
-    EntryList(int markRole, QWidget* parent);
+    EntryList(int markRole, int alertRole, QWidget* parent);
 
     EntryMarkDelegate* marks() const { return m_marks; }
     // The option an entry is drawn with (for the delegate's layout).
     QStyleOptionViewItem optionFor(const QModelIndex& index) const;
 
+    void keyboardSearch(const QString& search) override;
+
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void rowsInserted(const QModelIndex& parent, int start, int end) override;
 
 private:
     EntryMarkDelegate* m_marks;
+    TypeAhead m_typeAhead;
+    QElapsedTimer m_clock;
 };
 
 }  // namespace tulvex::qt

@@ -126,7 +126,7 @@ void Form1::createControls() {
     m_cmdOpen->setAccessibleName(QString::fromUtf8(f1::kCmdOpenName));
     m_cmdOpen->setGeometry(m_twips.rect(f1::kCmdOpen));
 
-    m_list1 = new qt::EntryList(kMarkRole, this);
+    m_list1 = new qt::EntryList(kMarkRole, kMarkAlertRole, this);
     m_list1->setObjectName(QStringLiteral("List1"));
     m_list1->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list1->setUniformItemSizes(true);
@@ -219,8 +219,10 @@ void Form1::createControls() {
 void Form1::cmdOpen_Click() {
     m_txtProject->setFocus();
     std::int32_t filterIndex = 0;
-    const std::string path = ShowOpenDialog(this, kProjectDialogFilter, kProjectDialogTitle, "", filterIndex);
-    if (m_state.projectChosen(path) == MainWindowState::Choice::WriteText) {
+    std::string shownFolder;
+    const std::string path = ShowOpenDialog(this, kProjectDialogFilter, kProjectDialogTitle, m_state.openDialogFolder(),
+                                            filterIndex, &shownFolder);
+    if (m_state.openDialogClosed(path, shownFolder) == MainWindowState::Choice::WriteText) {
         m_txtProject->setText(QString::fromStdString(m_state.chosenText()));  // the change reads the project
     }
 }
@@ -327,6 +329,7 @@ void Form1::countsChanged() {
         const QString mark = QString::fromStdString(m_state.entryMark(i));
         widest = std::max(widest, metrics.horizontalAdvance(mark));
         m_list1->item(i)->setData(kMarkRole, mark);
+        m_list1->item(i)->setData(kMarkAlertRole, m_state.entryMarkAlerts(i));
     }
     // The marks' column: as wide as the widest mark, with room either side.
     m_list1->marks()->setMarkColumnWidth(widest > 0 ? widest + 12 : 0);

@@ -35,6 +35,8 @@ public:
     static constexpr const char* Placeholder = MainWindowState::Placeholder;
     // The item data of List1 that holds the mark shown at an entry's right.
     static constexpr int kMarkRole = Qt::UserRole + 1;
+    // The item data that says whether the mark is drawn as a warning.
+    static constexpr int kMarkAlertRole = Qt::UserRole + 2;
 
     explicit Form1(QWidget* parent = nullptr);
     ~Form1() override;

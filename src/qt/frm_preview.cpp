@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -61,8 +62,8 @@ frmPreview::frmPreview(const EntryPreview& preview, QWidget* owner) : QDialog(ow
     setWindowTitle(QString::fromStdString(preview.title));
     setModal(true);
     if (owner) setFont(owner->font());
-    qt::TwipsScale twips(96.0, 96.0);
-    if (const QScreen* s = screen()) twips = qt::TwipsScale(s->logicalDotsPerInchX(), s->logicalDotsPerInchY());
+    if (const QScreen* s = screen()) m_twips = qt::TwipsScale(s->logicalDotsPerInchX(), s->logicalDotsPerInchY());
+    const qt::TwipsScale& twips = m_twips;
 
     m_txtDiff = new QTextEdit(this);
     m_txtDiff->setObjectName(QStringLiteral("txtDiff"));
@@ -98,7 +99,36 @@ frmPreview::frmPreview(const EntryPreview& preview, QWidget* owner) : QDialog(ow
     m_cmdClose->setDefault(true);
     connect(m_cmdClose, &QPushButton::clicked, this, &QDialog::accept);
 
-    setFixedSize(twips.rect(design::preview::kClient).size());
+    // A dialog of its own size: it can be maximised, and it is never made
+    // smaller than designed, where every control has its room.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    m_designedSize = twips.rect(design::preview::kClient).size();
+    setMinimumSize(m_designedSize);
+    resize(m_designedSize);
+    placeControls();
+}
+
+void frmPreview::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    placeControls();
+}
+
+void frmPreview::placeControls() {
+    if (m_txtDiff == nullptr || m_lblWarnings == nullptr || m_lstWarnings == nullptr || m_cmdClose == nullptr) return;
+    const int extraX = width() - m_designedSize.width();
+    const int extraY = height() - m_designedSize.height();
+    const auto place = [&](QWidget* control, const design::TwipsRect& designed, design::preview::Follows follows) {
+        const QRect at = m_twips.rect(designed);
+        const design::preview::PixelRect to =
+            design::preview::Followed({at.x(), at.y(), at.width(), at.height()}, follows, extraX, extraY);
+        control->setGeometry(to.left, to.top, to.width, to.height);
+    };
+    namespace pv = design::preview;
+    place(m_txtDiff, pv::kTxtDiff, pv::kTxtDiffFollows);
+    place(m_lblWarnings, pv::kLblWarnings, pv::kLblWarningsFollows);
+    place(m_lstWarnings, pv::kLstWarnings, pv::kLstWarningsFollows);
+    place(m_cmdClose, pv::kCmdClose, pv::kCmdCloseFollows);
 }
 
 QString frmPreview::diffText() const { return m_txtDiff->toPlainText(); }

@@ -41,11 +41,14 @@ OpenDialogAnswer RunOpenDialog(QWidget* owner, const OpenDialogRequest& request)
         dialog.setNameFilters(request.nameFilters);
         dialog.selectNameFilter(request.nameFilters.value(request.selectedFilter));
     }
-    if (dialog.exec() != QDialog::Accepted) return {};
-    const QStringList files = dialog.selectedFiles();
-    if (files.size() != 1) return {};
-
+    const bool accepted = dialog.exec() == QDialog::Accepted;
     OpenDialogAnswer answer;
+    // Where the user left the dialog, also after "Abbrechen": the next one
+    // starts there while no project is loaded.
+    answer.folder = QDir::toNativeSeparators(dialog.directory().absolutePath());
+    const QStringList files = dialog.selectedFiles();
+    if (!accepted || files.size() != 1) return answer;
+
     answer.accepted = true;
     answer.path = QDir::toNativeSeparators(files.front());
     answer.selectedFilter = std::max<int>(0, request.nameFilters.indexOf(dialog.selectedNameFilter()));
@@ -53,7 +56,8 @@ OpenDialogAnswer RunOpenDialog(QWidget* owner, const OpenDialogRequest& request)
 }
 
 std::string ShowOpenDialog(QWidget* owner, std::string filter, std::string title, std::string initialFolder,
-                           std::int32_t& filterIndex) {
+                           std::int32_t& filterIndex, std::string* shownFolder) {
+    if (shownFolder) shownFolder->clear();
 #ifdef _WIN32
     // On Windows the system's own dialog, as VB6 programs show it.
     if (!Handler()) {
@@ -73,6 +77,7 @@ std::string ShowOpenDialog(QWidget* owner, std::string filter, std::string title
     }
 
     const OpenDialogAnswer answer = Handler() ? Handler()(owner, request) : RunOpenDialog(owner, request);
+    if (shownFolder) *shownFolder = answer.folder.toStdString();
     if (!answer.accepted || answer.path.isEmpty()) return {};
     // Counted in characters, not UTF-16 units.
     if (answer.path.toUcs4().size() > MaxOpenDialogPath) return {};

@@ -21,8 +21,10 @@ inline constexpr int MaxOpenDialogPath = 254;
 // pattern separated by "|"; `initialFolder` is a native path, "" leaves the
 // choice to the dialog. `filterIndex` (1 is the first pair, 0 selects it too)
 // gets the pair selected at confirmation, and keeps its value without a file.
+// `shownFolder`, when given, gets the native folder the dialog showed when it
+// closed, whether a file was chosen or not ("" when that is not known).
 std::string ShowOpenDialog(QWidget* owner, std::string filter, std::string title, std::string initialFolder,
-                           std::int32_t& filterIndex);
+                           std::int32_t& filterIndex, std::string* shownFolder = nullptr);
 
 // What the dialog is asked to show, after the filter has been prepared.
 struct OpenDialogRequest {
@@ -37,6 +39,7 @@ struct OpenDialogAnswer {
     bool accepted = false;
     QString path;            // native path of the chosen file
     int selectedFilter = 0;  // index into the request's nameFilters
+    QString folder{};        // native path of the folder shown at the end; "" when not known
 };
 
 // The real dialog: Qt's own file dialog, one existing file.

@@ -1,6 +1,7 @@
 #include "win32/form1.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cwchar>
 #include <cwctype>
 #include <optional>
@@ -230,15 +231,18 @@ void Form1::setBackupChecked(bool ticked) {
 void Form1::cmdOpen_Click() {
     SetFocus(m_txtProject);
     std::int32_t filterIndex = 0;
-    projectPathChosen(ShowOpenDialogWin32(m_hwnd, kProjectDialogFilter, kProjectDialogTitle, "", filterIndex));
+    std::string shownFolder;
+    const std::string path = ShowOpenDialogWin32(m_hwnd, kProjectDialogFilter, kProjectDialogTitle,
+                                                 m_state.openDialogFolder(), filterIndex, &shownFolder);
+    showChoice(m_state.openDialogClosed(path, shownFolder));
 }
 
-void Form1::projectPathChosen(const std::string& path) {
+void Form1::projectPathChosen(const std::string& path) { showChoice(m_state.projectChosen(path)); }
+
+void Form1::showChoice(MainWindowState::Choice choice) {
     // The change of the text box reads the project. For a project group the
     // text is the project picked from it.
-    if (m_state.projectChosen(path) == MainWindowState::Choice::WriteText) {
-        SetWindowTextUtf8(m_txtProject, m_state.chosenText());
-    }
+    if (choice == MainWindowState::Choice::WriteText) SetWindowTextUtf8(m_txtProject, m_state.chosenText());
 }
 
 void Form1::command(int id, int code) {
@@ -298,6 +302,34 @@ bool Form1::handleAccessKey(wchar_t key) {
         return true;
     }
     return false;
+}
+
+void Form1::typeAhead(wchar_t unit) {
+    // A character beyond the first plane comes as two messages, one half each.
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+        m_pendingHighSurrogate = unit;
+        return;
+    }
+    std::wstring character;
+    if (unit >= 0xDC00 && unit <= 0xDFFF) {
+        if (m_pendingHighSurrogate == 0) return;
+        character = {m_pendingHighSurrogate, unit};
+    } else {
+        character = {unit};
+    }
+    m_pendingHighSurrogate = 0;
+
+    std::vector<std::string> texts;
+    texts.reserve(static_cast<std::size_t>(m_state.entryCount()));
+    for (int i = 0; i < m_state.entryCount(); ++i) texts.push_back(m_state.entryText(i));
+    const int current = static_cast<int>(SendMessageW(m_list1, LB_GETCARETINDEX, 0, 0));
+    const int found =
+        m_typeAhead.typed(WideToUtf8(character), static_cast<std::uint32_t>(GetMessageTime()), current, texts);
+    if (found < 0) return;
+    // Selected, scrolled into view and told to the window, as a selection
+    // made with the keyboard is.
+    SendMessageW(m_list1, LB_SETCURSEL, static_cast<WPARAM>(found), 0);
+    SendMessageW(m_hwnd, WM_COMMAND, MAKEWPARAM(IDC_LIST1, LBN_SELCHANGE), reinterpret_cast<LPARAM>(m_list1));
 }
 
 int Form1::checkBoxSize() const { return std::min(m_itemHeight - 2, m_scale.y(195)); }
@@ -363,10 +395,13 @@ void Form1::drawEntry(const DRAWITEMSTRUCT& item) {
     painted = {WideToUtf8(text), mark, textRect, mark.empty() ? RECT{} : markRect};
     if (mark.empty()) return;
 
-    // The number of old names, or why the file cannot be converted (dark red).
+    // The number of old names, in dark red where the file cannot be converted.
     const std::wstring wideMark = Wide(mark);
-    const bool number = mark.find_first_not_of("0123456789") == std::string::npos;
-    SetTextColor(dc, disabled ? GetSysColor(COLOR_GRAYTEXT) : number ? GetSysColor(COLOR_WINDOWTEXT) : RGB(0xA0, 0, 0));
+    const bool alert = m_state.entryMarkAlerts(index);
+    painted.markColour = disabled ? GetSysColor(COLOR_GRAYTEXT)
+                         : alert  ? RGB(0xA0, 0, 0)
+                                  : GetSysColor(COLOR_WINDOWTEXT);
+    SetTextColor(dc, painted.markColour);
     RECT markText{markRect.left + kMarkPadding, markRect.top, markRect.right - kMarkPadding, markRect.bottom};
     DrawTextW(dc, wideMark.c_str(), static_cast<int>(wideMark.size()), &markText,
               DT_SINGLELINE | DT_VCENTER | DT_RIGHT | DT_NOPREFIX);
@@ -405,6 +440,7 @@ void Form1::setBusy(bool busy) {
 }
 
 void Form1::entriesReplaced() {
+    m_typeAhead.reset();
     SendMessageW(m_list1, WM_SETREDRAW, FALSE, 0);
     SendMessageW(m_list1, LB_RESETCONTENT, 0, 0);
     const int count = m_state.entryCount();
@@ -550,6 +586,13 @@ LRESULT Form1::handleList(UINT message, WPARAM wParam, LPARAM lParam) {
         // The space bar ticks or unticks the entry with the focus.
         if (wParam == L' ') {
             toggleEntry(static_cast<int>(SendMessageW(m_list1, LB_GETCARETINDEX, 0, 0)));
+            return 0;
+        }
+        // Any other character searches the entries' texts, the characters
+        // typed in quick succession together; the list's own search takes
+        // each character for a search of its own.
+        if (wParam > L' ' && wParam != 0x7F) {
+            typeAhead(static_cast<wchar_t>(wParam));
             return 0;
         }
         break;

@@ -6,6 +6,7 @@
 
 #include "platform/windows_api.h"
 #include "wizard/main_window.h"
+#include "wizard/type_ahead.h"
 #include "win32/pump_events.h"
 #include "win32/window_kit.h"
 
@@ -71,12 +72,14 @@ public:
     // on the screen.
     std::string markPainted(int index) const;
     // An entry as it was last painted: its text as shown (cut in the middle
-    // where it does not fit), its mark, and where each stands in the list.
+    // where it does not fit), its mark and the mark's colour, and where each
+    // stands in the list.
     struct PaintedEntry {
         std::string text;
         std::string mark;
         RECT textRect{};
         RECT markRect{};
+        COLORREF markColour = 0;
     };
     PaintedEntry entryPainted(int index) const;
 
@@ -91,9 +94,13 @@ private:
     void release();
 
     void cmdOpen_Click();
+    void showChoice(MainWindowState::Choice choice);
     void showPreview(int index);
     void command(int id, int code);
     void toggleEntry(int index);
+    // A character typed in the list: goes to the entry whose text begins
+    // with what was typed in quick succession (see TypeAhead).
+    void typeAhead(wchar_t unit);
     void drawEntry(const DRAWITEMSTRUCT& item);
     // The width of the widest mark of the list, for the marks' column.
     void measureMarks();
@@ -156,6 +163,8 @@ private:
     // Set while a double click on an entry's box is handled: that ticks and
     // unticks the entry, and opens no preview.
     bool m_doubleClickOnBox = false;
+    TypeAhead m_typeAhead;
+    wchar_t m_pendingHighSurrogate = 0;
     std::vector<PaintedEntry> m_painted;
     int m_markColumnWidth = 0;
 

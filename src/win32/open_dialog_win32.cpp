@@ -2,60 +2,83 @@
 
 #ifdef _WIN32
 
+#include "platform/wide_text.h"
 #include "wizard/open_dialog_filter.h"
-#include "platform/codepage.h"
-#include "platform/text.h"
 
 namespace tulvex {
 
 namespace {
 
-constexpr int kFileBufferCharacters = 254;
+std::wstring CurrentFolder() {
+    const DWORD length = ::GetCurrentDirectoryW(0, nullptr);
+    if (length == 0) return {};
+    std::wstring folder(length, L'\0');
+    const DWORD written = ::GetCurrentDirectoryW(length, folder.data());
+    if (written == 0 || written >= length) return {};
+    folder.resize(written);
+    return folder;
+}
 
-// The dialog's ANSI texts are in the run's code page, as the project's bytes
-// are: a chosen path comes back as the same characters the project names.
-std::string ToAnsi(const std::string& utf8) { return EncodeText(utf8); }
+// The program's current folder for as long as the object lives.
+class CurrentFolderFor {
+public:
+    explicit CurrentFolderFor(const std::wstring& folder) : m_previous(CurrentFolder()) {
+        if (!folder.empty()) ::SetCurrentDirectoryW(folder.c_str());
+    }
+    ~CurrentFolderFor() {
+        if (!m_previous.empty()) ::SetCurrentDirectoryW(m_previous.c_str());
+    }
+    CurrentFolderFor(const CurrentFolderFor&) = delete;
+    CurrentFolderFor& operator=(const CurrentFolderFor&) = delete;
 
-std::string FromAnsi(const std::string& ansi) { return DecodeText(ansi); }
+private:
+    std::wstring m_previous;
+};
 
 }  // namespace
 
 void PrepareOpenFileName(OpenFileNameCall& call, HWND owner, const std::string& filter, const std::string& title,
                          const std::string& initialFolder, std::int32_t filterIndex) {
-    // The ANSI conversion keeps the NULs; std::string's own terminator is the
+    // The conversion keeps the NULs; std::wstring's own terminator is the
     // second NUL that ends the list.
-    call.filter = ToAnsi(PrepareFilter(filter));
-    call.title = ToAnsi(title);
-    call.initialFolder = ToAnsi(initialFolder);
+    call.filter = Utf8ToWide(PrepareFilter(filter));
+    call.title = Utf8ToWide(title);
+    call.initialFolder = Utf8ToWide(initialFolder);
     // The file name box shows the buffer's text: it opens empty, the buffer
     // keeping its full size for the name chosen.
-    call.file.assign(kFileBufferCharacters, '\0');
-    call.fileTitle.assign(kFileBufferCharacters, '\0');
+    call.file.assign(kOpenDialogFileCharacters, L'\0');
+    call.fileTitle.assign(kOpenDialogTitleCharacters, L'\0');
 
-    call.record = OPENFILENAMEA{};
+    call.record = OPENFILENAMEW{};
     call.record.lStructSize = kOpenFileNameFirstFormSize;
     call.record.hwndOwner = owner;
-    call.record.hInstance = ::GetModuleHandleA(nullptr);
+    call.record.hInstance = ::GetModuleHandleW(nullptr);
     call.record.lpstrFilter = call.filter.c_str();
     call.record.nFilterIndex = static_cast<DWORD>(filterIndex);
+    // Sizes in characters, the terminating NUL included.
     call.record.lpstrFile = call.file.data();
-    call.record.nMaxFile = kFileBufferCharacters + 1;
+    call.record.nMaxFile = kOpenDialogFileCharacters;
     call.record.lpstrFileTitle = call.fileTitle.data();
-    call.record.nMaxFileTitle = kFileBufferCharacters + 1;
+    call.record.nMaxFileTitle = kOpenDialogTitleCharacters;
     call.record.lpstrInitialDir = call.initialFolder.c_str();
     call.record.lpstrTitle = call.title.c_str();
     call.record.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
 }
 
 std::string ShowOpenDialogWin32(HWND owner, const std::string& filter, const std::string& title,
-                                const std::string& initialFolder, std::int32_t& filterIndex) {
+                                const std::string& initialFolder, std::int32_t& filterIndex, std::string* shownFolder) {
     OpenFileNameCall call;
     PrepareOpenFileName(call, owner, filter, title, initialFolder, filterIndex);
-    if (!::GetOpenFileNameA(&call.record)) return {};
+    BOOL chosen = FALSE;
+    {
+        const CurrentFolderFor current(call.initialFolder);
+        chosen = ::GetOpenFileNameW(&call.record);
+        if (shownFolder) *shownFolder = WideToUtf8(CurrentFolder());
+    }
+    if (!chosen) return {};
 
     filterIndex = static_cast<std::int32_t>(call.record.nFilterIndex);
-    std::string path(call.file.c_str());
-    return FromAnsi(path);
+    return WideToUtf8(std::wstring(call.file.c_str()));
 }
 
 }  // namespace tulvex

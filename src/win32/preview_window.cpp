@@ -19,7 +19,37 @@ struct PreviewState {
     HFONT fixed = nullptr;
     HFONT fixedBold = nullptr;
     int lineHeight = 16;
+    // The client area as designed, in pixels: the window is never made
+    // smaller, and grows from it (design::preview).
+    SIZE designedClient{};
+    SIZE designedFrame{};
 };
+
+// The controls of the preview and how each follows the window's size.
+struct Placed {
+    int id;
+    const design::TwipsRect& designed;
+    pv::Follows follows;
+};
+const Placed kPlaced[] = {
+    {IDC_TXTDIFF, pv::kTxtDiff, pv::kTxtDiffFollows},
+    {IDC_LBLWARNINGS, pv::kLblWarnings, pv::kLblWarningsFollows},
+    {IDC_LSTWARNINGS, pv::kLstWarnings, pv::kLstWarningsFollows},
+    {IDOK, pv::kCmdClose, pv::kCmdCloseFollows},
+};
+
+void PlaceControls(HWND dialog, const PreviewState& state, int clientWidth, int clientHeight) {
+    const int extraX = clientWidth - state.designedClient.cx;
+    const int extraY = clientHeight - state.designedClient.cy;
+    for (const Placed& placed : kPlaced) {
+        const RECT at = state.scale.rect(placed.designed);
+        const pv::PixelRect to =
+            pv::Followed({at.left, at.top, at.right - at.left, at.bottom - at.top}, placed.follows, extraX, extraY);
+        if (HWND control = GetDlgItem(dialog, placed.id)) {
+            MoveWindow(control, to.left, to.top, to.width, to.height, TRUE);
+        }
+    }
+}
 
 HFONT FixedFont(int weight, ScreenDpi dpi) {
     const int height = -static_cast<int>(std::nearbyint(9.0 * dpi.y / 72.0));
@@ -62,11 +92,14 @@ void CreateControls(HWND dialog, PreviewState& state) {
                                pv::kCmdClose, state.scale, IDOK, state.font);
 
     // The client area in its designed twips, centred over the owner.
-    RECT frame = state.scale.rect(pv::kClient);
+    const RECT client = state.scale.rect(pv::kClient);
+    state.designedClient = {client.right - client.left, client.bottom - client.top};
+    RECT frame = client;
     AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongW(dialog, GWL_STYLE)), FALSE,
                        static_cast<DWORD>(GetWindowLongW(dialog, GWL_EXSTYLE)));
     const int width = frame.right - frame.left;
     const int height = frame.bottom - frame.top;
+    state.designedFrame = {width, height};
     RECT owner{};
     HWND ownerWindow = GetWindow(dialog, GW_OWNER);
     if (ownerWindow == nullptr || !GetWindowRect(ownerWindow, &owner)) {
@@ -107,6 +140,19 @@ INT_PTR CALLBACK PreviewProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
     case WM_DRAWITEM:
         if (state != nullptr) DrawLine(*state, *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
         return TRUE;
+    case WM_SIZE:
+        // Also while the controls are made, before the designed size is known.
+        if (state != nullptr && state->designedClient.cx > 0 && wParam != SIZE_MINIMIZED) {
+            PlaceControls(dialog, *state, LOWORD(lParam), HIWORD(lParam));
+        }
+        return FALSE;
+    case WM_GETMINMAXINFO:
+        if (state != nullptr && state->designedFrame.cx > 0) {
+            auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
+            limits->ptMinTrackSize = {state->designedFrame.cx, state->designedFrame.cy};
+            return TRUE;
+        }
+        return FALSE;
     case WM_COMMAND:
         if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
             EndDialog(dialog, 0);
@@ -133,7 +179,10 @@ void ShowPreviewWindow(HWND owner, const EntryPreview& preview) {
     state.lineHeight = std::max<int>(1, metrics.tmHeight);
 
     // The controls are placed in twips once the dialog exists.
-    DialogTemplate dialog(preview.title, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 100, 100);
+    // Sizable and with a maximise box: a long line of the diff can be read
+    // whole in a window as wide as the screen.
+    DialogTemplate dialog(
+        preview.title, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | WS_THICKFRAME | WS_MAXIMIZEBOX, 100, 100);
     DialogBoxIndirectParamW(AppInstance(), dialog.get(), owner, &PreviewProc, reinterpret_cast<LPARAM>(&state));
     for (HFONT font : {state.font, state.fixed, state.fixedBold}) DeleteObject(font);
 }

@@ -13,7 +13,8 @@ enum PreviewControl : int {
 
 // The preview of one entry's change, modal over `owner`: the diff in a fixed
 // font, removed and added lines coloured, the warnings below, and
-// "Schließen" (IDOK, the default button; Esc closes it too).
+// "Schließen" (IDOK, the default button; Esc closes it too). It opens at its
+// designed size and can be resized and maximised; the diff grows with it.
 void ShowPreviewWindow(HWND owner, const EntryPreview& preview);
 
 }  // namespace tulvex::win32

@@ -14,7 +14,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -45,6 +47,7 @@
 #include "support/forwarding_file_system.h"
 #include "support/reference_line.h"
 #include "support/temp_folder.h"
+#include "wizard/type_ahead.h"
 
 namespace tulvex {
 namespace {
@@ -458,7 +461,8 @@ TEST_F(Form1Test, MembersAreListedSortedWithoutTicks) {
     EXPECT_EQ(m_dialogs[0].nameFilters,
               QStringList({QStringLiteral("Projektdatei (*.vbp)"), QStringLiteral("Projektgruppe (*.vbg)")}));
     EXPECT_EQ(m_dialogs[0].selectedFilter, 0);
-    EXPECT_EQ(m_dialogs[0].initialFolder, QString());
+    // No project yet, nor a folder the dialog showed before: the current one.
+    EXPECT_EQ(QDir(m_dialogs[0].initialFolder).canonicalPath(), QDir::current().canonicalPath());
 
     EXPECT_EQ(entries(), Entries({"alpha.bas", "Beta.cls", "Zeta.frm"}));
     EXPECT_EQ(shownTexts(), entries());
@@ -575,6 +579,35 @@ TEST_F(Form1Test, ReadingAProjectClearsTheTicksButKeepsTheBackupOption) {
     EXPECT_EQ(ticks(), std::vector<bool>(3, false));
 }
 
+// Typed letters go to the entry whose text begins with them, the letters
+// typed in quick succession making one search; the space bar still ticks.
+TEST_F(Form1Test, TypingInTheListGoesToTheEntryBeginningWithIt) {
+    ShowActive(*m_form);
+    choose(project("Demo.vbp",
+                   "Form=frmMain.frm\r\nModule=A; mod_text.bas\r\nModule=B; modMenu.bas\r\n"
+                   "Module=C; Module\\modDaten.bas\r\nClass=T; TaskBase.cls\r\n"));
+    auto* list = control<QListWidget>("List1");
+    list->setFocus();
+    const struct {
+        const char* typed;
+        std::string expected;
+    } steps[] = {
+        {"mod_text", "mod_text.bas"},       {"t", "TaskBase.cls"}, {"MODM", "modMenu.bas"},
+        {"module", "Module\\modDaten.bas"}, {"m", "mod_text.bas"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.typed);
+        QTest::qWait(static_cast<int>(TypeAhead::kPauseMs) + 100);
+        QTest::keyClicks(list, QString::fromLatin1(step.typed));
+        ASSERT_GE(list->currentRow(), 0);
+        EXPECT_EQ(m_form->entryText(list->currentRow()), step.expected);
+        EXPECT_EQ(m_form->state().selectedIndex(), list->currentRow());
+    }
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_TRUE(m_form->isTicked(list->currentRow()));
+    EXPECT_EQ(m_form->tickedCount(), 1);
+}
+
 TEST_F(Form1Test, CancelInTheDialogLeavesEverything) {
     const auto file = project("Demo.vbp", "Form=a.frm\r\nForm=b.frm\r\n");
     choose(file);
@@ -594,6 +627,71 @@ TEST_F(Form1Test, CancelInTheDialogLeavesEverything) {
     EXPECT_EQ(enabled(), (Enabled{true, true, true}));
     // The click moved the focus to the text box before the dialog.
     EXPECT_EQ(QApplication::focusWidget(), control<QLineEdit>("txtProject"));
+}
+
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const std::filesystem::path& folder) : m_previous(std::filesystem::current_path()) {
+        std::filesystem::current_path(folder);
+    }
+    ~CurrentFolder() { std::filesystem::current_path(m_previous); }
+    CurrentFolder(const CurrentFolder&) = delete;
+    CurrentFolder& operator=(const CurrentFolder&) = delete;
+
+private:
+    std::filesystem::path m_previous;
+};
+
+// The dialog starts in the folder of the project shown, however it was given,
+// otherwise where the user left it, at first in the current folder; a bare
+// name it hands back lies in the folder it showed, not in the current one.
+TEST_F(Form1Test, TheOpenDialogStartsInTheProjectsFolderOrWhereItWasLeft) {
+    TempFolder started;
+    started.write("P.vbp", "Form=gestartet.frm\r\n");
+    const CurrentFolder current(started.path());
+    const auto a = project("A/A.vbp", "Form=a.frm\r\n");
+    const auto b = project("B/B.vbp", "Form=b.frm\r\n");
+    project("Anderswo/P.vbp", "Form=anderswo.frm\r\n");
+    const auto native = [](const std::filesystem::path& p) { return QString::fromStdString(p.string()); };
+    const auto canonical = [](const QString& folder) { return QDir(folder).canonicalPath(); };
+    const QString anderswo = native(m_folder.path() / "Anderswo");
+
+    // Each step: the dialog's answer (the file chosen, "" for "Abbrechen",
+    // and the folder it showed then), after something done in the window.
+    const struct {
+        const char* name;
+        std::function<void()> before;
+        QString file;
+        QString shown;
+        QString expectedStart;
+        Entries expectedEntries;
+    } steps[] = {
+        {"first use", {}, {}, anderswo, native(started.path()), {}},
+        {"where it was left", {}, native(a), native(a.parent_path()), anderswo, {"a.frm"}},
+        {"the project read from the dialog", {}, {}, anderswo, native(a.parent_path()), {"a.frm"}},
+        {"the project's folder again, not where it was left", {}, {}, anderswo, native(a.parent_path()), {"a.frm"}},
+        {"a project given otherwise",
+         [&] { control<QLineEdit>("txtProject")->setText(native(b)); },
+         {},
+         anderswo,
+         native(b.parent_path()),
+         {"b.frm"}},
+        {"a bare name", {}, QStringLiteral("P.vbp"), anderswo, native(b.parent_path()), {"anderswo.frm"}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.before) step.before();
+        std::optional<QString> start;
+        SetOpenDialogHandler([&](QWidget*, const OpenDialogRequest& request) {
+            start = request.initialFolder;
+            return OpenDialogAnswer{!step.file.isEmpty(), step.file, 0, step.shown};
+        });
+        control<QPushButton>("cmdOpen")->click();
+        ASSERT_TRUE(start.has_value());
+        EXPECT_EQ(canonical(*start), canonical(step.expectedStart)) << start->toStdString();
+        EXPECT_EQ(entries(), step.expectedEntries);
+    }
+    EXPECT_TRUE(m_boxes.empty());
 }
 
 // A backslash inside a chosen folder's name is part of that name on POSIX;
@@ -919,10 +1017,10 @@ protected:
 TEST_F(Form1PreviewTest, EachEntryShowsItsCountOrAMarkAtItsRight) {
     choose(marked());
     EXPECT_EQ(shownTexts(), Entries({"A.frm", "B.bas", "Gone.bas", "Locked.bas"})) << "the texts stay the paths";
-    EXPECT_EQ(marks(), Entries({"2", "0", "fehlt", "schreibgeschützt"}));
+    EXPECT_EQ(marks(), Entries({"2", "0", "fehlt", "1 · schreibgeschützt"}));
     m_folder.write("B.bas", "Attribute VB_Name = \"B\"\r\nTulvex.Version\r\n");
     choose(m_folder.path() / "P.vbp");
-    EXPECT_EQ(marks(), Entries({"2", "1", "fehlt", "schreibgeschützt"})) << "read again, looked at again";
+    EXPECT_EQ(marks(), Entries({"2", "1", "fehlt", "1 · schreibgeschützt"})) << "read again, looked at again";
     choose(project("Empty.vbp", "Type=Exe\r\n"));
     EXPECT_EQ(marks(), Entries({""})) << "the placeholder";
 }
@@ -1110,6 +1208,112 @@ TEST_F(Form1PreviewTest, RemovedAndAddedLinesAreColouredAndTheWarningsListed) {
     control<QPushButton>("cmdPreview")->click();
 }
 
+// A read-only entry shows its count beside the mark, so that the user sees
+// whether a run would change it; it is drawn as a warning only when a run
+// would stop on it.
+TEST_F(Form1PreviewTest, AReadOnlyEntryShowsItsCountBesideTheMark) {
+    ShowActive(*m_form);
+    marked();
+    test::MakeReadOnly(m_folder.write("Fest.bas", "Attribute VB_Name = \"F\"\r\n"));
+    choose(project("P.vbp", "Type=Exe\r\n" + kOldReference +
+                                "\r\nForm=A.frm\r\nModule=B; B.bas\r\nModule=F; Fest.bas\r\nModule=G; Gone.bas\r\n"
+                                "Module=L; Locked.bas\r\n"));
+    EXPECT_EQ(marks(), Entries({"2", "0", "0 · schreibgeschützt", "fehlt", "1 · schreibgeschützt"}));
+    auto* list = control<QListWidget>("List1");
+    auto* entryList = dynamic_cast<qt::EntryList*>(list);
+    ASSERT_NE(entryList, nullptr);
+    list->clearSelection();
+    const QImage shown = list->viewport()->grab().toImage();
+    const bool expectedRed[] = {false, false, false, true, true};
+    for (int row = 0; row < list->count(); ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(list->item(row)->data(Form1::kMarkAlertRole).toBool(), expectedRed[row]);
+        const QModelIndex index = list->model()->index(row, 0);
+        const auto layout = entryList->marks()->layout(entryList->optionFor(index), index);
+        // The whole mark fits its column.
+        EXPECT_GE(layout.markArea.width(),
+                  list->fontMetrics().horizontalAdvance(list->item(row)->data(Form1::kMarkRole).toString()));
+        bool red = false;
+        const QRect area = layout.markArea.intersected(shown.rect());
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor c = shown.pixelColor(x, y);
+                red = red || (c.red() > 120 && c.green() < 60 && c.blue() < 60);
+            }
+        EXPECT_EQ(red, expectedRed[row]);
+    }
+}
+
+// The preview is a window of its own: it can be made larger and maximised,
+// the diff taking the room, so that long lines can be read whole.
+TEST_F(Form1PreviewTest, ThePreviewCanBeResizedAndTheDiffGrowsWithIt) {
+    ShowActive(*m_form);
+    m_folder.write("A.frm", kMemberA);
+    const std::string longReference = "Reference=*\\G{00020430-0000-0000-C000-000000000046}#2.0#0#" +
+                                      std::string(180, 'x') + "\\stdole2.tlb#OLE Automation";
+    choose(project("P.vbp", "Type=Exe\r\n" + longReference + "\r\n" + kOldReference + "\r\nForm=A.frm\r\n"));
+    m_form->state().setSelectedIndex(0);
+    bool seen = false;
+    test::WhenModalShows([&](QWidget* window) {
+        seen = true;
+        auto* diff = window->findChild<QTextEdit*>(QStringLiteral("txtDiff"));
+        ASSERT_NE(diff, nullptr);
+        EXPECT_TRUE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
+        const QSize designed = window->size();
+        EXPECT_EQ(window->minimumSize(), designed) << "never smaller than designed";
+        EXPECT_GT(window->maximumSize().width(), designed.width());
+        EXPECT_GT(window->maximumSize().height(), designed.height());
+        QApplication::processEvents();
+        const int hiddenBefore = diff->horizontalScrollBar()->maximum();
+        EXPECT_GT(hiddenBefore, 0) << "the long line does not fit at the designed size";
+
+        const struct {
+            const char* name;
+            QPoint move;  // how the control's top left follows the growth
+            QSize grow;   // how its size does
+        } controls[] = {
+            {"txtDiff", {0, 0}, {1, 1}},
+            {"lblWarnings", {0, 1}, {0, 0}},
+            {"lstWarnings", {0, 1}, {1, 0}},
+            {"cmdClose", {1, 1}, {0, 0}},
+        };
+        std::map<std::string, QRect> before;
+        for (const auto& c : controls) {
+            auto* control = window->findChild<QWidget*>(QString::fromLatin1(c.name));
+            ASSERT_NE(control, nullptr) << c.name;
+            before[c.name] = control->geometry();
+        }
+        const QSize extra(300, 200);
+        window->resize(designed + extra);
+        QApplication::processEvents();
+        EXPECT_EQ(window->size(), designed + extra);
+        for (const auto& c : controls) {
+            SCOPED_TRACE(c.name);
+            const QRect was = before[c.name];
+            const QRect now = window->findChild<QWidget*>(QString::fromLatin1(c.name))->geometry();
+            EXPECT_EQ(now.topLeft(), was.topLeft() + QPoint(c.move.x() * extra.width(), c.move.y() * extra.height()));
+            EXPECT_EQ(now.size(), was.size() + QSize(c.grow.width() * extra.width(), c.grow.height() * extra.height()));
+        }
+        EXPECT_LT(diff->horizontalScrollBar()->maximum(), hiddenBefore) << "more of the long line shows";
+
+        window->resize(designed - QSize(100, 100));
+        EXPECT_EQ(window->size(), designed) << "never smaller than designed";
+
+        // Maximised, on a screen larger than the designed window.
+        const QSize screen = window->screen()->availableGeometry().size();
+        ASSERT_TRUE(screen.width() > designed.width() && screen.height() > designed.height());
+        window->showMaximized();
+        EXPECT_TRUE(ProcessEventsUntil([&] { return window->width() > designed.width(); }));
+        EXPECT_TRUE(window->isMaximized());
+        EXPECT_EQ(diff->width(), before["txtDiff"].width() + window->width() - designed.width());
+        window->close();
+    });
+    control<QPushButton>("cmdPreview")->click();
+    EXPECT_TRUE(seen);
+    // The main window keeps its designed size all the while.
+    EXPECT_EQ(m_form->minimumSize(), m_form->maximumSize());
+}
+
 // What the preview shows is what the run then does, and the counts follow the run.
 TEST_F(Form1PreviewTest, PreviewEqualsTheDiffOfTheRealRunAfterwards) {
     ConnectConversionRun(*m_form);
@@ -1133,7 +1337,7 @@ TEST_F(Form1PreviewTest, PreviewEqualsTheDiffOfTheRealRunAfterwards) {
     ASSERT_TRUE(expected.ends_with('\n'));
     expected.pop_back();  // the window shows lines, not a last line end
     EXPECT_EQ(shown, expected);
-    EXPECT_EQ(marks(), Entries({"0", "0", "fehlt", "schreibgeschützt"})) << "recounted after the run";
+    EXPECT_EQ(marks(), Entries({"0", "0", "fehlt", "1 · schreibgeschützt"})) << "recounted after the run";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QLineEdit>
 
 #include "wizard/open_dialog_filter.h"
 #include "support/qt_test_app.h"
@@ -168,6 +169,57 @@ TEST_F(OpenDialogTest, RealDialogTakesTheSettingsAndGivesTheChosenFile) {
     EXPECT_TRUE(seen);
     EXPECT_EQ(result, chosen.toStdString());
     EXPECT_EQ(index, 1);
+}
+
+// A bare name typed into the real dialog names the file in the folder it
+// shows, not in the program's current folder; the folder it showed at the end
+// is told, after "Abbrechen" too.
+TEST_F(OpenDialogTest, RealDialogTakesABareNameFromTheFolderItShowsAndTellsThatFolder) {
+    TempFolder folder;
+    folder.write("Projekt.vbp", "Form=Main.frm\r\n");
+    folder.write("Anderswo/Leer.txt", "");
+    TempFolder current;
+    current.write("Projekt.vbp", "");
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(current.path());
+    const QString shown = QString::fromStdString(folder.path().string());
+    const QString elsewhere = QString::fromStdString((folder.path() / "Anderswo").string());
+
+    const struct {
+        const char* name;
+        bool accept;
+        std::string result;
+        QString folderAtEnd;
+    } cases[] = {
+        {"a bare name typed", true, (folder.path() / "Projekt.vbp").string(), shown},
+        {"cancelled in another folder", false, "", elsewhere},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool seen = false;
+        WhenModalShows([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            seen = true;
+            if (c.accept) {
+                auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                ASSERT_NE(name, nullptr);
+                name->setText(QStringLiteral("Projekt.vbp"));
+                static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept looks the name up
+            } else {
+                dialog->setDirectory(elsewhere);
+                dialog->reject();
+            }
+        });
+        std::int32_t index = 0;
+        std::string folderAtEnd;
+        EXPECT_EQ(
+            ShowOpenDialog(nullptr, "Projektdatei (*.vbp)|*.vbp", "T", folder.path().string(), index, &folderAtEnd),
+            c.result);
+        EXPECT_TRUE(seen);
+        EXPECT_EQ(QDir(QString::fromStdString(folderAtEnd)).canonicalPath(), QDir(c.folderAtEnd).canonicalPath());
+    }
+    std::filesystem::current_path(previous);
 }
 
 TEST_F(OpenDialogTest, RealDialogCancelAndOverlongPathGiveNothing) {

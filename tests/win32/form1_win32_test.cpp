@@ -2,15 +2,24 @@
 // and the keyboard would drive it.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "box_answerer.h"
 #include "platform/wide_text.h"
+#include "support/temp_folder.h"
 #include "win32/group_choice_window.h"
+#include "win32/preview_window.h"
 #include "wizard/form_design.h"
+#include "wizard/type_ahead.h"
 #include "wizard_face.h"
 
 namespace tulvex::test {
@@ -405,6 +414,303 @@ TEST_F(Form1Win32, TheOpenDialogsFileNameBoxOpensEmpty) {
     EXPECT_EQ(*shownFirst, "");
     EXPECT_EQ(Text(control(IDC_TXTPROJECT)), WideToUtf8(project.wstring()));
     EXPECT_EQ(SendMessageW(control(IDC_LIST1), LB_GETCOUNT, 0, 0), 1);
+}
+
+// The program's current folder for as long as the object lives.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const std::filesystem::path& folder) : m_previous(std::filesystem::current_path()) {
+        std::filesystem::current_path(folder);
+    }
+    ~CurrentFolder() { std::filesystem::current_path(m_previous); }
+    CurrentFolder(const CurrentFolder&) = delete;
+    CurrentFolder& operator=(const CurrentFolder&) = delete;
+
+private:
+    std::filesystem::path m_previous;
+};
+
+// What a person sees and does in the open dialog: its title, and a name typed
+// into its file name box and confirmed. A box the dialog shows about the name
+// (a file it does not find) is noted and closed, and so is the dialog.
+struct DialogUse {
+    std::string title;
+    std::vector<std::string> complaints;
+};
+
+// The visible windows of the system's dialog class on `thread`: the open
+// dialog and any box it shows over itself.
+std::vector<HWND> DialogWindows(DWORD thread) {
+    std::vector<HWND> found;
+    EnumThreadWindows(
+        thread,
+        [](HWND window, LPARAM list) -> BOOL {
+            wchar_t cls[16] = {};
+            GetClassNameW(window, cls, 16);
+            if (IsWindowVisible(window) && std::wstring(cls) == L"#32770") {
+                reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+HWND FileNameBox(HWND dialog) {
+    HWND box = nullptr;
+    EnumChildWindows(
+        dialog,
+        [](HWND child, LPARAM found) -> BOOL {
+            wchar_t cls[16] = {};
+            GetClassNameW(child, cls, 16);
+            if (!IsWindowVisible(child) || std::wstring(cls) != L"Edit") return TRUE;
+            *reinterpret_cast<HWND*>(found) = child;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&box));
+    return box;
+}
+
+DialogUse OpenAndType(HWND cmdOpen, const std::wstring& typed) {
+    DialogUse use;
+    std::atomic<bool> done{false};
+    // Watches the dialog from a thread of its own, as a person watches the
+    // screen; the dialog's modal loop runs on this one.
+    std::thread person([&, ui = GetCurrentThreadId()] {
+        HWND dialog = nullptr;
+        std::set<HWND> answered;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done) {
+            for (HWND window : DialogWindows(ui)) {
+                if (answered.count(window) != 0) continue;
+                answered.insert(window);
+                if (dialog == nullptr) {
+                    dialog = window;
+                    use.title = ReadBox(window).title;
+                    HWND box = FileNameBox(window);
+                    for (const wchar_t c : typed) PostMessageW(box, WM_CHAR, static_cast<WPARAM>(c), 1);
+                    PostMessageW(window, WM_COMMAND, MAKEWPARAM(box != nullptr ? IDOK : IDCANCEL, BN_CLICKED), 0);
+                } else {
+                    // The dialog's own word about the name: noted, closed, and
+                    // the dialog left with "Abbrechen".
+                    use.complaints.push_back(ReadBox(window).text);
+                    PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+                }
+            }
+            if (dialog != nullptr && std::chrono::steady_clock::now() > until) {
+                use.complaints.push_back("the dialog stayed open");
+                PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    SetFocus(cmdOpen);
+    PostMessageW(cmdOpen, WM_KEYDOWN, VK_SPACE, 1);
+    PostMessageW(cmdOpen, WM_KEYUP, VK_SPACE, 1 | (1u << 30) | (1u << 31));
+    PumpWaiting();
+    done = true;
+    person.join();
+    return use;
+}
+
+// The dialog starts in the folder of the project shown, and a bare name typed
+// into it names a file there, whatever letters the folder's name holds; its
+// title shows as it is.
+TEST_F(Form1Win32, TheOpenDialogStartsInTheProjectsFolderAndTakesABareNameFromIt) {
+    // Letters of three scripts: no ANSI code page holds them all.
+    const std::filesystem::path folder =
+        std::filesystem::path(L"Projekt \u03a9\u03bc\u03ad\u03b3\u03b1 \u041f\u0440\u043e");
+    const auto shown = m_folder.path() / folder / L"Erstes.vbp";
+    const auto second = m_folder.path() / folder / L"Zweites.vbp";
+    std::filesystem::create_directories(shown.parent_path());
+    WriteBytes(shown, "Type=Exe\r\nForm=A.frm\r\n");
+    WriteBytes(second, "Type=Exe\r\nForm=B.frm\r\nForm=C.frm\r\n");
+    // The current folder holds a project of that name too.
+    TempFolder elsewhere;
+    elsewhere.write("Zweites.vbp", "Type=Exe\r\nForm=Falsch.frm\r\n");
+    const CurrentFolder current(elsewhere.path());
+    openProject(shown);
+
+    const DialogUse use = OpenAndType(control(IDC_CMDOPEN), L"Zweites.vbp");
+    EXPECT_EQ(use.title, "Projektdatei auswählen");
+    EXPECT_TRUE(use.complaints.empty()) << use.complaints.front();
+    EXPECT_EQ(Text(control(IDC_TXTPROJECT)), WideToUtf8(second.wstring()));
+    EXPECT_EQ(entryShown(0), "B.frm");
+    EXPECT_EQ(SendMessageW(control(IDC_LIST1), LB_GETCOUNT, 0, 0), 2);
+    EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::current_path(), elsewhere.path()))
+        << "the dialog leaves the program's current folder as it was";
+}
+
+// Started afresh, with no project and no folder shown yet, the dialog starts
+// in the current folder, where a bare name typed into it is looked up; the
+// system's memory of the folder last used elsewhere plays no part.
+TEST_F(Form1Win32, AfterARestartTheDialogStartsInTheCurrentFolder) {
+    const auto a = m_folder.write("A/A.vbp", "Type=Exe\r\nForm=A.frm\r\n");
+    m_folder.write("A/Auch.vbp", "Type=Exe\r\nForm=Auch.frm\r\n");
+    m_folder.write("C/C.vbp", "Type=Exe\r\nForm=C1.frm\r\nForm=C2.frm\r\n");
+    // A first use of the dialog, in A: the system notes that folder.
+    openProject(a);
+    DialogUse use = OpenAndType(control(IDC_CMDOPEN), L"Auch.vbp");
+    ASSERT_TRUE(use.complaints.empty()) << use.complaints.front();
+    ASSERT_EQ(entryShown(0), "Auch.frm");
+
+    // The wizard started again, from C.
+    const CurrentFolder current(m_folder.path() / "C");
+    m_form.reset();
+    m_form = std::make_unique<win32::Form1>();
+    m_form->show(SW_SHOWNORMAL);
+    SetForegroundWindow(m_form->hwnd());
+    PumpWaiting();
+    use = OpenAndType(control(IDC_CMDOPEN), L"C.vbp");
+    EXPECT_TRUE(use.complaints.empty()) << use.complaints.front();
+    EXPECT_EQ(Text(control(IDC_TXTPROJECT)), WideToUtf8((m_folder.path() / "C" / "C.vbp").wstring()));
+    EXPECT_EQ(SendMessageW(control(IDC_LIST1), LB_GETCOUNT, 0, 0), 2);
+}
+
+// Typed characters go to the entry whose text begins with them, those typed
+// in quick succession making one search, as the system's lists do; after a
+// pause a new search starts. The space bar still ticks.
+TEST_F(Form1Win32, TypingInTheListGoesToTheEntryBeginningWithIt) {
+    openProject(writeProject("Demo.vbp",
+                             "Form=frmMain.frm\r\nModule=A; mod_text.bas\r\nModule=B; modMenu.bas\r\n"
+                             "Module=C; Module\\modDaten.bas\r\nClass=T; TaskBase.cls\r\n"
+                             "Form=\xC4rger.frm\r\n"));
+    HWND list = control(IDC_LIST1);
+    SetFocus(list);
+    const struct {
+        std::wstring typed;  // in quick succession, after a pause
+        std::string expected;
+    } steps[] = {
+        {L"mod_text", "mod_text.bas"},       {L"t", "TaskBase.cls"}, {L"MODM", "modMenu.bas"},
+        {L"module", "Module\\modDaten.bas"}, {L"m", "mod_text.bas"},  // the next entry beginning with "m", round the end
+        {L"\u00e4", "\u00c4rger.frm"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.expected);
+        Sleep(TypeAhead::kPauseMs + 100);
+        for (const wchar_t c : step.typed) PostMessageW(list, WM_CHAR, static_cast<WPARAM>(c), 1);
+        PumpWaiting();
+        const int selected = static_cast<int>(SendMessageW(list, LB_GETCURSEL, 0, 0));
+        ASSERT_GE(selected, 0);
+        EXPECT_EQ(entryShown(selected), step.expected);
+        EXPECT_EQ(SendMessageW(list, LB_GETCARETINDEX, 0, 0), selected);
+        EXPECT_EQ(m_form->state().selectedIndex(), selected) << "the window was told";
+        EXPECT_TRUE(IsWindowEnabled(control(IDC_CMDPREVIEW)));
+    }
+    EXPECT_EQ(m_form->state().tickedCount(), 0) << "letters tick nothing";
+    PostMessageW(list, WM_CHAR, L' ', 1);
+    PumpWaiting();
+    EXPECT_EQ(m_form->state().tickedCount(), 1);
+    EXPECT_TRUE(m_form->state().isTicked(static_cast<int>(SendMessageW(list, LB_GETCURSEL, 0, 0))));
+}
+
+// A read-only entry shows its count beside the mark; it is drawn as a
+// warning only when a run would stop on it.
+TEST_F(Form1Win32, AReadOnlyEntryShowsItsCountBesideTheMark) {
+    m_folder.write("A.bas", "Attribute VB_Name = \"A\"\r\nTulvex.PopUp\r\n");
+    MakeReadOnly(m_folder.write("Fest.bas", "Attribute VB_Name = \"F\"\r\n"));
+    MakeReadOnly(m_folder.write("Locked.bas", "Attribute VB_Name = \"L\"\r\nTulvex.Init: Tulvex.Version\r\n"));
+    openProject(writeProject("Demo.vbp",
+                             "Module=A; A.bas\r\nModule=F; Fest.bas\r\nModule=G; Gone.bas\r\n"
+                             "Module=L; Locked.bas\r\n"));
+    HWND list = control(IDC_LIST1);
+    InvalidateRect(list, nullptr, TRUE);
+    UpdateWindow(list);
+    RECT client{};
+    GetClientRect(list, &client);
+    const COLORREF alert = RGB(0xA0, 0, 0);
+    const struct {
+        const char* mark;
+        COLORREF colour;
+    } expected[] = {
+        {"1", GetSysColor(COLOR_WINDOWTEXT)},
+        {"0 · schreibgeschützt", GetSysColor(COLOR_WINDOWTEXT)},
+        {"fehlt", alert},
+        {"2 · schreibgeschützt", alert},
+    };
+    for (int i = 0; i < static_cast<int>(std::size(expected)); ++i) {
+        SCOPED_TRACE(i);
+        const Form1::PaintedEntry painted = m_form->entryPainted(i);
+        EXPECT_EQ(painted.mark, expected[i].mark);
+        EXPECT_EQ(painted.markColour, expected[i].colour);
+        EXPECT_LE(painted.textRect.right, painted.markRect.left);
+        EXPECT_LE(painted.markRect.right, client.right);
+    }
+}
+
+// The preview is a window of its own: it can be made larger and maximised,
+// the diff taking the room; it is never smaller than designed.
+TEST_F(Form1Win32, ThePreviewCanBeResizedAndMaximised) {
+    m_folder.write("A.bas", "Attribute VB_Name = \"A\"\r\nSub X()\r\n  Tulvex.PopUp Me\r\nEnd Sub\r\n");
+    openProject(writeProject("Demo.vbp", "Module=A; A.bas\r\n"));
+    SendMessageW(control(IDC_LIST1), LB_SETCURSEL, 0, 0);
+    SendMessageW(m_form->hwnd(), WM_COMMAND, MAKEWPARAM(IDC_LIST1, LBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(control(IDC_LIST1)));
+    const int ids[] = {IDC_TXTDIFF, IDC_LBLWARNINGS, IDC_LSTWARNINGS, IDOK};
+    // How each control's left, top, width and height follow the growth.
+    const int follows[][4] = {{0, 0, 1, 1}, {0, 1, 0, 0}, {0, 1, 1, 0}, {1, 1, 0, 0}};
+    const auto placesIn = [&](HWND dialog) {
+        std::vector<RECT> places;
+        for (const int id : ids) {
+            RECT r{};
+            GetWindowRect(GetDlgItem(dialog, id), &r);
+            MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+            places.push_back(r);
+        }
+        return places;
+    };
+    // Within the screen: the system keeps a window no larger than that.
+    const int extraX = 200;
+    const int extraY = 150;
+    LONG style = 0;
+    RECT designed{};
+    RECT shrunk{};
+    std::vector<RECT> before;
+    std::vector<RECT> grown;
+    std::vector<RECT> maximised;
+    bool zoomed = false;
+    {
+        // Read and moved from the watching thread; checked here.
+        BoxAnswerer answerer(GetCurrentThreadId(), [&](const SeenBox& box) {
+            HWND dialog = box.box;
+            style = GetWindowLongW(dialog, GWL_STYLE);
+            GetWindowRect(dialog, &designed);
+            const int width = designed.right - designed.left;
+            const int height = designed.bottom - designed.top;
+            before = placesIn(dialog);
+            SetWindowPos(dialog, nullptr, 0, 0, width + extraX, height + extraY, SWP_NOMOVE | SWP_NOZORDER);
+            grown = placesIn(dialog);
+            SetWindowPos(dialog, nullptr, 0, 0, width - 100, height - 100, SWP_NOMOVE | SWP_NOZORDER);
+            GetWindowRect(dialog, &shrunk);
+            SendMessageW(dialog, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+            zoomed = IsZoomed(dialog) != FALSE;
+            maximised = placesIn(dialog);
+            return IDOK;
+        });
+        click(IDC_CMDPREVIEW);
+        EXPECT_EQ(answerer.seen().size(), 1u);
+    }
+    EXPECT_NE(style & WS_THICKFRAME, 0);
+    EXPECT_NE(style & WS_MAXIMIZEBOX, 0);
+    ASSERT_EQ(before.size(), std::size(ids));
+    ASSERT_EQ(grown.size(), std::size(ids));
+    for (std::size_t i = 0; i < std::size(ids); ++i) {
+        SCOPED_TRACE(ids[i]);
+        const RECT& was = before[i];
+        const RECT& now = grown[i];
+        EXPECT_EQ(now.left, was.left + follows[i][0] * extraX);
+        EXPECT_EQ(now.top, was.top + follows[i][1] * extraY);
+        EXPECT_EQ(now.right - now.left, was.right - was.left + follows[i][2] * extraX);
+        EXPECT_EQ(now.bottom - now.top, was.bottom - was.top + follows[i][3] * extraY);
+    }
+    EXPECT_EQ(shrunk.right - shrunk.left, designed.right - designed.left) << "never smaller than designed";
+    EXPECT_EQ(shrunk.bottom - shrunk.top, designed.bottom - designed.top);
+    EXPECT_TRUE(zoomed);
+    ASSERT_FALSE(maximised.empty());
+    EXPECT_GT(maximised[0].right - maximised[0].left, before[0].right - before[0].left);
+    // The main window keeps its fixed frame.
+    EXPECT_EQ(Style(m_form->hwnd()) & (WS_THICKFRAME | WS_MAXIMIZEBOX), 0);
 }
 
 // A double click on an entry's box is two clicks on the box: it ticks and

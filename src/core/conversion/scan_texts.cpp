@@ -64,14 +64,4 @@ std::string MemberStateText(const MemberScan& scan) {
     return std::string();
 }
 
-std::string EntryMark(const MemberScan& scan) {
-    switch (scan.state) {
-    case MemberState::Found: return Str(static_cast<std::int32_t>(scan.oldNames.size()));
-    case MemberState::Missing: return "fehlt";
-    case MemberState::Unreadable: return Concat({"Fehler ", Str(scan.errorNumber)});
-    case MemberState::ReadOnly: return "schreibgeschützt";
-    }
-    return std::string();
-}
-
 }  // namespace tulvex

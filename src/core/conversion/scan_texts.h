@@ -18,8 +18,4 @@ std::string WarningText(const ScanWarning& warning);
 // and writable.
 std::string MemberStateText(const MemberScan& scan);
 
-// What List1 shows at the right of an entry: the number of old names, or a
-// mark for a missing, unreadable or read-only file.
-std::string EntryMark(const MemberScan& scan);
-
 }  // namespace tulvex

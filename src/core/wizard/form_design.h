@@ -73,6 +73,39 @@ inline constexpr TwipsRect kTxtDiff{120, 120, 10800, 4800};
 inline constexpr TwipsRect kLblWarnings{120, 5040, 2400, 225};
 inline constexpr TwipsRect kLstWarnings{120, 5280, 10800, 1275};
 inline constexpr TwipsRect kCmdClose{9330, 6690, 1590, 330};
+
+// The preview can be resized and maximised, never below its designed size.
+// The diff takes all the room the window gains, so that long lines become
+// readable; the warnings below it keep their height, widen with the window
+// and move down with its bottom edge; "Schließen" keeps to the bottom right
+// corner.
+struct Follows {
+    bool moveX;
+    bool moveY;
+    bool growX;
+    bool growY;
+};
+inline constexpr Follows kTxtDiffFollows{false, false, true, true};
+inline constexpr Follows kLblWarningsFollows{false, true, false, false};
+inline constexpr Follows kLstWarningsFollows{false, true, true, false};
+inline constexpr Follows kCmdCloseFollows{true, true, false, false};
+
+// Where a control goes when the client area is `extraX` and `extraY` pixels
+// larger than designed: `designed` in pixels, left, top, width, height.
+struct PixelRect {
+    int left;
+    int top;
+    int width;
+    int height;
+    bool operator==(const PixelRect&) const = default;
+};
+constexpr PixelRect Followed(PixelRect designed, Follows follows, int extraX, int extraY) {
+    if (extraX < 0) extraX = 0;
+    if (extraY < 0) extraY = 0;
+    return {designed.left + (follows.moveX ? extraX : 0), designed.top + (follows.moveY ? extraY : 0),
+            designed.width + (follows.growX ? extraX : 0), designed.height + (follows.growY ? extraY : 0)};
+}
+
 inline constexpr const char* kLblWarningsCaption = "&Hinweise:";
 inline constexpr const char* kNoWarnings = "(keine)";
 inline constexpr const char* kCmdCloseCaption = "S&chließen";

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "conversion/restore_run.h"
-#include "conversion/scan_texts.h"
 #include "platform/list_order.h"
 #include "platform/numbers.h"
 #include "platform/paths.h"
@@ -13,6 +12,7 @@
 #include "platform/run_error.h"
 #include "project/project_group.h"
 #include "project/project_reader.h"
+#include "wizard/entry_mark.h"
 
 namespace tulvex {
 
@@ -67,6 +67,14 @@ MainWindowState::Choice MainWindowState::projectChosen(const std::string& dialog
     }
     m_chosenText = chosen;
     return Choice::WriteText;
+}
+
+std::string MainWindowState::openDialogFolder() {
+    return m_dialogFolder.opening(!m_projectText.empty(), m_projectFolder);
+}
+
+MainWindowState::Choice MainWindowState::openDialogClosed(const std::string& answer, const std::string& shownFolder) {
+    return projectChosen(m_dialogFolder.closed(answer, shownFolder));
 }
 
 std::string MainWindowState::projectOfGroup(const std::string& chosen) {
@@ -254,7 +262,12 @@ const MemberScan* MainWindowState::entryScan(int index) const {
 
 std::string MainWindowState::entryMark(int index) const {
     const MemberScan* scan = entryScan(index);
-    return scan ? EntryMark(*scan) : std::string();
+    return scan ? EntryMarkOf(*scan).text : std::string();
+}
+
+bool MainWindowState::entryMarkAlerts(int index) const {
+    const MemberScan* scan = entryScan(index);
+    return scan && EntryMarkOf(*scan).alert;
 }
 
 void MainWindowState::setSelectedIndex(int index) {

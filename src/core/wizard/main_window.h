@@ -7,6 +7,7 @@
 #include "conversion/project_scan.h"
 #include "platform/message_box.h"
 #include "wizard/group_choice.h"
+#include "wizard/open_dialog_folder.h"
 
 namespace tulvex {
 
@@ -74,6 +75,17 @@ public:
     // in the view's choice window; the project picked there counts as the
     // one chosen, and "Abbrechen" leaves everything as it was.
     Choice projectChosen(const std::string& chosen);
+    // The folder the open-file dialog starts in (native, absolute): the
+    // folder of the project txtProject names (chosen in the dialog, or given
+    // in any other way) while it exists, otherwise the last folder the
+    // dialog showed, otherwise the current folder (see OpenDialogFolder).
+    std::string openDialogFolder();
+    // The open-file dialog closed with `answer` (native, "" when cancelled)
+    // while it showed `shownFolder` ("" when the face cannot tell). A name
+    // without a folder names a file in the folder the dialog showed; then as
+    // projectChosen.
+    Choice openDialogClosed(const std::string& answer, const std::string& shownFolder);
+
     // What goes into txtProject when projectChosen said WriteText (native).
     const std::string& chosenText() const { return m_chosenText; }
 
@@ -122,10 +134,12 @@ public:
     // What each entry's file holds (see ScanMember), looked at after every
     // project read, under the hourglass and pumping the view's events after
     // each member; the marks show once every entry was looked at.
-    // entryMark is the text at the right of the entry: the number of old
-    // names, or a mark for a missing, unreadable or read-only file; empty for
-    // the placeholder, and for every entry of a project just read until its
-    // counts are taken (a recount keeps the earlier marks meanwhile).
+    // entryMark is the text at the right of the entry (see EntryMarkOf): the
+    // number of old names, a mark for a missing or unreadable file, both for
+    // a read-only one; empty for the placeholder, and for every entry of a
+    // project just read until its counts are taken (a recount keeps the
+    // earlier marks meanwhile). entryMarkAlerts says whether the face draws
+    // it as a warning.
     // projectWarnings are the project file's.
     //
     // refreshCounts() looks at every entry. After a run and after a restore
@@ -147,6 +161,7 @@ public:
     void stopCounting() { ++m_countGeneration; }
     const MemberScan* entryScan(int index) const;
     std::string entryMark(int index) const;
+    bool entryMarkAlerts(int index) const;
     const std::vector<ScanWarning>& projectWarnings() const { return m_projectWarnings; }
 
     // The entry the list has selected (-1 for none): cmdPreview and the
@@ -193,6 +208,7 @@ private:
     int m_busyDepth = 0;
     std::vector<ScanWarning> m_projectWarnings;
     int m_selected = -1;
+    OpenDialogFolder m_dialogFolder;
 };
 
 }  // namespace tulvex

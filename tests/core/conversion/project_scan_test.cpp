@@ -22,6 +22,7 @@
 #include "support/line_oracle.h"
 #include "support/reference_line.h"
 #include "support/temp_folder.h"
+#include "wizard/entry_mark.h"
 
 namespace tulvex {
 namespace {
@@ -91,7 +92,7 @@ TEST(ProjectScan, FindsTheOldNamesAndWarnsAboutWhatTheRunLeavesOrBreaks) {
     EXPECT_EQ(member.warnings[1].written, "objTulvex.PopUp");
     EXPECT_EQ(member.warnings[2].written, "Tulvex.PopUpEx");
     EXPECT_EQ(member.warnings[3].written, "Tulvex.Hide");
-    EXPECT_EQ(EntryMark(member), "5");
+    EXPECT_EQ(EntryMarkOf(member).text, "5");
     EXPECT_TRUE(scan.warnings.empty()) << "the project has an old reference";
 }
 
@@ -162,7 +163,7 @@ TEST(ProjectScan, MembersMissingReadOnlyUnreadableAndWithLoneLineEnds) {
     const std::vector<Case> cases{
         {"Gone.bas", MemberState::Missing, 53, {}, "fehlt"},
         {"Nowhere\\Gone.bas", MemberState::Missing, 76, {}, "fehlt"},
-        {"Locked.bas", MemberState::ReadOnly, 0, {}, "schreibgeschützt"},
+        {"Locked.bas", MemberState::ReadOnly, 0, {}, "1 · schreibgeschützt"},
         {"Folder.bas", MemberState::Unreadable, 75, {}, "Fehler 75"},
         {"Sub\\LfOnly.bas", MemberState::Found, 0, {{WarningKind::LineEnds, 1}}, "0"},
         // The run converts it and so gives every line CR LF, which it says.
@@ -177,7 +178,7 @@ TEST(ProjectScan, MembersMissingReadOnlyUnreadableAndWithLoneLineEnds) {
         EXPECT_EQ(scan.members[i].state, cases[i].state);
         EXPECT_EQ(scan.members[i].errorNumber, cases[i].error);
         EXPECT_EQ(Kinds(scan.members[i]), cases[i].warnings);
-        EXPECT_EQ(EntryMark(scan.members[i]), cases[i].mark);
+        EXPECT_EQ(EntryMarkOf(scan.members[i]).text, cases[i].mark);
     }
     EXPECT_EQ(scan.members[2].oldNames.size(), 1u) << "a read-only member is still looked into";
 }

@@ -70,7 +70,11 @@ TEST(EntryCounts, EachEntryShowsItsOldNamesOrWhyItsFileCannotBeConverted) {
     ASSERT_EQ(p.state.entryCount(), 5);
     std::vector<std::string> marks;
     for (int i = 0; i < p.state.entryCount(); ++i) marks.push_back(p.state.entryMark(i));
-    EXPECT_EQ(marks, (std::vector<std::string>{"2", "0", "fehlt", "schreibgeschützt", "0"}));
+    // The read-only file shows its count too: a run would change it.
+    EXPECT_EQ(marks, (std::vector<std::string>{"2", "0", "fehlt", "1 · schreibgeschützt", "0"}));
+    std::vector<bool> alerts;
+    for (int i = 0; i < p.state.entryCount(); ++i) alerts.push_back(p.state.entryMarkAlerts(i));
+    EXPECT_EQ(alerts, (std::vector<bool>{false, false, true, true, false}));
     EXPECT_EQ(p.view.countsChangedCalls, 1);
     EXPECT_EQ(p.state.entryText(0), "A.frm") << "the entry's text stays the member path";
 
