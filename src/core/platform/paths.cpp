@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/file_system.h"
 #include "platform/run_error.h"
 #include "platform/text.h"
 
@@ -180,6 +181,16 @@ bool IsAbsoluteEntry(std::string_view entry) {
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
+#ifdef _WIN32
+    // The file layer's identities, which reach paths of any length (the
+    // standard library's stop at the system's old limit of 260 characters).
+    try {
+        const std::optional<FileIdentity> first = RealFiles().identity(a);
+        return first.has_value() && first == RealFiles().identity(b);
+    } catch (const RunError&) {
+        return false;
+    }
+#else
     try {
         std::error_code ec;
         // The system compares the files themselves (device and inode, or the
@@ -188,6 +199,7 @@ bool SameFile(const std::string& a, const std::string& b) {
     } catch (const RunError&) {
         return false;
     }
+#endif
 }
 
 std::string FolderOf(const std::string& internal) {
