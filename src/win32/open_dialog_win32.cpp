@@ -10,7 +10,11 @@ namespace tulvex {
 
 namespace {
 
-constexpr int kFileBufferCharacters = 254;
+// The chosen path, up to the longest path Windows has (32,767 characters in
+// the extended-length form) and its NUL: a project deep in a folder tree
+// passes the old limit of 260 characters. The name alone stays short.
+constexpr int kPathBufferCharacters = 32768;
+constexpr int kFileTitleCharacters = 254;
 
 // The dialog's ANSI texts are in the run's code page, as the project's bytes
 // are: a chosen path comes back as the same characters the project names.
@@ -29,8 +33,8 @@ void PrepareOpenFileName(OpenFileNameCall& call, HWND owner, const std::string& 
     call.initialFolder = ToAnsi(initialFolder);
     // The file name box shows the buffer's text: it opens empty, the buffer
     // keeping its full size for the name chosen.
-    call.file.assign(kFileBufferCharacters, '\0');
-    call.fileTitle.assign(kFileBufferCharacters, '\0');
+    call.file.assign(kPathBufferCharacters - 1, '\0');
+    call.fileTitle.assign(kFileTitleCharacters, '\0');
 
     call.record = OPENFILENAMEA{};
     call.record.lStructSize = kOpenFileNameFirstFormSize;
@@ -39,9 +43,9 @@ void PrepareOpenFileName(OpenFileNameCall& call, HWND owner, const std::string& 
     call.record.lpstrFilter = call.filter.c_str();
     call.record.nFilterIndex = static_cast<DWORD>(filterIndex);
     call.record.lpstrFile = call.file.data();
-    call.record.nMaxFile = kFileBufferCharacters + 1;
+    call.record.nMaxFile = kPathBufferCharacters;
     call.record.lpstrFileTitle = call.fileTitle.data();
-    call.record.nMaxFileTitle = kFileBufferCharacters + 1;
+    call.record.nMaxFileTitle = kFileTitleCharacters + 1;
     call.record.lpstrInitialDir = call.initialFolder.c_str();
     call.record.lpstrTitle = call.title.c_str();
     call.record.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;

@@ -20,8 +20,8 @@ struct OpenFileNameCall {
     std::string filter;  // prepared: NUL after each part, the list ends in two NULs
     std::string title;   // ANSI, NUL-terminated by std::string
     std::string initialFolder;
-    std::string file;       // 254 spaces; the dialog writes the path into it
-    std::string fileTitle;  // 254 spaces; filled by the dialog, not read
+    std::string file;       // 32,767 NULs (and its own); the dialog writes the path into it
+    std::string fileTitle;  // 254 NULs; filled by the dialog, not read
 };
 
 // The first form of the record, without the fields later versions of the

@@ -26,11 +26,12 @@ TEST(OpenDialogWin32, TheRecordCarriesTheCallersChoices) {
     EXPECT_EQ(r.hwndOwner, owner);
     EXPECT_EQ(r.hInstance, ::GetModuleHandleA(nullptr));
     EXPECT_EQ(r.Flags, 0x1004u);
-    EXPECT_EQ(r.nMaxFile, 255u);
+    // The path may be as long as Windows allows one (32,767 characters).
+    EXPECT_EQ(r.nMaxFile, 32768u);
     EXPECT_EQ(r.nMaxFileTitle, 255u);
     EXPECT_EQ(r.nFilterIndex, 0u);
     // The file name box opens empty; the buffer keeps its size.
-    EXPECT_EQ(std::string(r.lpstrFile, 254), std::string(254, '\0'));
+    EXPECT_EQ(std::string(r.lpstrFile, 32768), std::string(32768, '\0'));
     EXPECT_EQ(std::string(r.lpstrFileTitle, 254), std::string(254, '\0'));
     EXPECT_EQ(r.lpstrCustomFilter, nullptr);
     EXPECT_EQ(r.lpstrDefExt, nullptr);
