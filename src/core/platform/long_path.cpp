@@ -87,6 +87,26 @@ std::optional<std::string> ExtendedLengthPath(std::string_view path) {
     return result;
 }
 
+std::string WorkedOutPath(std::string_view path) {
+    const std::string plain = WithoutExtendedPrefix(path);
+    const std::optional<std::string> extended = ExtendedLengthPath(plain);
+    return extended ? WithoutExtendedPrefix(*extended) : plain;
+}
+
+std::filesystem::path AbsoluteNormalPath(const std::filesystem::path& path, std::error_code& ec) {
+    ec.clear();
+#ifdef _WIN32
+    const std::u8string text = path.u8string();
+    const std::string plain(text.begin(), text.end());
+    if (plain.size() >= 2 && IsSeparator(plain[0]) && IsSeparator(plain[1])) {
+        const std::string normal = WorkedOutPath(plain);
+        return std::filesystem::path(std::u8string(normal.begin(), normal.end()));
+    }
+#endif
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    return (ec ? path : absolute).lexically_normal();
+}
+
 std::string WithoutExtendedPrefix(std::string_view path) {
     if (StartsWithIgnoringCase(path, "\\\\?\\UNC\\")) return "\\" + std::string(path.substr(7));
     if (path.starts_with("\\\\?\\")) return std::string(path.substr(4));

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 // Windows refuses a path of MAX_PATH (260) characters or more, unless the
 // program and the machine both opted in to long paths, and unless the path
@@ -33,6 +35,19 @@ std::optional<std::string> ExtendedLengthPath(std::string_view absolute);
 // "\\?\C:\x" is "C:\x", "\\?\UNC\server\share\x" is "\\server\share\x";
 // any other path is returned as it is.
 std::string WithoutExtendedPrefix(std::string_view path);
+
+// An absolute path as the system works it out (its separators, "." and
+// "..", the end of its last name), in the plain form a user writes; a path
+// in the extended-length form loses its prefix. Any other path comes back as
+// it is.
+std::string WorkedOutPath(std::string_view path);
+
+// std::filesystem::absolute(path).lexically_normal() (the path itself made
+// lexically normal where it cannot be made absolute; `ec` says why), except
+// that a Windows network path ("\\server\share\...") stays one: the standard
+// library of GCC 12 knows no server in a path, puts the path on the current
+// drive and makes its two backslashes one.
+std::filesystem::path AbsoluteNormalPath(const std::filesystem::path& path, std::error_code& ec);
 
 #ifdef _WIN32
 // The wide path the Windows file layer hands to the system for a path of the

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/file_system.h"
+#include "platform/long_path.h"
 #include "platform/run_error.h"
 #include "platform/text.h"
 
@@ -125,6 +126,10 @@ std::string InternalPath(const std::string& native) {
 
 std::optional<std::string> AbsoluteInternalPath(const std::string& native) {
 #ifdef _WIN32
+    // The standard library (GCC 12) takes "\\server\share\x" for "\server\share\x"
+    // on the current drive: network paths, and paths in the extended-length
+    // form, are worked out here, as the system would.
+    if (const std::string internal = InternalPath(native); internal.starts_with("\\\\")) return WorkedOutPath(internal);
     std::error_code ec;
     const fs::path absolute = fs::absolute(fs::path(std::u8string(native.begin(), native.end())), ec);
     if (ec) return std::nullopt;

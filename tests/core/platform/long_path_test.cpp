@@ -85,6 +85,26 @@ TEST(LongPath, LengthIsNoLimit) {
     EXPECT_EQ(ExtendedLengthPath(path), std::optional<std::string>(expected));
 }
 
+TEST(LongPath, WorkedOutPathsAreWrittenAsAUserWritesThem) {
+    const struct {
+        const char* path;
+        const char* plain;
+    } cases[] = {
+        {"\\\\server\\share\\proj\\..\\x.vbp", "\\\\server\\share\\x.vbp"},
+        {"//server/share/proj/./x.vbp", "\\\\server\\share\\proj\\x.vbp"},
+        {"\\\\?\\UNC\\server\\share\\a\\..\\x.vbp", "\\\\server\\share\\x.vbp"},
+        {"\\\\?\\C:\\a\\..\\x.vbp", "C:\\x.vbp"},
+        {"C:\\a\\x.vbp. ", "C:\\a\\x.vbp"},
+        // Not absolute: left as it is.
+        {"a\\..\\x.vbp", "a\\..\\x.vbp"},
+        {"\\\\server", "\\\\server"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(WorkedOutPath(c.path), c.plain);
+    }
+}
+
 TEST(LongPath, ThePrefixComesOffForTheUser) {
     const struct {
         const char* path;

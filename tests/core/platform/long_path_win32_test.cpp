@@ -23,6 +23,8 @@
 #include "platform/run_error.h"
 #include "platform/run_lock.h"
 #include "platform/wide_text.h"
+#include "preview/overlay_file_system.h"
+#include "preview/predicted_changes.h"
 #include "project/project_group.h"
 #include "support/error_of.h"
 #include "support/quiet_windows.h"
@@ -130,6 +132,30 @@ TEST(LongPathWin32, PathsAreMadeAbsoluteBeforeTheyTakeTheExtendedForm) {
     EXPECT_EQ(ErrorOf([&] { SystemPath(folder + std::string("a.frm\0.bas", 10)); }), err::BadFileNameOrNumber);
 }
 
+// A project named by its network path (an argument, the open dialog's
+// answer) stays on its share: the standard library would put it on the
+// current drive.
+TEST(LongPathWin32, NetworkPathsOfProjectsStayNetworkPaths) {
+    const struct {
+        const char* given;
+        const char* internal;
+    } cases[] = {
+        {"\\\\server\\share\\proj\\x.vbp", "\\\\server\\share\\proj\\x.vbp"},
+        {"//server/share/proj/x.vbp", "\\\\server\\share\\proj\\x.vbp"},
+        {"\\\\server\\share\\proj\\..\\.\\x.vbp", "\\\\server\\share\\x.vbp"},
+        {"\\\\?\\UNC\\server\\share\\proj\\x.vbp", "\\\\server\\share\\proj\\x.vbp"},
+        {"\\\\?\\C:\\Projekte\\..\\x.vbp", "C:\\x.vbp"},
+        {"C:\\Projekte\\x.vbp", "C:\\Projekte\\x.vbp"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        EXPECT_EQ(AbsoluteInternalPath(c.given), std::optional<std::string>(c.internal));
+        // The form the preview names its files in keeps the server too.
+        std::error_code ec;
+        EXPECT_EQ(AbsoluteNormalPath(Utf8Path(c.given), ec), Utf8Path(c.internal));
+    }
+}
+
 // Every operation of the file layer, at a path of more than 300 characters,
 // on Windows as it is without the long-path opt-in.
 TEST(LongPathWin32, EveryFileOperationReachesAFolderBeyondTheLimit) {
@@ -217,9 +243,19 @@ const std::map<std::string, std::string> kProjectFiles = {
 };
 
 struct Trees {
+    // What a dry run (the wizard's preview) predicts: each file it would
+    // change, as shown, with its diff.
+    std::map<std::string, std::string> predicted;
     std::map<std::string, std::string> afterRun;
     std::map<std::string, std::string> afterRestore;
 };
+
+// The run over all members of the project in `folder`, with backups.
+void SetUpRunOverAll(test::QuietWindows& w, const std::string& folder) {
+    w.setProject(folder + "Demo.vbp", folder);
+    w.setBackupChecked(true);
+    for (const char* entry : {"a.frm", "c.cls", "Sub\\b.bas"}) w.addEntry(entry, true);
+}
 
 // Writes the small project into `folder` (an internal path ending with a
 // backslash, `native` the same folder for the test's own reading), runs over
@@ -234,9 +270,22 @@ Trees RunAndRestore(const std::string& folder, const fs::path& native,
     Trees trees;
     {
         test::QuietWindows w;
-        w.setProject(folder + "Demo.vbp", folder);
-        w.setBackupChecked(true);
-        for (const char* entry : {"a.frm", "c.cls", "Sub\\b.bas"}) w.addEntry(entry, true);
+        SetUpRunOverAll(w, folder);
+        OverlayFileSystem view(RealFiles());
+        const auto done = scope("dry run");
+        RunResult result;
+        {
+            ScopedFileSystem inView(view);
+            result = RunConversion(w);
+        }
+        EXPECT_EQ(result.ending, RunEnding::Completed);
+        for (const PredictedChange& change : PredictedChanges(view, NativePath(folder), result))
+            trees.predicted[change.shown] = ChangeDiff(change);
+        done();
+    }
+    {
+        test::QuietWindows w;
+        SetUpRunOverAll(w, folder);
         const auto done = scope("run");
         EXPECT_EQ(RunConversion(w).ending, RunEnding::Completed);
         done();
@@ -273,6 +322,9 @@ void ExpectAsAtAShortPath(const Trees& trees) {
     ASSERT_EQ(expected.afterRun.count("Sub\\_Backup\\b.bas"), 1u);
     ASSERT_NE(expected.afterRun.at("a.frm"), kProjectFiles.at("a.frm"));
     EXPECT_EQ(expected.afterRestore.at("a.frm"), kProjectFiles.at("a.frm"));
+    ASSERT_EQ(expected.predicted.count("Sub/b.bas"), 1u);
+    EXPECT_NE(expected.predicted.at("Sub/b.bas").find("--- a/Sub/b.bas"), std::string::npos);
+    EXPECT_EQ(trees.predicted, expected.predicted);
     EXPECT_EQ(trees.afterRun, expected.afterRun);
     EXPECT_EQ(trees.afterRestore, expected.afterRestore);
 }
@@ -309,12 +361,14 @@ TEST(LongPathWin32, ServersWithoutFlushOrFileIndexStillRunAndRestore) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TempFolder dir;
-        const Trees trees = RunAndRestore(dir.internal(), dir.path(), [&c](const char*) {
+        const Trees trees = RunAndRestore(dir.internal(), dir.path(), [&c](const char* step) {
             auto flush = c.flushError ? std::make_shared<test::FlushRefused>(c.flushError) : nullptr;
             auto index = c.noIndex ? std::make_shared<test::NoFileIndex>() : nullptr;
-            return [flush, index] {
-                if (flush) {
-                    EXPECT_GT(flush->calls(), 0);
+            // A dry run writes nothing to the disk, and flushes nothing.
+            const bool writes = std::string(step) != "dry run";
+            return [flush, index, writes, step] {
+                if (flush && writes) {
+                    EXPECT_GT(flush->calls(), 0) << step;
                 }
             };
         });
