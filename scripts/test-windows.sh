@@ -15,6 +15,7 @@ started=$(date +%s)
 work=$(mktemp -d)
 cleanup() {
   stop_display
+  rm -f "${share_link:-}"
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -37,8 +38,13 @@ check_executable() {
 }
 check_executable "$win_build/bin/tulvex-wizard.exe" "Windows GUI"
 check_executable "$win_build/bin/tulvex-upgrade.exe" "Windows CUI"
-for setting in dpiAware Microsoft.Windows.Common-Controls asInvoker; do
+for setting in '>true/pm</dpiAware>' '>PerMonitorV2</dpiAwareness>' '>true</longPathAware>' \
+  Microsoft.Windows.Common-Controls asInvoker; do
   grep -aq "$setting" "$win_build/bin/tulvex-wizard.exe" || { echo "the wizard's manifest lacks $setting" >&2; exit 1; }
+done
+for setting in '>true</longPathAware>' asInvoker; do
+  grep -aq "$setting" "$win_build/bin/tulvex-upgrade.exe" ||
+    { echo "the console tool's manifest lacks $setting" >&2; exit 1; }
 done
 
 # A real project with old names put in, converted by the Linux console tool:
@@ -63,6 +69,12 @@ fi
 start_display
 create_prefix
 wine_settings desktop
+# A network share for the tests, \\tulvex-srv\projekte: Wine maps a share to
+# the folder a link in its prefix names.
+mkdir -p "$work/share" "$WINEPREFIX/dosdevices/unc/tulvex-srv"
+share_link="$WINEPREFIX/dosdevices/unc/tulvex-srv/projekte"
+ln -sfn "$work/share" "$share_link"
+export TULVEX_TEST_SHARE='\\tulvex-srv\projekte'
 (cd "$win_build" && ctest --output-on-failure -j1)
 
 if [ -d "$work/input" ]; then
@@ -103,6 +115,38 @@ for cp in 1251 950; do
     exit 1
   fi
   echo "Code page $cp: the console run under Wine finds and converts the same member as on Linux"
+done
+
+# A project deep in a folder tree, at a path of more than 300 characters, on
+# a local drive and by its network path on the share: the built console tool
+# runs, writes its record and restores as the Linux tool does at a short path.
+mkdir -p "$work/deep/input/Module"
+printf 'Type=Exe\r\nReference=*\\G{11111111-2222-3333-4444-555555555555}#1.0#0#C:\\tulvex.dll#Tulvex 1.0\r\nForm=frmMain.frm\r\nModule=Menu; Module\\Menu.bas\r\n' \
+  >"$work/deep/input/Kasse.vbp"
+printf 'Attribute VB_Name = "frmMain"\r\nSub Form_Load()\r\n    Tulvex.Init Me\r\nEnd Sub\r\n' >"$work/deep/input/frmMain.frm"
+printf 'Attribute VB_Name = "Menu"\r\nSub Show()\r\n    TULVEX.PopUp 1\r\nEnd Sub\r\n' >"$work/deep/input/Module/Menu.bas"
+cp -r "$work/deep/input" "$work/deep/run"
+(cd "$work/deep/run" && "$linux_build/bin/tulvex-upgrade" --all Kasse.vbp >/dev/null)
+cp -r "$work/deep/run" "$work/deep/restored"
+(cd "$work/deep/restored" && "$linux_build/bin/tulvex-upgrade" --restore Kasse.vbp >/dev/null)
+for where in local share; do
+  if [ $where = local ]; then root="$work/deep/long" windows_root=$(winepath_of "$work")'\deep\long'
+  else root="$work/share/long" windows_root='\\tulvex-srv\projekte\long'; fi
+  relative=
+  while [ $((${#windows_root} + ${#relative})) -le 300 ]; do relative+="\\Ablage ${#relative} der Kasse mit einem langen Namen"; done
+  folder="$root${relative//\\//}"
+  mkdir -p "$(dirname "$folder")"
+  cp -r "$work/deep/input" "$folder"
+  project="$windows_root$relative\\Kasse.vbp"
+  "$wine" "$win_build/bin/tulvex-upgrade.exe" --all "$project" >/dev/null ||
+    { echo "The console run at a path of ${#project} characters ($where) failed under Wine" >&2; exit 1; }
+  diff -r "$work/deep/run" "$folder" ||
+    { echo "The console run at a path of ${#project} characters ($where) differs from Linux" >&2; exit 1; }
+  "$wine" "$win_build/bin/tulvex-upgrade.exe" --restore "$project" >/dev/null ||
+    { echo "The restore at a path of ${#project} characters ($where) failed under Wine" >&2; exit 1; }
+  diff -r "$work/deep/restored" "$folder" ||
+    { echo "The restore at a path of ${#project} characters ($where) differs from Linux" >&2; exit 1; }
+  echo "A run, its record and a restore at a path of ${#project} characters ($where) under Wine: as on Linux"
 done
 
 # Wildcards in operands are the program's own job on Windows, and a folder

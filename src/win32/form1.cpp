@@ -83,15 +83,7 @@ Form1::Form1() : m_scale(SystemDpi()) {
     RegisterWindowClass(kFormClass, &Form1::WindowProc, GetSysColorBrush(COLOR_BTNFACE));
     RegisterWindowClass(kBannerClass, &Form1::BannerProc, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
 
-    m_font = CreateDesignFont(design::kFontPoints, FW_NORMAL, m_scale.dpi());
-    m_titleFont = CreateDesignFont(design::kBannerTitlePoints, FW_BOLD, m_scale.dpi());
-    m_iconBig = LoadIconResource(IDI_TULVEX, GetSystemMetrics(SM_CXICON));
-    m_iconSmall = LoadIconResource(IDI_TULVEX, GetSystemMetrics(SM_CXSMICON));
-    // The pictures are drawn for 96 DPI and grow with the screen's DPI, as
-    // the controls around them do: the banner to its designed twips.
-    m_openIcon = LoadIconResource(IDI_OPEN_FOLDER, MulDiv(kOpenIconPixels, m_scale.dpi().y, 96));
-    m_banner = static_cast<HBITMAP>(LoadImageW(AppInstance(), MAKEINTRESOURCEW(IDB_BANNER), IMAGE_BITMAP,
-                                               m_scale.x(f1::kImage1.width), m_scale.y(f1::kImage1.height), 0));
+    m_dpi = loadDpiResources();
 
     RECT frame = m_scale.rect(f1::kClient);
     AdjustWindowRectEx(&frame, kFormStyle, FALSE, 0);
@@ -106,9 +98,12 @@ Form1::Form1() : m_scale(SystemDpi()) {
                     nullptr, nullptr, AppInstance(), this);
     try {
         if (m_hwnd == nullptr) RaiseError(err::OutOfMemory);
-        if (m_iconBig) SendMessageW(m_hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_iconBig));
-        if (m_iconSmall) SendMessageW(m_hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_iconSmall));
+        if (m_dpi.iconBig) SendMessageW(m_hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_dpi.iconBig));
+        if (m_dpi.iconSmall) SendMessageW(m_hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_dpi.iconSmall));
         createControls();
+        // On a screen whose DPI is not the system's the window starts at that
+        // screen's DPI.
+        if (const ScreenDpi dpi = WindowDpi(m_hwnd); !(dpi == m_scale.dpi())) applyDpi(dpi, std::nullopt);
     } catch (...) {
         // No destructor runs for a constructor that throws: nothing may be
         // left pointing at this object.
@@ -125,39 +120,95 @@ void Form1::release() {
         m_closedHandler = nullptr;
         DestroyWindow(m_hwnd);
     }
+    freeDpiResources(m_dpi);
+    m_dpi = {};
+}
+
+Form1::DpiResources Form1::loadDpiResources() const {
+    const ScreenDpi dpi = m_scale.dpi();
+    DpiResources r;
+    r.font = CreateDesignFont(design::kFontPoints, FW_NORMAL, dpi);
+    r.titleFont = CreateDesignFont(design::kBannerTitlePoints, FW_BOLD, dpi);
+    r.iconBig = LoadIconResource(IDI_TULVEX, SystemMetricAt(SM_CXICON, dpi));
+    r.iconSmall = LoadIconResource(IDI_TULVEX, SystemMetricAt(SM_CXSMICON, dpi));
+    // The pictures are drawn for 96 DPI and grow with the screen's DPI, as
+    // the controls around them do: the banner to its designed twips.
+    r.openIcon = LoadIconResource(IDI_OPEN_FOLDER, MulDiv(kOpenIconPixels, dpi.y, 96));
+    r.banner = static_cast<HBITMAP>(LoadImageW(AppInstance(), MAKEINTRESOURCEW(IDB_BANNER), IMAGE_BITMAP,
+                                               m_scale.x(f1::kImage1.width), m_scale.y(f1::kImage1.height), 0));
+    return r;
+}
+
+void Form1::freeDpiResources(const DpiResources& r) {
     for (HGDIOBJ object :
-         {static_cast<HGDIOBJ>(m_font), static_cast<HGDIOBJ>(m_titleFont), static_cast<HGDIOBJ>(m_banner)}) {
+         {static_cast<HGDIOBJ>(r.font), static_cast<HGDIOBJ>(r.titleFont), static_cast<HGDIOBJ>(r.banner)}) {
         if (object != nullptr) DeleteObject(object);
     }
-    for (HICON icon : {m_iconBig, m_iconSmall, m_openIcon}) {
+    for (HICON icon : {r.iconBig, r.iconSmall, r.openIcon}) {
         if (icon != nullptr) DestroyIcon(icon);
     }
-    m_font = m_titleFont = nullptr;
-    m_banner = nullptr;
-    m_iconBig = m_iconSmall = m_openIcon = nullptr;
+}
+
+int Form1::entryHeight() const {
+    HDC screen = GetDC(m_hwnd);
+    HGDIOBJ old = SelectObject(screen, m_dpi.font);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(screen, &metrics);
+    SelectObject(screen, old);
+    ReleaseDC(m_hwnd, screen);
+    return std::max<int>(metrics.tmHeight, m_scale.y(195) + 2);
+}
+
+SIZE Form1::clientSize() const {
+    const RECT client = m_scale.rect(f1::kClient);
+    return {client.right - client.left, client.bottom - client.top};
+}
+
+void Form1::applyDpi(ScreenDpi dpi, std::optional<POINT> topLeft) {
+    m_scale = PixelScale(dpi);
+    // The controls let go of the old fonts and pictures before they are freed.
+    const DpiResources old = std::exchange(m_dpi, loadDpiResources());
+    SendMessageW(m_hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_dpi.iconBig));
+    SendMessageW(m_hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_dpi.iconSmall));
+    SendMessageW(m_cmdOpen, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(m_dpi.openIcon));
+    SendMessageW(m_image1, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(m_dpi.banner));
+    for (const Placed& placed : m_placed) {
+        PlaceControl(placed.control, placed.where, m_scale);
+        if (placed.control != m_image1) {
+            SendMessageW(placed.control, WM_SETFONT,
+                         reinterpret_cast<WPARAM>(placed.title ? m_dpi.titleFont : m_dpi.font), FALSE);
+        }
+    }
+    m_itemHeight = entryHeight();
+    SendMessageW(m_list1, LB_SETITEMHEIGHT, 0, m_itemHeight);
+    m_painted.clear();
+    measureMarks();
+
+    RECT now{};
+    GetWindowRect(m_hwnd, &now);
+    PlaceWindow(m_hwnd, topLeft ? *topLeft : POINT{now.left, now.top}, clientSize(), dpi);
+    freeDpiResources(old);
+    RedrawWindow(m_hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 void Form1::createControls() {
     const auto item = [this](const wchar_t* cls, const char* text, DWORD style, DWORD ex, const design::TwipsRect& r,
-                             int id) { return CreateControl(m_hwnd, cls, text, style, ex, r, m_scale, id, m_font); };
+                             int id) {
+        HWND made = CreateControl(m_hwnd, cls, text, style, ex, r, m_scale, id, m_dpi.font);
+        m_placed.push_back({made, r, false});
+        return made;
+    };
 
     // Created in focus order (the order Tab follows); the banner comes last.
     item(L"STATIC", f1::kLabel1_0Caption, SS_LEFT, 0, f1::kLabel1_0, IDC_LABEL1_0);
     m_txtProject =
         item(L"EDIT", "", WS_TABSTOP | ES_READONLY | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, f1::kTxtProject, IDC_TXTPROJECT);
     // Shows only its picture; the text names it for screen readers.
-    HWND cmdOpen =
-        item(L"BUTTON", f1::kCmdOpenName, WS_TABSTOP | BS_PUSHBUTTON | BS_ICON, 0, f1::kCmdOpen, IDC_CMDOPEN);
-    if (m_openIcon) SendMessageW(cmdOpen, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(m_openIcon));
+    m_cmdOpen = item(L"BUTTON", f1::kCmdOpenName, WS_TABSTOP | BS_PUSHBUTTON | BS_ICON, 0, f1::kCmdOpen, IDC_CMDOPEN);
+    if (m_dpi.openIcon) SendMessageW(m_cmdOpen, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(m_dpi.openIcon));
 
     // The entries' height is known before the list asks for it while it is made.
-    HDC screen = GetDC(m_hwnd);
-    HGDIOBJ old = SelectObject(screen, m_font);
-    TEXTMETRICW metrics{};
-    GetTextMetricsW(screen, &metrics);
-    SelectObject(screen, old);
-    ReleaseDC(m_hwnd, screen);
-    m_itemHeight = std::max<int>(metrics.tmHeight, m_scale.y(195) + 2);
+    m_itemHeight = entryHeight();
     // No LBS_SORT: the entries come in the state's list order. The list keeps
     // its designed height, not rounded to whole entries.
     m_list1 = item(L"LISTBOX", "",
@@ -186,15 +237,17 @@ void Form1::createControls() {
     m_picTop = item(kBannerClass, "", 0, 0, f1::kPicTop, IDC_PICTOP);
     const auto banner = [this](const wchar_t* cls, const char* text, DWORD style, const design::TwipsRect& r, int id,
                                HFONT font) {
-        return CreateControl(m_picTop, cls, text, style, 0, r, m_scale, id, font);
+        HWND made = CreateControl(m_picTop, cls, text, style, 0, r, m_scale, id, font);
+        m_placed.push_back({made, r, font == m_dpi.titleFont});
+        return made;
     };
     // The picture shows at its own size, as the designed image control does.
-    HWND image1 = banner(L"STATIC", "", SS_BITMAP, f1::kImage1, IDC_IMAGE1, nullptr);
-    if (m_banner) SendMessageW(image1, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(m_banner));
-    banner(L"STATIC", f1::kLabel2Caption, SS_LEFT | SS_NOPREFIX, f1::kLabel2, IDC_LABEL2, m_titleFont);
-    banner(L"STATIC", f1::kLabel3Caption, SS_LEFT | SS_NOPREFIX, f1::kLabel3, IDC_LABEL3, m_font);
+    m_image1 = banner(L"STATIC", "", SS_BITMAP, f1::kImage1, IDC_IMAGE1, nullptr);
+    if (m_dpi.banner) SendMessageW(m_image1, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(m_dpi.banner));
+    banner(L"STATIC", f1::kLabel2Caption, SS_LEFT | SS_NOPREFIX, f1::kLabel2, IDC_LABEL2, m_dpi.titleFont);
+    banner(L"STATIC", f1::kLabel3Caption, SS_LEFT | SS_NOPREFIX, f1::kLabel3, IDC_LABEL3, m_dpi.font);
 
-    for (HWND button : {cmdOpen, m_cmdAll, m_cmdPreview, m_cmdRestore, m_cmdStart, m_cmdExit}) KeepPlain(button);
+    for (HWND button : {m_cmdOpen, m_cmdAll, m_cmdPreview, m_cmdRestore, m_cmdStart, m_cmdExit}) KeepPlain(button);
 
     addAccessKey(f1::kLabel1_0Caption, m_txtProject, false);
     addAccessKey(f1::kLabel1_1Caption, m_chkBackup, false);
@@ -410,7 +463,7 @@ void Form1::drawEntry(const DRAWITEMSTRUCT& item) {
 void Form1::measureMarks() {
     int widest = 0;
     HDC dc = GetDC(m_list1);
-    HGDIOBJ old = SelectObject(dc, m_font);
+    HGDIOBJ old = SelectObject(dc, m_dpi.font);
     for (int i = 0; i < m_state.entryCount(); ++i) {
         const std::wstring mark = Wide(m_state.entryMark(i));
         if (mark.empty()) continue;
@@ -551,6 +604,16 @@ LRESULT Form1::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             DestroyWindow(m_hwnd);
         }
         return 0;
+    case WM_DPICHANGED: applyDpi(DpiOfChange(wParam), SuggestedTopLeft(lParam)); return 0;
+    case WM_GETDPISCALEDSIZE: {
+        // The layout's own size at the new DPI, so that the rectangle the
+        // system then suggests fits it.
+        const PixelScale next({static_cast<int>(wParam), static_cast<int>(wParam)});
+        const RECT client = next.rect(f1::kClient);
+        *reinterpret_cast<SIZE*>(lParam) =
+            WindowSizeFor(m_hwnd, {client.right - client.left, client.bottom - client.top}, next.dpi());
+        return TRUE;
+    }
     case WM_QUERYENDSESSION:
         // Windows is ending: a run stops as after "Abbrechen", each file its
         // old or its whole new content.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,24 @@ private:
     // Destroys the window and frees the fonts, icons and pictures.
     void release();
 
+    // The fonts and pictures at the DPI of m_scale; each control placed from
+    // its designed twips at that DPI. A window moved to a screen of another
+    // DPI is laid out again (WM_DPICHANGED), its top left corner at
+    // `topLeft` when given.
+    struct DpiResources {
+        HFONT font = nullptr;
+        HFONT titleFont = nullptr;
+        HICON iconBig = nullptr;
+        HICON iconSmall = nullptr;
+        HICON openIcon = nullptr;
+        HBITMAP banner = nullptr;
+    };
+    DpiResources loadDpiResources() const;
+    static void freeDpiResources(const DpiResources& resources);
+    void applyDpi(ScreenDpi dpi, std::optional<POINT> topLeft);
+    int entryHeight() const;
+    SIZE clientSize() const;
+
     void cmdOpen_Click();
     void showChoice(MainWindowState::Choice choice);
     void showPreview(int index);
@@ -137,16 +156,21 @@ private:
     MainWindowState m_state{*this};
     PixelScale m_scale;
     std::vector<AccessKey> m_accessKeys;
-    HFONT m_font = nullptr;
-    HFONT m_titleFont = nullptr;
-    HICON m_iconBig = nullptr;
-    HICON m_iconSmall = nullptr;
-    HICON m_openIcon = nullptr;
-    HBITMAP m_banner = nullptr;
+    DpiResources m_dpi;
+    // Every control with its designed place; `title` for the banner's title,
+    // which has a font of its own.
+    struct Placed {
+        HWND control;
+        design::TwipsRect where;
+        bool title;
+    };
+    std::vector<Placed> m_placed;
     int m_itemHeight = 16;
 
     HWND m_hwnd = nullptr;
     HWND m_picTop = nullptr;
+    HWND m_image1 = nullptr;
+    HWND m_cmdOpen = nullptr;
     HWND m_txtProject = nullptr;
     HWND m_list1 = nullptr;
     HWND m_cmdAll = nullptr;

@@ -1,6 +1,7 @@
 #include "win32/frm_progress.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "conversion/abort_requested.h"
 #include "platform/run_error.h"
@@ -18,7 +19,7 @@ constexpr DWORD kProgressExStyle = WS_EX_DLGMODALFRAME;
 
 }  // namespace
 
-frmProgress::frmProgress(HWND owner) : m_owner(owner) {
+frmProgress::frmProgress(HWND owner) : m_owner(owner), m_scale(SystemDpi()) {
     static const bool registered = [] {
         WNDCLASSEXW wc{};
         wc.cbSize = sizeof(wc);
@@ -31,7 +32,7 @@ frmProgress::frmProgress(HWND owner) : m_owner(owner) {
     }();
     if (!registered) RaiseError(err::OutOfMemory);
 
-    const PixelScale scale(SystemDpi());
+    const PixelScale& scale = m_scale;
     m_font = CreateDesignFont(design::kFontPoints, FW_NORMAL, scale.dpi());
     // At its designed place on the screen until show() puts it over its owner.
     RECT frame = scale.rect(pr::kClient);
@@ -52,6 +53,13 @@ frmProgress::frmProgress(HWND owner) : m_owner(owner) {
         m_picProgress2 = std::make_unique<PictureBoxWin32>(m_hwnd, pr::kPicProgress2, scale, IDC_PICPROGRESS2, m_font);
         m_cmdAbort = CreateControl(m_hwnd, L"BUTTON", pr::kCmdAbortCaption, WS_TABSTOP | BS_PUSHBUTTON, 0,
                                    pr::kCmdAbort, scale, IDC_CMDABORT, m_font);
+        // On a screen whose DPI is not the system's the window starts at that
+        // screen's DPI.
+        if (const ScreenDpi dpi = WindowDpi(m_hwnd); !(dpi == m_scale.dpi())) {
+            RECT now{};
+            GetWindowRect(m_hwnd, &now);
+            applyDpi(dpi, {now.left, now.top});
+        }
     } catch (...) {
         m_picProgress1.reset();
         m_picProgress2.reset();
@@ -86,6 +94,29 @@ void frmProgress::show() {
     UpdateWindow(m_hwnd);
 }
 
+SIZE frmProgress::clientSize() const {
+    const RECT client = m_scale.rect(pr::kClient);
+    return {client.right - client.left, client.bottom - client.top};
+}
+
+void frmProgress::applyDpi(ScreenDpi dpi, POINT topLeft) {
+    m_scale = PixelScale(dpi);
+    HFONT old = std::exchange(m_font, CreateDesignFont(design::kFontPoints, FW_NORMAL, dpi));
+    const struct {
+        HWND control;
+        design::TwipsRect where;
+    } controls[] = {{m_lblCount, pr::kLblCount}, {m_lblFile, pr::kLblFile}, {m_cmdAbort, pr::kCmdAbort}};
+    for (const auto& c : controls) {
+        PlaceControl(c.control, c.where, m_scale);
+        SendMessageW(c.control, WM_SETFONT, reinterpret_cast<WPARAM>(m_font), FALSE);
+    }
+    m_picProgress1->relayout(pr::kPicProgress1, m_scale, m_font);
+    m_picProgress2->relayout(pr::kPicProgress2, m_scale, m_font);
+    PlaceWindow(m_hwnd, topLeft, clientSize(), dpi);
+    DeleteObject(old);
+    RedrawWindow(m_hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
 void frmProgress::setCountCaption(const std::string& caption) { SetWindowTextUtf8(m_lblCount, caption); }
 
 void frmProgress::setFileCaption(const std::string& caption) { SetWindowTextUtf8(m_lblFile, caption); }
@@ -104,6 +135,14 @@ LRESULT frmProgress::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ACTIVATE:
         if (LOWORD(wParam) != WA_INACTIVE) SetFocus(m_cmdAbort);
         return 0;
+    case WM_DPICHANGED: applyDpi(DpiOfChange(wParam), SuggestedTopLeft(lParam)); return 0;
+    case WM_GETDPISCALEDSIZE: {
+        const PixelScale next({static_cast<int>(wParam), static_cast<int>(wParam)});
+        const RECT client = next.rect(pr::kClient);
+        *reinterpret_cast<SIZE*>(lParam) =
+            WindowSizeFor(m_hwnd, {client.right - client.left, client.bottom - client.top}, next.dpi());
+        return TRUE;
+    }
     case WM_CLOSE: return 0;
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == SC_CLOSE) return 0;

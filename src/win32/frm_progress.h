@@ -46,6 +46,11 @@ private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
     void cmdAbort_Click();
+    // Lays the window out again at the DPI of the screen it moved to (its
+    // top left corner at `topLeft`): the controls at their twips, the font
+    // and the bars' pictures at that DPI.
+    void applyDpi(ScreenDpi dpi, POINT topLeft);
+    SIZE clientSize() const;
     bool handleAccessKey(wchar_t) override { return false; }
 
     HWND m_owner;
@@ -53,6 +58,7 @@ private:
     HWND m_lblCount = nullptr;
     HWND m_lblFile = nullptr;
     HWND m_cmdAbort = nullptr;
+    PixelScale m_scale;
     HFONT m_font = nullptr;
     std::unique_ptr<PictureBoxWin32> m_picProgress1;
     std::unique_ptr<PictureBoxWin32> m_picProgress2;

@@ -36,26 +36,53 @@ PictureBoxWin32::PictureBoxWin32(HWND parent, const design::TwipsRect& where, co
     SetWindowLongPtrW(m_hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetWindowLongPtrW(m_hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&PictureBoxWin32::WindowProc));
 
-    RECT client{};
-    GetClientRect(m_hwnd, &client);
-    m_innerWidth = std::max(0, static_cast<int>(client.right) - 2 * kBorderWidth);
-    m_innerHeight = std::max(0, static_cast<int>(client.bottom) - 2 * kBorderWidth);
-
     HDC screen = GetDC(m_hwnd);
     m_memory = CreateCompatibleDC(screen);
-    m_bitmap = CreateCompatibleBitmap(screen, std::max(1, m_innerWidth), std::max(1, m_innerHeight));
     ReleaseDC(m_hwnd, screen);
-    if (m_memory == nullptr || m_bitmap == nullptr) {
-        if (m_bitmap != nullptr) DeleteObject(m_bitmap);
+    if (m_memory == nullptr || !makeBitmap()) {
         if (m_memory != nullptr) DeleteDC(m_memory);
         DestroyWindow(m_hwnd);
         RaiseError(err::OutOfMemory);
     }
-    m_oldBitmap = SelectObject(m_memory, m_bitmap);
     m_oldFont = SelectObject(m_memory, m_font);
     SetBkMode(m_memory, TRANSPARENT);
     render();
     markShown();
+}
+
+bool PictureBoxWin32::makeBitmap() {
+    RECT client{};
+    GetClientRect(m_hwnd, &client);
+    m_innerWidth = std::max(0, static_cast<int>(client.right) - 2 * kBorderWidth);
+    m_innerHeight = std::max(0, static_cast<int>(client.bottom) - 2 * kBorderWidth);
+    HDC screen = GetDC(m_hwnd);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, std::max(1, m_innerWidth), std::max(1, m_innerHeight));
+    ReleaseDC(m_hwnd, screen);
+    if (bitmap == nullptr) return false;
+    HGDIOBJ previous = SelectObject(m_memory, bitmap);
+    if (m_bitmap == nullptr) {
+        m_oldBitmap = previous;
+    } else {
+        DeleteObject(m_bitmap);
+    }
+    m_bitmap = bitmap;
+    return true;
+}
+
+void PictureBoxWin32::relayout(const design::TwipsRect& where, const PixelScale& scale, HFONT font) {
+    const int oldWidth = m_innerWidth;
+    const int oldHeight = m_innerHeight;
+    PlaceControl(m_hwnd, where, scale);
+    if (!makeBitmap()) RaiseError(err::OutOfMemory);
+    m_font = font;
+    SelectObject(m_memory, m_font);
+    SendMessageW(m_hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_font), FALSE);
+    // Texts are measured again in the new font.
+    forgetMeasures();
+    if (oldWidth > 0) m_renderScaleX *= static_cast<double>(m_innerWidth) / oldWidth;
+    if (oldHeight > 0) m_renderScaleY *= static_cast<double>(m_innerHeight) / oldHeight;
+    render();
+    InvalidateRect(m_hwnd, nullptr, FALSE);
 }
 
 PictureBoxWin32::~PictureBoxWin32() {
@@ -81,6 +108,8 @@ double PictureBoxWin32::measureLineHeight() const {
 }
 
 void PictureBoxWin32::pictureChanged() {
+    // A drawing from scratch (a clear) is in the coordinates of the box's size now.
+    if (picture().empty()) m_renderScaleX = m_renderScaleY = 1;
     if (m_checkPosted) return;
     m_checkPosted = PostMessageW(m_hwnd, kCheckPicture, 0, 0) != 0;
     // Without room in the queue the picture is shown at once.
@@ -101,16 +130,20 @@ void PictureBoxWin32::render() {
     FillRect(m_memory, &all, background);
     DeleteObject(background);
     for (const Command& c : picture()) {
+        const double x1 = c.x1 * m_renderScaleX;
+        const double x2 = c.x2 * m_renderScaleX;
+        const double y1 = c.y1 * m_renderScaleY;
+        const double y2 = c.y2 * m_renderScaleY;
         if (c.kind == Command::Kind::Fill) {
-            const RECT box{Pixel(std::min(c.x1, c.x2)), Pixel(std::min(c.y1, c.y2)), Pixel(std::max(c.x1, c.x2)),
-                           Pixel(std::max(c.y1, c.y2))};
+            const RECT box{Pixel(std::min(x1, x2)), Pixel(std::min(y1, y2)), Pixel(std::max(x1, x2)),
+                           Pixel(std::max(y1, y2))};
             HBRUSH brush = CreateSolidBrush(c.colour);  // 0x00BBGGRR is a COLORREF
             FillRect(m_memory, &box, brush);
             DeleteObject(brush);
         } else {
             SetTextColor(m_memory, c.colour);
             const std::wstring text = Wide(c.text);
-            TextOutW(m_memory, Pixel(c.x1), Pixel(c.y1), text.c_str(), static_cast<int>(text.size()));
+            TextOutW(m_memory, Pixel(x1), Pixel(y1), text.c_str(), static_cast<int>(text.size()));
         }
     }
     ++m_renderCount;

@@ -27,6 +27,12 @@ public:
 
     HWND hwnd() const { return m_hwnd; }
 
+    // Moves the box to its designed place at another DPI, with the font of
+    // that DPI (the caller's). The picture drawn so far is shown scaled to
+    // the new size until the next drawing, which starts from scratch (clear)
+    // at the new scale.
+    void relayout(const design::TwipsRect& where, const PixelScale& scale, HFONT font);
+
     double scaleWidth() const override { return m_innerWidth; }
     double scaleHeight() const override { return m_innerHeight; }
 
@@ -46,6 +52,8 @@ private:
     void checkPicture();
     void render();
     void paint();
+    // The memory bitmap of the inner area at the window's size.
+    bool makeBitmap();
 
     HWND m_hwnd = nullptr;
     HFONT m_font;
@@ -57,6 +65,10 @@ private:
     HGDIOBJ m_oldFont = nullptr;
     bool m_checkPosted = false;
     int m_renderCount = 0;
+    // From the coordinates the picture was drawn in to the inner area's
+    // pixels: 1 but between a change of DPI and the next drawing.
+    double m_renderScaleX = 1;
+    double m_renderScaleY = 1;
 };
 
 }  // namespace tulvex::win32

@@ -11,7 +11,8 @@ namespace {
 
 namespace pv = design::preview;
 
-// What the dialog procedure works with, from WM_INITDIALOG to the end.
+// What the dialog procedure works with, from WM_INITDIALOG to the end: the
+// fonts and the diff's line height at the DPI of `scale`.
 struct PreviewState {
     const EntryPreview* preview;
     PixelScale scale{SystemDpi()};
@@ -25,17 +26,19 @@ struct PreviewState {
     SIZE designedFrame{};
 };
 
-// The controls of the preview and how each follows the window's size.
+// The controls of the preview: their designed places, how each follows the
+// window's size, and the fonts they take.
 struct Placed {
     int id;
     const design::TwipsRect& designed;
     pv::Follows follows;
+    HFONT PreviewState::*font;
 };
 const Placed kPlaced[] = {
-    {IDC_TXTDIFF, pv::kTxtDiff, pv::kTxtDiffFollows},
-    {IDC_LBLWARNINGS, pv::kLblWarnings, pv::kLblWarningsFollows},
-    {IDC_LSTWARNINGS, pv::kLstWarnings, pv::kLstWarningsFollows},
-    {IDOK, pv::kCmdClose, pv::kCmdCloseFollows},
+    {IDC_TXTDIFF, pv::kTxtDiff, pv::kTxtDiffFollows, &PreviewState::fixed},
+    {IDC_LBLWARNINGS, pv::kLblWarnings, pv::kLblWarningsFollows, &PreviewState::font},
+    {IDC_LSTWARNINGS, pv::kLstWarnings, pv::kLstWarningsFollows, &PreviewState::font},
+    {IDOK, pv::kCmdClose, pv::kCmdCloseFollows, &PreviewState::font},
 };
 
 void PlaceControls(HWND dialog, const PreviewState& state, int clientWidth, int clientHeight) {
@@ -57,19 +60,33 @@ HFONT FixedFont(int weight, ScreenDpi dpi) {
                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, L"Courier New");
 }
 
-void CreateControls(HWND dialog, PreviewState& state) {
-    const EntryPreview& preview = *state.preview;
-    // The diff: one list entry a line, drawn by the dialog in its colours.
-    HWND diff = CreateControl(dialog, L"LISTBOX", "",
-                              WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS |
-                                  LBS_NOINTEGRALHEIGHT | LBS_NOSEL,
-                              WS_EX_CLIENTEDGE, pv::kTxtDiff, state.scale, IDC_TXTDIFF, state.fixed);
+void FreeFonts(const PreviewState& state) {
+    for (HFONT font : {state.font, state.fixed, state.fixedBold}) {
+        if (font != nullptr) DeleteObject(font);
+    }
+}
+
+// The fonts at the DPI of the state's scale; the caller frees the old ones.
+void MakeFonts(PreviewState& state) {
+    state.font = CreateDesignFont(design::kFontPoints, FW_NORMAL, state.scale.dpi());
+    state.fixed = FixedFont(FW_NORMAL, state.scale.dpi());
+    state.fixedBold = FixedFont(FW_BOLD, state.scale.dpi());
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(screen, state.fixed);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(screen, &metrics);
+    SelectObject(screen, old);
+    ReleaseDC(nullptr, screen);
+    state.lineHeight = std::max<int>(1, metrics.tmHeight);
+}
+
+// How far the diff's list scrolls sideways: its widest line in its font.
+void MeasureDiff(HWND diff, const PreviewState& state) {
     HDC dc = GetDC(diff);
     HGDIOBJ old = SelectObject(dc, state.fixed);
     int widest = 0;
-    for (const PreviewLine& line : preview.lines) {
+    for (const PreviewLine& line : state.preview->lines) {
         const std::wstring text = Wide(line.text);
-        SendMessageW(diff, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
         SIZE size{};
         GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
         widest = std::max<int>(widest, size.cx);
@@ -77,6 +94,47 @@ void CreateControls(HWND dialog, PreviewState& state) {
     SelectObject(dc, old);
     ReleaseDC(diff, dc);
     SendMessageW(diff, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(widest + 8), 0);
+}
+
+SIZE ClientSize(const PixelScale& scale) {
+    const RECT client = scale.rect(pv::kClient);
+    return {client.right - client.left, client.bottom - client.top};
+}
+
+// At the DPI of the screen the window moved to: the fonts, the controls at
+// their twips, the window's client area, its top left corner at `topLeft`.
+void ApplyDpi(HWND dialog, PreviewState& state, ScreenDpi dpi, POINT topLeft) {
+    const PreviewState old = state;
+    state.scale = PixelScale(dpi);
+    MakeFonts(state);
+    for (const Placed& placed : kPlaced) {
+        HWND control = GetDlgItem(dialog, placed.id);
+        PlaceControl(control, placed.designed, state.scale);
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(state.*placed.font), FALSE);
+    }
+    HWND diff = GetDlgItem(dialog, IDC_TXTDIFF);
+    SendMessageW(diff, LB_SETITEMHEIGHT, 0, state.lineHeight);
+    MeasureDiff(diff, state);
+    // The window starts again at its designed size at the new DPI; the
+    // controls follow it from there when the user resizes it.
+    state.designedClient = ClientSize(state.scale);
+    state.designedFrame = WindowSizeFor(dialog, state.designedClient, dpi);
+    PlaceWindow(dialog, topLeft, state.designedClient, dpi);
+    FreeFonts(old);
+    RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+void CreateControls(HWND dialog, PreviewState& state) {
+    const EntryPreview& preview = *state.preview;
+    // The diff: one list entry a line, drawn by the dialog in its colours.
+    HWND diff = CreateControl(dialog, L"LISTBOX", "",
+                              WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS |
+                                  LBS_NOINTEGRALHEIGHT | LBS_NOSEL,
+                              WS_EX_CLIENTEDGE, pv::kTxtDiff, state.scale, IDC_TXTDIFF, state.fixed);
+    for (const PreviewLine& line : preview.lines) {
+        SendMessageW(diff, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(line.text).c_str()));
+    }
+    MeasureDiff(diff, state);
 
     CreateControl(dialog, L"STATIC", pv::kLblWarningsCaption, SS_LEFT, 0, pv::kLblWarnings, state.scale,
                   IDC_LBLWARNINGS, state.font);
@@ -92,22 +150,18 @@ void CreateControls(HWND dialog, PreviewState& state) {
                                pv::kCmdClose, state.scale, IDOK, state.font);
 
     // The client area in its designed twips, centred over the owner.
-    const RECT client = state.scale.rect(pv::kClient);
-    state.designedClient = {client.right - client.left, client.bottom - client.top};
-    RECT frame = client;
-    AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongW(dialog, GWL_STYLE)), FALSE,
-                       static_cast<DWORD>(GetWindowLongW(dialog, GWL_EXSTYLE)));
-    const int width = frame.right - frame.left;
-    const int height = frame.bottom - frame.top;
-    state.designedFrame = {width, height};
+    state.designedClient = ClientSize(state.scale);
+    const SIZE outer = WindowSizeFor(dialog, state.designedClient, state.scale.dpi());
+    state.designedFrame = outer;
     RECT owner{};
     HWND ownerWindow = GetWindow(dialog, GW_OWNER);
     if (ownerWindow == nullptr || !GetWindowRect(ownerWindow, &owner)) {
         owner = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     }
-    SetWindowPos(dialog, nullptr, std::max<int>(0, owner.left + (owner.right - owner.left - width) / 2),
-                 std::max<int>(0, owner.top + (owner.bottom - owner.top - height) / 2), width, height,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+    PlaceWindow(dialog,
+                {std::max<int>(0, owner.left + (owner.right - owner.left - outer.cx) / 2),
+                 std::max<int>(0, owner.top + (owner.bottom - owner.top - outer.cy) / 2)},
+                ClientSize(state.scale), state.scale.dpi());
     SetFocus(close);
 }
 
@@ -129,10 +183,29 @@ void DrawLine(const PreviewState& state, const DRAWITEMSTRUCT& item) {
 INT_PTR CALLBACK PreviewProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* state = reinterpret_cast<PreviewState*>(GetWindowLongPtrW(dialog, DWLP_USER));
     switch (message) {
-    case WM_INITDIALOG:
+    case WM_INITDIALOG: {
         SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-        CreateControls(dialog, *reinterpret_cast<PreviewState*>(lParam));
+        auto& made = *reinterpret_cast<PreviewState*>(lParam);
+        LayOutDialogItself(dialog);
+        // On a screen whose DPI is not the system's the window starts at that
+        // screen's DPI.
+        if (const ScreenDpi dpi = WindowDpi(dialog); !(dpi == made.scale.dpi())) {
+            FreeFonts(made);
+            made.scale = PixelScale(dpi);
+            MakeFonts(made);
+        }
+        CreateControls(dialog, made);
         return FALSE;  // the focus is set
+    }
+    case WM_DPICHANGED:
+        if (state != nullptr) ApplyDpi(dialog, *state, DpiOfChange(wParam), SuggestedTopLeft(lParam));
+        return TRUE;
+    case WM_GETDPISCALEDSIZE: {
+        const PixelScale next({static_cast<int>(wParam), static_cast<int>(wParam)});
+        *reinterpret_cast<SIZE*>(lParam) = WindowSizeFor(dialog, ClientSize(next), next.dpi());
+        SetWindowLongPtrW(dialog, DWLP_MSGRESULT, TRUE);
+        return TRUE;
+    }
     case WM_MEASUREITEM:
         // Asked while the diff's list is made, before WM_INITDIALOG returns.
         if (state != nullptr) reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = state->lineHeight;
@@ -167,16 +240,7 @@ INT_PTR CALLBACK PreviewProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
 
 void ShowPreviewWindow(HWND owner, const EntryPreview& preview) {
     PreviewState state{&preview};
-    state.font = CreateDesignFont(design::kFontPoints, FW_NORMAL, state.scale.dpi());
-    state.fixed = FixedFont(FW_NORMAL, state.scale.dpi());
-    state.fixedBold = FixedFont(FW_BOLD, state.scale.dpi());
-    HDC screen = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(screen, state.fixed);
-    TEXTMETRICW metrics{};
-    GetTextMetricsW(screen, &metrics);
-    SelectObject(screen, old);
-    ReleaseDC(nullptr, screen);
-    state.lineHeight = std::max<int>(1, metrics.tmHeight);
+    MakeFonts(state);
 
     // The controls are placed in twips once the dialog exists.
     // Sizable and with a maximise box: a long line of the diff can be read
@@ -184,7 +248,7 @@ void ShowPreviewWindow(HWND owner, const EntryPreview& preview) {
     DialogTemplate dialog(
         preview.title, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | WS_THICKFRAME | WS_MAXIMIZEBOX, 100, 100);
     DialogBoxIndirectParamW(AppInstance(), dialog.get(), owner, &PreviewProc, reinterpret_cast<LPARAM>(&state));
-    for (HFONT font : {state.font, state.fixed, state.fixedBold}) DeleteObject(font);
+    FreeFonts(state);
 }
 
 }  // namespace tulvex::win32

@@ -18,6 +18,82 @@ ScreenDpi SystemDpi() {
     return dpi;
 }
 
+namespace {
+
+// Functions of Windows 10 (1607 and 1703), looked up when first needed, so
+// that the wizard still starts on older systems, where it keeps to the
+// system DPI.
+template <typename Function>
+Function User32Function(const char* name) {
+    return reinterpret_cast<Function>(
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"user32.dll"), name)));
+}
+
+using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
+using GetSystemMetricsForDpiFunction = int(WINAPI*)(int, UINT);
+using AdjustWindowRectExForDpiFunction = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+using SetDialogDpiChangeBehaviorFunction = BOOL(WINAPI*)(HWND, int, int);
+// DDC_DISABLE_ALL: neither the dialog's size nor its controls' places and fonts.
+constexpr int kDialogDpiChangeOff = 0x0001;
+
+}  // namespace
+
+ScreenDpi WindowDpi(HWND window) {
+    static const auto getDpiForWindow = User32Function<GetDpiForWindowFunction>("GetDpiForWindow");
+    if (getDpiForWindow != nullptr && window != nullptr) {
+        const int dpi = static_cast<int>(getDpiForWindow(window));
+        if (dpi > 0) return {dpi, dpi};
+    }
+    return SystemDpi();
+}
+
+int SystemMetricAt(int index, ScreenDpi dpi) {
+    static const auto forDpi = User32Function<GetSystemMetricsForDpiFunction>("GetSystemMetricsForDpi");
+    if (forDpi != nullptr) return forDpi(index, static_cast<UINT>(dpi.y));
+    return MulDiv(GetSystemMetrics(index), dpi.y, SystemDpi().y);
+}
+
+SIZE WindowSizeFor(HWND window, SIZE client, ScreenDpi dpi) {
+    static const auto adjustForDpi = User32Function<AdjustWindowRectExForDpiFunction>("AdjustWindowRectExForDpi");
+    RECT frame{0, 0, client.cx, client.cy};
+    const auto style = static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE));
+    const auto exStyle = static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE));
+    if (adjustForDpi != nullptr) {
+        adjustForDpi(&frame, style, FALSE, exStyle, static_cast<UINT>(dpi.y));
+    } else {
+        AdjustWindowRectEx(&frame, style, FALSE, exStyle);
+    }
+    return {frame.right - frame.left, frame.bottom - frame.top};
+}
+
+void PlaceWindow(HWND window, POINT topLeft, SIZE client, ScreenDpi dpi) {
+    const SIZE outer = WindowSizeFor(window, client, dpi);
+    SetWindowPos(window, nullptr, topLeft.x, topLeft.y, outer.cx, outer.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    // The frame the system really draws may differ from the one it computes
+    // for a DPI (where it does not scale frames per screen), and a window
+    // too large for the screen is cut down: the frame is measured on the
+    // window, and the client area keeps its designed size all the same.
+    RECT got{};
+    GetClientRect(window, &got);
+    if (got.right != client.cx || got.bottom != client.cy) {
+        RECT now{};
+        GetWindowRect(window, &now);
+        const SIZE frame{(now.right - now.left) - got.right, (now.bottom - now.top) - got.bottom};
+        SetWindowPos(window, nullptr, 0, 0, client.cx + frame.cx, client.cy + frame.cy,
+                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+    }
+}
+
+void LayOutDialogItself(HWND dialog) {
+    static const auto behaviour = User32Function<SetDialogDpiChangeBehaviorFunction>("SetDialogDpiChangeBehavior");
+    if (behaviour != nullptr) behaviour(dialog, kDialogDpiChangeOff, kDialogDpiChangeOff);
+}
+
+void PlaceControl(HWND control, const design::TwipsRect& where, const PixelScale& scale) {
+    const RECT r = scale.rect(where);
+    SetWindowPos(control, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 RECT PixelScale::rect(const design::TwipsRect& r) const {
     const int left = x(r.left);
     const int top = y(r.top);

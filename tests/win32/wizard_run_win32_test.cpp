@@ -14,6 +14,7 @@
 #include "win32/preview_window.h"
 #include "platform/wide_text.h"
 #include "support/corpus.h"
+#include "support/temp_folder.h"
 #include "win32/frm_progress.h"
 #include "win32/pump_events.h"
 #include "win32/wizard_windows.h"
@@ -370,6 +371,45 @@ TEST_F(WizardRunWin32, RestoreButtonPutsTheOriginalsBack) {
     EXPECT_EQ(m_folder.read("Demo.vbp"), originalProject);
     EXPECT_FALSE(IsWindowEnabled(control(IDC_CMDRESTORE)));
     EXPECT_TRUE(IsWindowEnabled(m_form->hwnd()));
+}
+
+// A project on a network share, chosen by its network path: the wizard
+// shows that path, counts the old names, converts and restores there (Wine
+// maps the share to a folder; test-windows.sh prepares it).
+TEST_F(WizardRunWin32, AProjectOnANetworkShareRunsAndRestoresThere) {
+    const char* share = std::getenv("TULVEX_TEST_SHARE");
+    if (share == nullptr) {
+        GTEST_SKIP() << "TULVEX_TEST_SHARE not set (test-windows.sh maps a network share for Wine); skipped";
+    }
+    TempFolder folder{fs::path(Utf8ToWide(share))};
+    folder.write("Klasse10.cls", Member("Klasse10", kOldCode));
+    const std::string project = "Type=Exe\r\n" + kOldReference + "Class=Klasse10; Klasse10.cls\r\n";
+    const fs::path path = folder.write("Demo.vbp", project);
+    ASSERT_EQ(path.wstring().rfind(L"\\\\", 0), 0u) << WideToUtf8(path.wstring());
+
+    openProject(path);
+    EXPECT_EQ(WindowTextUtf8(control(IDC_TXTPROJECT)), WideToUtf8(path.wstring()));
+    EXPECT_EQ(entryShown(0), "Klasse10.cls");
+    EXPECT_EQ(m_form->markPainted(0), "2");
+    click(IDC_CMDALL);
+    {
+        BoxAnswerer report(GetCurrentThreadId(), [](const SeenBox&) { return IDOK; });
+        click(IDC_CMDSTART);
+        const auto boxes = report.seen();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text.rfind("1 Datei(en) wurde(n) aktualisiert.", 0), 0u) << boxes[0].text;
+    }
+    EXPECT_EQ(folder.read("Klasse10.cls"), Member("Klasse10", kNewCode));
+    EXPECT_EQ(folder.read("_Backup/Klasse10.cls"), Member("Klasse10", kOldCode));
+
+    BoxAnswerer answerer(GetCurrentThreadId(),
+                         [](const SeenBox& box) { return box.icon == MsgIcon::Question ? IDYES : IDOK; });
+    pressAltKey('w');
+    ASSERT_EQ(answerer.seen().size(), 2u);
+    EXPECT_EQ(answerer.seen()[1].text,
+              "1 Datei(en) wurde(n) wiederhergestellt.\r\nProjektdatei wiederhergestellt: Demo.vbp");
+    EXPECT_EQ(folder.read("Klasse10.cls"), Member("Klasse10", kOldCode));
+    EXPECT_EQ(folder.read("Demo.vbp"), project);
 }
 
 // The same project converted by the console tool on Linux (test-windows.sh

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/fault_injection.h"
+#include "platform/long_path.h"
 #include "platform/run_error.h"
 #include "platform/text.h"
 #include "platform/wide_text.h"
@@ -52,9 +53,20 @@ bool IsReadOnlyFile(DWORD attributes) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
+// Every path goes to the system in its extended-length form, so that a
+// project deep in a folder tree, its copies and temporary names work however
+// long their paths grow.
 std::wstring Wide(const std::string& path) {
     if (path.empty()) RaiseError(err::FileNotFound);
-    return Utf8ToWide(path);
+    return SystemPath(path);
+}
+
+// A search pattern: the folder in its extended-length form, the pattern's
+// last part (the one with the wildcards) as it is.
+std::wstring SearchPattern(const std::string& folder, const std::string& last) {
+    std::wstring pattern = SystemPath(folder.empty() ? std::string(".") : folder);
+    if (pattern.back() != L'\\') pattern += L'\\';
+    return pattern + Utf8ToWide(last);
 }
 
 class Win32InputFile final : public InputFile {
@@ -95,7 +107,14 @@ public:
     }
     void sync() override {
         fault::Checkpoint();
-        if (!::FlushFileBuffers(m_handle)) RaiseLastError();
+        if (::FlushFileBuffers(m_handle)) return;
+        const DWORD code = ::GetLastError();
+        // Some network servers and redirectors offer no flush and say so:
+        // the data went to the server all the same, and a run on such a
+        // share must not stop for it. Any other failure (the connection
+        // lost, the disk full) stops the run.
+        if (code == ERROR_INVALID_FUNCTION || code == ERROR_NOT_SUPPORTED) return;
+        RaiseError(ErrorNumberFromWin32(code));
     }
     void close() override {
         if (m_handle == INVALID_HANDLE_VALUE) return;
@@ -134,7 +153,7 @@ public:
     std::unique_ptr<OutputFile> openWrite(const std::string& path) override {
         fault::Checkpoint();
         if (path.empty()) RaiseError(err::BadFileNameOrNumber);
-        const std::wstring name = Utf8ToWide(path);
+        const std::wstring name = SystemPath(path);
         const DWORD attributes = AttributesOf(name);
         if (IsFolder(attributes) || IsReadOnlyFile(attributes)) RaiseError(err::PathFileAccess);
         // A hidden or system file refuses CREATE_ALWAYS; emptying it in place keeps it.
@@ -151,7 +170,7 @@ public:
     std::unique_ptr<OutputFile> createNew(const std::string& path) override {
         fault::Checkpoint();
         if (path.empty()) RaiseError(err::BadFileNameOrNumber);
-        const std::wstring name = Utf8ToWide(path);
+        const std::wstring name = SystemPath(path);
         const HANDLE handle = ::CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                             FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
@@ -172,7 +191,7 @@ public:
     std::string finalTarget(const std::string& path) override {
         fault::Checkpoint();
         if (path.empty()) return path;
-        const std::wstring name = Utf8ToWide(path);
+        const std::wstring name = SystemPath(path);
         const DWORD attributes = AttributesOf(name);
         if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return path;
         const HANDLE handle = ::CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -183,17 +202,13 @@ public:
         ::CloseHandle(handle);
         if (n == 0 || n >= 32768) return path;
         target.resize(n);
-        if (target.starts_with(L"\\\\?\\UNC\\"))
-            target = L"\\" + target.substr(7);
-        else if (target.starts_with(L"\\\\?\\"))
-            target = target.substr(4);
-        return WideToUtf8(target);
+        return WithoutExtendedPrefix(WideToUtf8(target));
     }
 
     std::vector<std::string> namesStartingWith(const std::string& folder, std::string_view prefix) override {
         fault::Checkpoint();
         std::vector<std::string> names;
-        const std::wstring pattern = Utf8ToWide(folder + std::string(prefix) + "*");
+        const std::wstring pattern = SearchPattern(folder, std::string(prefix) + "*");
         WIN32_FIND_DATAW data{};
         const HANDLE find = ::FindFirstFileW(pattern.c_str(), &data);
         if (find == INVALID_HANDLE_VALUE) return names;
@@ -221,7 +236,7 @@ public:
     bool isFile(const std::string& path) override {
         fault::Checkpoint();
         if (path.empty()) return false;
-        const DWORD attributes = AttributesOf(Utf8ToWide(path));
+        const DWORD attributes = AttributesOf(SystemPath(path));
         return attributes != INVALID_FILE_ATTRIBUTES && !IsFolder(attributes);
     }
 
@@ -229,13 +244,15 @@ public:
         if (path.empty()) return std::nullopt;
         // No access asked: the file's information only, folders included.
         const HANDLE handle =
-            ::CreateFileW(Utf8ToWide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+            ::CreateFileW(SystemPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
         if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
         BY_HANDLE_FILE_INFORMATION info{};
         const bool known = ::GetFileInformationByHandle(handle, &info) != 0;
         ::CloseHandle(handle);
-        if (!known) return std::nullopt;
+        // Some network servers give every file the index 0: then the index
+        // tells no two files apart.
+        if (!known || (info.nFileIndexHigh == 0 && info.nFileIndexLow == 0)) return std::nullopt;
         return FileIdentity{info.dwVolumeSerialNumber,
                             (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
     }
@@ -253,7 +270,7 @@ public:
     void makeFolder(const std::string& path) override {
         fault::Checkpoint();
         if (path.empty()) RaiseError(err::PathNotFound);
-        if (!::CreateDirectoryW(Utf8ToWide(path).c_str(), nullptr)) {
+        if (!::CreateDirectoryW(SystemPath(path).c_str(), nullptr)) {
             const DWORD code = ::GetLastError();
             if (code == ERROR_ALREADY_EXISTS) RaiseError(err::PathFileAccess);
             RaiseError(ErrorNumberFromWin32(code));
@@ -264,7 +281,10 @@ public:
         fault::Checkpoint();
         if (pattern.empty()) return {};
         WIN32_FIND_DATAW data{};
-        const HANDLE find = ::FindFirstFileW(Utf8ToWide(pattern).c_str(), &data);
+        const std::size_t slash = pattern.find_last_of("\\/");
+        const std::string folder = slash == std::string::npos ? std::string() : pattern.substr(0, slash + 1);
+        const std::wstring search = SearchPattern(folder, pattern.substr(folder.size()));
+        const HANDLE find = ::FindFirstFileW(search.c_str(), &data);
         if (find == INVALID_HANDLE_VALUE) return {};
         std::string result;
         do {
@@ -299,13 +319,13 @@ public:
 
     bool isReadOnly(const std::string& path) override {
         fault::Checkpoint();
-        return !path.empty() && IsReadOnlyFile(AttributesOf(Utf8ToWide(path)));
+        return !path.empty() && IsReadOnlyFile(AttributesOf(SystemPath(path)));
     }
 
     EntryKind entryKind(const std::string& path, Links links) override {
         fault::Checkpoint();
         if (path.empty()) return EntryKind::Missing;
-        const DWORD attributes = AttributesOf(Utf8ToWide(path));
+        const DWORD attributes = AttributesOf(SystemPath(path));
         if (attributes == INVALID_FILE_ATTRIBUTES) return EntryKind::Missing;
         if (links == Links::Kept && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return EntryKind::Link;
         return IsFolder(attributes) ? EntryKind::Folder : EntryKind::File;
@@ -314,9 +334,7 @@ public:
     std::vector<FolderEntry> folderEntries(const std::string& folder) override {
         fault::Checkpoint();
         std::vector<FolderEntry> entries;
-        std::wstring pattern = folder.empty() ? std::wstring(L".") : Utf8ToWide(folder);
-        if (pattern.back() != L'\\' && pattern.back() != L'/' && pattern.back() != L':') pattern += L'\\';
-        pattern += L'*';
+        const std::wstring pattern = SearchPattern(folder, "*");
         WIN32_FIND_DATAW data{};
         const HANDLE find = ::FindFirstFileW(pattern.c_str(), &data);
         if (find == INVALID_HANDLE_VALUE) return entries;

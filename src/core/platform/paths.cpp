@@ -4,6 +4,8 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/file_system.h"
+#include "platform/long_path.h"
 #include "platform/run_error.h"
 #include "platform/text.h"
 
@@ -124,6 +126,10 @@ std::string InternalPath(const std::string& native) {
 
 std::optional<std::string> AbsoluteInternalPath(const std::string& native) {
 #ifdef _WIN32
+    // The standard library (GCC 12) takes "\\server\share\x" for "\server\share\x"
+    // on the current drive: network paths, and paths in the extended-length
+    // form, are worked out here, as the system would.
+    if (const std::string internal = InternalPath(native); internal.starts_with("\\\\")) return WorkedOutPath(internal);
     std::error_code ec;
     const fs::path absolute = fs::absolute(fs::path(std::u8string(native.begin(), native.end())), ec);
     if (ec) return std::nullopt;
@@ -180,6 +186,16 @@ bool IsAbsoluteEntry(std::string_view entry) {
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
+#ifdef _WIN32
+    // The file layer's identities, which reach paths of any length (the
+    // standard library's stop at the system's old limit of 260 characters).
+    try {
+        const std::optional<FileIdentity> first = RealFiles().identity(a);
+        return first.has_value() && first == RealFiles().identity(b);
+    } catch (const RunError&) {
+        return false;
+    }
+#else
     try {
         std::error_code ec;
         // The system compares the files themselves (device and inode, or the
@@ -188,6 +204,7 @@ bool SameFile(const std::string& a, const std::string& b) {
     } catch (const RunError&) {
         return false;
     }
+#endif
 }
 
 std::string FolderOf(const std::string& internal) {

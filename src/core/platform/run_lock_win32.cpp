@@ -12,6 +12,8 @@
 #include <ctime>
 #include <string>
 
+#include "platform/long_path.h"
+#include "platform/run_error.h"
 #include "platform/run_lock_keys.h"
 #include "platform/wide_text.h"
 
@@ -69,18 +71,21 @@ std::wstring Lower(std::wstring text) {
 // project file, and the file's own name in lower case; the lower-cased full
 // path when the folder cannot be opened.
 std::string ProjectKey(const std::string& projectPath) {
-    std::wstring path = Utf8ToWide(projectPath);
+    // Absolute and in its extended-length form: a project deep in a folder
+    // tree is opened too, and two spellings of one path give one key.
+    std::wstring path;
+    try {
+        path = SystemPath(projectPath);
+    } catch (const RunError&) {
+        path = Utf8ToWide(projectPath);
+    }
     const HANDLE file = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
-        wchar_t buffer[32768];
-        const DWORD n = ::GetFinalPathNameByHandleW(file, buffer, 32768, FILE_NAME_NORMALIZED);
-        if (n > 0 && n < 32768) path.assign(buffer, n);
+        std::wstring buffer(32768, L'\0');
+        const DWORD n = ::GetFinalPathNameByHandleW(file, buffer.data(), 32768, FILE_NAME_NORMALIZED);
+        if (n > 0 && n < 32768) path.assign(buffer.data(), n);
         ::CloseHandle(file);
-    } else {
-        wchar_t buffer[32768];
-        const DWORD n = ::GetFullPathNameW(path.c_str(), 32768, buffer, nullptr);
-        if (n > 0 && n < 32768) path.assign(buffer, n);
     }
     const std::size_t slash = path.find_last_of(L"\\/");
     const std::wstring folder = slash == std::wstring::npos ? L"." : path.substr(0, slash + 1);
@@ -88,7 +93,9 @@ std::string ProjectKey(const std::string& projectPath) {
     const HANDLE handle = ::CreateFileW(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     BY_HANDLE_FILE_INFORMATION info{};
-    const bool known = handle != INVALID_HANDLE_VALUE && ::GetFileInformationByHandle(handle, &info);
+    const bool known = handle != INVALID_HANDLE_VALUE && ::GetFileInformationByHandle(handle, &info) &&
+                       // Some network servers give every folder the index 0.
+                       (info.nFileIndexHigh != 0 || info.nFileIndexLow != 0);
     if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
     if (!known) return TextKey(Lower(path));
     return Hex(info.dwVolumeSerialNumber) +

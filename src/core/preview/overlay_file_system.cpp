@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "platform/long_path.h"
 #include "platform/paths.h"
 #include "platform/run_error.h"
 #include "platform/text.h"
@@ -65,9 +66,7 @@ OverlayFileSystem::~OverlayFileSystem() = default;
 
 OverlayFileSystem::Key OverlayFileSystem::KeyOf(const fs::path& native) {
     std::error_code ec;
-    fs::path absolute = fs::absolute(native, ec);
-    if (ec) absolute = native;
-    std::string key = NameText(absolute.lexically_normal().generic_u8string());
+    std::string key = NameText(AbsoluteNormalPath(native, ec).generic_u8string());
     while (key.size() > 1 && key.back() == '/' && key[key.size() - 2] != ':') key.pop_back();
 #ifdef _WIN32
     // Names differ only in letter case there, as the real file system sees them.
@@ -173,8 +172,7 @@ void OverlayFileSystem::store(const fs::path& native, Node node) {
 #ifdef _WIN32
     if (it == m_nodes.end()) {
         std::error_code ec;
-        const fs::path absolute = fs::absolute(native, ec);
-        node.path = (ec ? native : absolute).lexically_normal();
+        node.path = AbsoluteNormalPath(native, ec);
     }
 #endif
     m_nodes[key] = std::move(node);
@@ -423,8 +421,7 @@ fs::path OverlayFileSystem::changePath(const std::string& internal) const {
     const fs::path native = resolve(internal);
     if (const Node* node = find(native)) return node->path;
     std::error_code ec;
-    const fs::path absolute = fs::absolute(native, ec);
-    return (ec ? native : absolute).lexically_normal();
+    return AbsoluteNormalPath(native, ec);
 }
 
 std::vector<fs::path> OverlayFileSystem::createdFolders() const {

@@ -4,6 +4,7 @@
 
 #include "conversion/run_record.h"
 #include "platform/codepage.h"
+#include "platform/long_path.h"
 #include "preview/unified_diff.h"
 
 namespace tulvex {
@@ -35,7 +36,7 @@ std::vector<PredictedChange> PredictedChanges(OverlayFileSystem& overlay, const 
 std::vector<PredictedChange> PredictedChanges(OverlayFileSystem& overlay, const fs::path& projectFolder,
                                               const std::vector<std::string>& leftOut, const ViewState& earlier) {
     std::error_code ec;
-    fs::path base = fs::absolute(projectFolder.empty() ? fs::path(".") : projectFolder, ec).lexically_normal();
+    fs::path base = AbsoluteNormalPath(projectFolder.empty() ? fs::path(".") : projectFolder, ec);
     if (!base.has_filename()) base = base.parent_path();
 
     std::set<fs::path> copies;
