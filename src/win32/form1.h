@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/windows_api.h"
+#include <shellapi.h>
 #include "wizard/main_window.h"
 #include "win32/pump_events.h"
 #include "win32/window_kit.h"
@@ -57,6 +58,10 @@ public:
     // empty when cancelled): a project is read, a project group offers its
     // projects in a choice window first.
     void projectPathChosen(const std::string& path);
+    // The projects named on the command line (UTF-8 from the wide command
+    // line): the first is read as if chosen in the open dialog (see
+    // MainWindowState::projectsGiven).
+    void projectsGiven(const std::vector<std::string>& arguments);
 
     // The clicks of cmdStart and cmdRestore; until a handler is set they do nothing.
     void setStartHandler(std::function<void()> handler) { m_startHandler = std::move(handler); }
@@ -91,6 +96,9 @@ private:
     void release();
 
     void cmdOpen_Click();
+    // WM_DROPFILES: files dropped from Explorer (see MainWindowState::filesDropped).
+    void filesDropped(HDROP drop);
+    void takeChoice(MainWindowState::Choice choice);
     void showPreview(int index);
     void command(int id, int code);
     void toggleEntry(int index);
