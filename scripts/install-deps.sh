@@ -22,9 +22,10 @@ if [ "${1:-}" = "--windows" ]; then
   packages+=(g++-mingw-w64-x86-64-posix wine64 googletest xdotool locales zip)
 fi
 # The Debian package: dpkg-shlibdeps for its dependencies, lintian to judge
-# it, and man to render its manual page in the package's test.
+# it, man to render its manual page in the package's test, and the
+# freedesktop tools that check its desktop entry and file types.
 if [ "${1:-}" = "--debian" ]; then
-  packages+=(dpkg-dev lintian man-db groff-base)
+  packages+=(dpkg-dev lintian man-db groff-base desktop-file-utils shared-mime-info)
 fi
 if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
 
