@@ -8,8 +8,8 @@
 # with xdotool to a whole run, compared with the Linux console tool's);
 # a later package replaces an earlier one and an earlier one is refused over
 # a later one; `msiexec /x` leaves the prefix's files and registry as they
-# were before. Per machine (ALLUSERS=1) as well as with the package's own
-# default.
+# were before. With the package's own default, per machine (ALLUSERS=1) and
+# per user (ALLUSERS="").
 # Usage: installer-test.sh WINDOWS_BUILD_DIR LINUX_BUILD_DIR
 # (a running display and a Wine prefix are the caller's).
 set -euo pipefail
@@ -44,7 +44,9 @@ upgrade_code=$(msiinfo export "$msi" Property | sed -n "s/^UpgradeCode\t\([^\r]*
 # of the GUID reversed, the last two by byte.
 packed() {
   local g=${1//[\{\}-]/} out= i
-  out=$(rev <<<"${g:0:8}")$(rev <<<"${g:8:4}")$(rev <<<"${g:12:4}")
+  for ((i = 7; i >= 0; i--)); do out+=${g:i:1}; done
+  for ((i = 11; i >= 8; i--)); do out+=${g:i:1}; done
+  for ((i = 15; i >= 12; i--)); do out+=${g:i:1}; done
   for ((i = 16; i < 32; i += 2)); do out+=${g:i+1:1}${g:i:1}; done
   printf '%s' "$out"
 }
