@@ -52,8 +52,9 @@ build-windows-tests: configure-windows
 test-windows: build build-windows-tests
 	@bash scripts/test-windows.sh $(WINDOWS_DIR) $(BUILD_DIR)
 
-# The zip a Windows user downloads: both programs and a German read-me, the
-# same bytes from the same commit, with SHA256SUMS beside it.
+# What a Windows user downloads: the zip of both programs and a German
+# read-me, and the installer of the same; the same bytes from the same
+# commit, with SHA256SUMS beside them.
 dist-windows: build-windows
 	@bash scripts/dist-windows.sh $(WINDOWS_DIR)
 

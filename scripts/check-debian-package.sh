@@ -3,7 +3,8 @@
 # its console tool runs and tells its version, its manual page renders and
 # names every option the tool's --help names, man finds both pages by name in
 # a German and in other locales, the wizard's desktop entry finds the program
-# and the icon, and lintian reports no error and no missing English page.
+# and the icon and is offered for .vbp and .vbg files, and lintian reports no
+# error and no missing English page.
 # Usage: check-debian-package.sh DEB
 set -euo pipefail
 deb=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -67,6 +68,27 @@ exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")
 icon_name=$(sed -n 's/^Icon=//p' "$entry")
 [ -x "$root/usr/bin/$exec_name" ] || fail "the desktop entry starts '$exec_name', which the package does not hold"
 compgen -G "$root/usr/share/icons/hicolor/*/apps/$icon_name.*" >/dev/null || fail "no icon '$icon_name' in the package"
+
+# "Öffnen mit" offers the wizard for projects and groups: the entry is valid,
+# hands the chosen file over (%f), and every type it names is declared in the
+# package's MIME file with its extension, as the databases built from the
+# package (what dpkg's triggers build on the system) show.
+validation=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate: $validation"
+grep -q '^Exec=tulvex-wizard %f$' "$entry" || fail "the desktop entry's Exec does not take the file (%f)"
+mime_file=$root/usr/share/mime/packages/tulvex.xml
+[ -f "$mime_file" ] || fail "no usr/share/mime/packages/tulvex.xml"
+xmllint --noout "$mime_file" || fail "tulvex.xml is no well-formed XML"
+# (Both tools remark on a folder outside the desktop's search path: said
+# only when they fail.)
+said=$(update-mime-database "$root/usr/share/mime" 2>&1) || fail "update-mime-database refused the package's types: $said"
+said=$(update-desktop-database "$root/usr/share/applications" 2>&1) || fail "update-desktop-database refused the entry: $said"
+for pair in text/x-vb6-project:vbp text/x-vb6-project-group:vbg; do
+  type=${pair%%:*} extension=${pair#*:}
+  grep -q "^[0-9]*:$type:\*\.$extension\$" "$root/usr/share/mime/globs2" ||
+    fail "the MIME database from the package gives *.$extension no type $type"
+  grep -q "^$type=\(.*;\)\?tulvex-wizard\.desktop;" "$root/usr/share/applications/mimeinfo.cache" ||
+    fail "the desktop database does not offer the wizard for $type"
+done
 
 # Errors fail the test; warnings and notes are shown.
 lint=$(lintian --display-info --tag-display-limit 0 "$deb" 2>&1) || true

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Proves that the Windows zip is reproducible: builds it from a fresh clone of
-# the checked-out commit in another folder, later, under another time zone and
-# umask, without ccache, and compares it byte for byte with ZIP (the zip that
-# `make dist-windows` made in this checkout). Without ZIP it builds twice, in
-# two folders, and compares those.
+# Proves that the Windows downloads are reproducible: builds the zip and the
+# installer from a fresh clone of the checked-out commit in another folder,
+# later, under another time zone and umask, without ccache, and compares them
+# byte for byte with ZIP and the MSI beside it (what `make dist-windows` made
+# in this checkout). Without ZIP it builds twice, in two folders, and compares
+# those.
 # Usage: check-reproducible.sh [ZIP]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -28,6 +29,7 @@ build_in() {
 if [ $# -ge 1 ]; then
   first=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
   [ -f "$first" ] || { echo "$1: no such zip" >&2; exit 1; }
+  [ -f "${first%.zip}.msi" ] || { echo "${first%.zip}.msi: no installer beside the zip" >&2; exit 1; }
   if [ -n "$(git -C "$here" status --porcelain --untracked-files=no)" ]; then
     echo "The checkout has uncommitted changes: $1 was not built from $commit alone" >&2
     exit 1
@@ -40,15 +42,24 @@ sleep 2
 second=$(export TZ=Pacific/Auckland; umask 0002; build_in "$work/second-build/elsewhere")
 
 sum() { sha256sum "$1" | cut -d' ' -f1; }
-echo "$first: $(sum "$first")"
-echo "$second: $(sum "$second")"
+for f in "$first" "$second" "${first%.zip}.msi" "${second%.zip}.msi"; do echo "$f: $(sum "$f")"; done
 for f in "$first" "$second"; do
   (cd "$(dirname "$f")" && sha256sum -c --quiet SHA256SUMS) ||
-    { echo "SHA256SUMS beside $f does not match it" >&2; exit 1; }
+    { echo "SHA256SUMS beside $f does not match the downloads" >&2; exit 1; }
+  grep -q " $name.msi\$" "$(dirname "$f")/SHA256SUMS" || { echo "SHA256SUMS beside $f leaves out the installer" >&2; exit 1; }
 done
-if cmp -s "$first" "$second" && cmp -s "$(dirname "$first")/SHA256SUMS" "$(dirname "$second")/SHA256SUMS"; then
-  echo "The Windows zip is reproducible."
+same_msi=true
+cmp -s "${first%.zip}.msi" "${second%.zip}.msi" || same_msi=false
+if $same_msi && cmp -s "$first" "$second" && cmp -s "$(dirname "$first")/SHA256SUMS" "$(dirname "$second")/SHA256SUMS"; then
+  echo "The Windows zip and installer are reproducible."
   exit 0
+fi
+if ! $same_msi; then
+  # Tables, the files in the cabinet, then the package's summary.
+  echo "The two installers differ:" >&2
+  msidiff -t -l "${first%.zip}.msi" "${second%.zip}.msi" >&2 || true
+  diff <(msiinfo suminfo "${first%.zip}.msi") <(msiinfo suminfo "${second%.zip}.msi") >&2 || true
+  cmp -s "$first" "$second" && exit 1
 fi
 # Say which entry differs, to start the search there.
 echo "The two zips differ:" >&2

@@ -33,6 +33,9 @@ for exe in tulvex-wizard tulvex-upgrade; do
   strip --remove-section=.comment --remove-section=.note "$root/usr/bin/$exe"
 done
 install -m 0644 "$here/dist/debian/tulvex-wizard.desktop" "$root/usr/share/applications/"
+# The file types the desktop entry names, for "Öffnen mit" (dpkg's triggers
+# update the system's MIME and desktop databases).
+install -D -m 0644 "$here/dist/debian/tulvex.xml" "$root/usr/share/mime/packages/tulvex.xml"
 # The wizard's own window icons, in the sizes the Qt face carries.
 for size in 16 32; do
   install -d "$root/usr/share/icons/hicolor/${size}x${size}/apps"

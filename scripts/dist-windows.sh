@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Packs what a Windows user downloads: the wizard, the console tool and a
-# German read-me, in one zip beside the Windows build, and SHA256SUMS beside
-# it. The zip is reproducible: the same commit gives the same bytes, whoever
-# packs it, in whatever folder, at whatever time (scripts/check-reproducible.sh
-# proves it).
+# German read-me, in one zip beside the Windows build, the installer of the
+# same (scripts/make-msi.sh), and SHA256SUMS of both beside them. Both are
+# reproducible: the same commit gives the same bytes, whoever packs them, in
+# whatever folder, at whatever time (scripts/check-reproducible.sh proves it).
 # Usage: dist-windows.sh WINDOWS_BUILD_DIR
 set -euo pipefail
 win_build=$(cd "$1" && pwd)
@@ -35,7 +35,7 @@ sed 's/$/\r/' "$here/dist/windows/LIESMICH.txt" >"$stage/$name/LIESMICH.txt"
 chmod 0755 "$stage/$name"
 chmod 0644 "$stage/$name"/*
 touch -h -d "@$epoch" "$stage/$name" "$stage/$name"/*
-rm -f "$win_build/$name.zip" "$win_build/SHA256SUMS"
+rm -f "$win_build/$name.zip" "$win_build/$name.msi" "$win_build/SHA256SUMS"
 (
   cd "$stage"
   mapfile -t entries < <(printf '%s\n' "$name/" "$name"/* | LC_ALL=C sort)
@@ -48,8 +48,10 @@ for exe in tulvex-wizard.exe tulvex-upgrade.exe; do
   cmp -s "$check/$name/$exe" "$win_build/bin/$exe" || { echo "$exe in the zip differs from the build" >&2; exit 1; }
 done
 rm -rf "$check"
-(cd "$win_build" && sha256sum "$name.zip" >SHA256SUMS)
+SOURCE_DATE_EPOCH=$epoch bash "$here/scripts/make-msi.sh" "$win_build" "$win_build/$name.msi"
+(cd "$win_build" && sha256sum "$name.zip" "$name.msi" >SHA256SUMS)
 echo "$win_build/$name.zip:"
 (cd "$stage/$name" && for f in *; do printf '  %-20s %9d bytes\n' "$f" "$(stat -c %s "$f")"; done)
+echo "$win_build/$name.msi: $(stat -c %s "$win_build/$name.msi") bytes"
 echo "$win_build/SHA256SUMS:"
 sed 's/^/  /' "$win_build/SHA256SUMS"

@@ -14,17 +14,20 @@ packages=(
 )
 # The Windows build: the cross compiler, Wine to run the result, GoogleTest's
 # sources to build it for Windows, xdotool to drive the wizard from outside,
-# the German locale, in which Wine's message boxes say "Ja" and "Nein", and
-# zip for packing the download.
+# the German locale, in which Wine's message boxes say "Ja" and "Nein", zip
+# for packing the download, wixl (with msibuild, msiinfo and msiextract from
+# msitools) for building the MSI installer and looking into it, and faketime,
+# under which wixl dates the installer with the commit's date, not the clock.
 windows=false
 if [ "${1:-}" = "--windows" ]; then
   windows=true
-  packages+=(g++-mingw-w64-x86-64-posix wine64 googletest xdotool locales zip)
+  packages+=(g++-mingw-w64-x86-64-posix wine64 googletest xdotool locales zip wixl msitools faketime)
 fi
 # The Debian package: dpkg-shlibdeps for its dependencies, lintian to judge
-# it, and man to render its manual page in the package's test.
+# it, man to render its manual page in the package's test, and the
+# freedesktop tools that check its desktop entry and file types.
 if [ "${1:-}" = "--debian" ]; then
-  packages+=(dpkg-dev lintian man-db groff-base)
+  packages+=(dpkg-dev lintian man-db groff-base desktop-file-utils shared-mime-info)
 fi
 if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
 

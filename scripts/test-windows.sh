@@ -2,7 +2,8 @@
 # Runs the Windows build under Wine, on a display of its own: the test
 # programs (the wizard's windows in process among them), the console tool and
 # the wizard on a copy of a real project, each compared byte for byte with the
-# Linux console tool's run, and the shipped executables' form.
+# Linux console tool's run, the shipped executables' form, and the installer
+# (scripts/installer-test.sh).
 # Usage: test-windows.sh WINDOWS_BUILD_DIR LINUX_BUILD_DIR
 set -euo pipefail
 win_build=$(cd "$1" && pwd)
@@ -160,4 +161,9 @@ for operand in 'Quellen\*\*.vbp' 'Quellen\*\*.VBP' 'Quellen'; do
   [ "$listed" = "$listing" ] || { printf 'tulvex-upgrade --list %s under Wine gave:\n%s\n' "$operand" "$listed" >&2; exit 1; }
 done
 echo "Wildcards and a folder as operands under Wine: as on Windows"
+
+# The installer: installed, the verb's command line run to a whole run of the
+# wizard, replaced by a later one, removed; per machine and per user.
+wine_settings windows
+bash "$here/scripts/installer-test.sh" "$win_build" "$linux_build"
 echo "Windows step took $(($(date +%s) - started)) s"

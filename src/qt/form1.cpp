@@ -8,15 +8,21 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEvent>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPalette>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
+#include <QUrl>
 
 #include "qt/entry_list.h"
 #include "qt/frm_preview.h"
@@ -76,6 +82,16 @@ protected:
     }
 };
 
+// The local files a drag carries, as native paths, in the order given.
+std::vector<std::string> DroppedFiles(const QMimeData* data) {
+    std::vector<std::string> paths;
+    if (data == nullptr || !data->hasUrls()) return paths;
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile()) paths.push_back(QDir::toNativeSeparators(url.toLocalFile()).toStdString());
+    }
+    return paths;
+}
+
 // The designed labels draw their text from the top.
 constexpr Qt::Alignment kLabelAlignment = Qt::AlignLeft | Qt::AlignTop;
 
@@ -100,6 +116,9 @@ Form1::Form1(QWidget* parent) : QWidget(parent, Qt::Window) {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(m_twips.rect(f1::kClient).size());
+    // Files dropped anywhere on the window come to Form1 (no control of it
+    // takes drops itself).
+    setAcceptDrops(true);
     if (const QScreen* s = screen()) {
         const QRect area = s->availableGeometry();
         move(area.center() - rect().center());
@@ -225,6 +244,33 @@ void Form1::cmdOpen_Click() {
     if (m_state.openDialogClosed(path, shownFolder) == MainWindowState::Choice::WriteText) {
         m_txtProject->setText(QString::fromStdString(m_state.chosenText()));  // the change reads the project
     }
+}
+
+void Form1::projectsGiven(const std::vector<std::string>& arguments) { takeChoice(m_state.projectsGiven(arguments)); }
+
+void Form1::takeChoice(MainWindowState::Choice choice) {
+    if (choice == MainWindowState::Choice::WriteText) {
+        m_txtProject->setText(QString::fromStdString(m_state.chosenText()));  // the change reads the project
+    }
+}
+
+void Form1::dragEnterEvent(QDragEnterEvent* event) {
+    // Any local file is taken: one that is no project is refused with a
+    // message on the drop, which a refused drag could not give.
+    // While a modal window is open the main window takes nothing.
+    if (QApplication::activeModalWidget() != nullptr) return;
+    if (!DroppedFiles(event->mimeData()).empty()) event->acceptProposedAction();
+}
+
+void Form1::dropEvent(QDropEvent* event) {
+    const std::vector<std::string> paths = DroppedFiles(event->mimeData());
+    if (paths.empty()) return;
+    event->acceptProposedAction();
+    // The file manager waits until the drop returns: the project is read,
+    // and any message shown, once it has.
+    QTimer::singleShot(0, this, [this, paths] {
+        if (QApplication::activeModalWidget() == nullptr) takeChoice(m_state.filesDropped(paths));
+    });
 }
 
 void Form1::txtProject_Change(const QString& text) { m_state.projectTextChanged(text.toStdString()); }

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <QWidget>
 
@@ -11,6 +12,8 @@
 
 class QCheckBox;
 class QCloseEvent;
+class QDragEnterEvent;
+class QDropEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -61,6 +64,10 @@ public:
     bool backupChecked() const;
     void setBackupChecked(bool ticked);
 
+    // The projects named on the command line (native paths): the first is
+    // read as if chosen in the open dialog (see MainWindowState::projectsGiven).
+    void projectsGiven(const std::vector<std::string>& arguments);
+
     // The click of cmdStart; until a handler is set it does nothing.
     void setStartHandler(std::function<void()> handler);
     // The click of cmdRestore; likewise.
@@ -68,6 +75,10 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Files dropped from a file manager: the first project or group among
+    // them is read (see MainWindowState::filesDropped).
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void createControls();
@@ -95,6 +106,8 @@ private:
     void pumpCounting(bool atStart) override;
 
     void showEnabledStates();
+    // Writes the project chosen from outside the dialog into txtProject.
+    void takeChoice(MainWindowState::Choice choice);
 
     MainWindowState m_state{*this};
     qt::TwipsScale m_twips{96.0, 96.0};

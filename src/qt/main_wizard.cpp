@@ -1,7 +1,9 @@
 #include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
 
 #include "platform/codepage.h"
 
@@ -13,6 +15,9 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     tulvex::SetUpWizardApplication(app);
+    // QApplication took its own options out of argv: the rest name projects,
+    // as native paths (the file manager's "Öffnen mit", scripts).
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
 
     tulvex::Form1 form;
     tulvex::ConnectConversionRun(form);
@@ -23,5 +28,8 @@ int main(int argc, char** argv) {
                              QString::fromStdString(problem + " Der Wizard verwendet Windows-1252."));
     }
     tulvex::InstallTerminationHandler();
+    // Once the window is shown and the loop runs, so that what reading the
+    // project asks or says appears over the window.
+    QTimer::singleShot(0, &form, [&form, arguments] { form.projectsGiven(arguments); });
     return app.exec();
 }

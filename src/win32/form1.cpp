@@ -111,6 +111,8 @@ Form1::Form1() : m_scale(SystemDpi()) {
         throw;
     }
     SetKeyboardWindow(m_hwnd, this);
+    // Explorer may drop projects on the window (WM_DROPFILES).
+    DragAcceptFiles(m_hwnd, TRUE);
 }
 
 Form1::~Form1() { release(); }
@@ -296,6 +298,25 @@ void Form1::showChoice(MainWindowState::Choice choice) {
     // The change of the text box reads the project. For a project group the
     // text is the project picked from it.
     if (choice == MainWindowState::Choice::WriteText) SetWindowTextUtf8(m_txtProject, m_state.chosenText());
+}
+
+void Form1::projectsGiven(const std::vector<std::string>& arguments) { showChoice(m_state.projectsGiven(arguments)); }
+
+void Form1::filesDropped(HDROP drop) {
+    std::vector<std::string> paths;
+    const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        const UINT length = DragQueryFileW(drop, i, nullptr, 0);
+        std::wstring path(static_cast<std::size_t>(length) + 1, L'\0');
+        if (DragQueryFileW(drop, i, path.data(), length + 1) == 0) continue;
+        path.resize(length);
+        paths.push_back(WideToUtf8(path));
+    }
+    DragFinish(drop);
+    // Posted messages reach the window inside a modal loop too (a message
+    // box, the choice of a group's project, a run's pumps), while the window
+    // is disabled: nothing is taken then.
+    if (IsWindowEnabled(m_hwnd)) showChoice(m_state.filesDropped(paths));
 }
 
 void Form1::command(int id, int code) {
@@ -558,6 +579,7 @@ void Form1::focusNextAfter(HWND control) {
 LRESULT Form1::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_COMMAND: command(LOWORD(wParam), HIWORD(wParam)); return 0;
+    case WM_DROPFILES: filesDropped(reinterpret_cast<HDROP>(wParam)); return 0;
     case WM_MEASUREITEM: {
         auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
         if (measure->CtlID != IDC_LIST1) break;

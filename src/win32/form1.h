@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/windows_api.h"
+#include <shellapi.h>
 #include "wizard/main_window.h"
 #include "wizard/type_ahead.h"
 #include "win32/pump_events.h"
@@ -59,6 +60,10 @@ public:
     // empty when cancelled): a project is read, a project group offers its
     // projects in a choice window first.
     void projectPathChosen(const std::string& path);
+    // The projects named on the command line (UTF-8 from the wide command
+    // line): the first is read as if chosen in the open dialog (see
+    // MainWindowState::projectsGiven).
+    void projectsGiven(const std::vector<std::string>& arguments);
 
     // The clicks of cmdStart and cmdRestore; until a handler is set they do nothing.
     void setStartHandler(std::function<void()> handler) { m_startHandler = std::move(handler); }
@@ -114,6 +119,8 @@ private:
 
     void cmdOpen_Click();
     void showChoice(MainWindowState::Choice choice);
+    // WM_DROPFILES: files dropped from Explorer (see MainWindowState::filesDropped).
+    void filesDropped(HDROP drop);
     void showPreview(int index);
     void command(int id, int code);
     void toggleEntry(int index);

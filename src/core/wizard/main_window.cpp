@@ -1,10 +1,14 @@
 #include "wizard/main_window.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
+#include <system_error>
 #include <utility>
 
 #include "conversion/restore_run.h"
+#include "conversion/scan_texts.h"
+#include "platform/codepage.h"
 #include "platform/list_order.h"
 #include "platform/numbers.h"
 #include "platform/paths.h"
@@ -36,6 +40,41 @@ private:
     MainWindowView& m_view;
     int& m_depth;
 };
+
+// Whether a dropped file is one the open dialog offers: a project or a
+// project group, by its extension in any letter case.
+bool IsProjectOrGroupName(const std::string& path) {
+    const std::string extension = LowerCase(Right(path, 4));
+    return extension == ".vbp" || extension == ".vbg";
+}
+
+bool IsUtf8(const std::string& text) {
+    char32_t character = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        if (!NextUtf8(text, i, character)) return false;
+    }
+    return true;
+}
+
+// A path from the command line made absolute against the current folder, as
+// native text, without resolving links: the open dialog's answers are full
+// paths, and the project must not change when the current folder does.
+std::string AbsoluteNativeText(const std::string& native) {
+#ifdef _WIN32
+    std::error_code ec;
+    const std::filesystem::path absolute =
+        std::filesystem::absolute(std::filesystem::path(std::u8string(native.begin(), native.end())), ec);
+    if (ec) return native;
+    const std::u8string text = absolute.u8string();
+    return std::string(text.begin(), text.end());
+#else
+    if (native.starts_with('/')) return native;
+    std::error_code ec;
+    const std::string current = std::filesystem::current_path(ec).native();
+    if (ec || current.empty()) return native;
+    return current.ends_with('/') ? current + native : current + "/" + native;
+#endif
+}
 
 }  // namespace
 
@@ -75,6 +114,51 @@ std::string MainWindowState::openDialogFolder() {
 
 MainWindowState::Choice MainWindowState::openDialogClosed(const std::string& answer, const std::string& shownFolder) {
     return projectChosen(m_dialogFolder.closed(answer, shownFolder));
+MainWindowState::Choice MainWindowState::projectsGiven(const std::vector<std::string>& arguments) {
+    if (arguments.empty()) return Choice::Nothing;
+    if (arguments.size() > 1) {
+        tell("Es wurden " + std::to_string(arguments.size()) + " Dateien angegeben. Geöffnet wird nur die erste:\r\n" +
+                 arguments.front(),
+             MsgIcon::Information);
+    }
+    const std::string& given = arguments.front();
+    // The text box shows Unicode: a name in another encoding (possible on
+    // POSIX only) would be shown, and then read, as another name.
+    if (!IsUtf8(given)) {
+        tell("Der Pfad der Projektdatei ist kein UTF-8-Text; das wird nicht unterstützt:\r\n" + given, MsgIcon::None);
+        return Choice::Nothing;
+    }
+    return projectChosen(given.empty() ? given : AbsoluteNativeText(given));
+}
+
+MainWindowState::Choice MainWindowState::filesDropped(const std::vector<std::string>& paths) {
+    // A run has the window disabled; nothing may change its project.
+    if (paths.empty() || m_runActive) return Choice::Nothing;
+    const auto project = std::find_if(paths.begin(), paths.end(), IsProjectOrGroupName);
+    if (project == paths.end()) {
+        tell(paths.size() == 1 ? "Diese Datei ist weder eine Projektdatei (*.vbp) noch eine Projektgruppe (*.vbg) und "
+                                 "wird nicht geöffnet:\r\n" +
+                                     paths.front()
+                               : "Keine der " + std::to_string(paths.size()) +
+                                     " abgelegten Dateien ist eine Projektdatei (*.vbp) oder eine Projektgruppe "
+                                     "(*.vbg); es wird nichts geöffnet.",
+             MsgIcon::None);
+        return Choice::Nothing;
+    }
+    if (paths.size() > 1) {
+        tell("Es wurden " + std::to_string(paths.size()) +
+                 " Dateien abgelegt. Geöffnet wird nur die erste Projektdatei oder Projektgruppe darunter:\r\n" +
+                 *project,
+             MsgIcon::Information);
+    }
+    return projectChosen(*project);
+}
+
+void MainWindowState::tell(const std::string& text, MsgIcon icon) {
+    MessageBoxRequest request;
+    request.text = text;
+    request.icon = icon;
+    m_view.showMessage(request);
 }
 
 std::string MainWindowState::projectOfGroup(const std::string& chosen) {

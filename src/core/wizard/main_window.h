@@ -89,6 +89,21 @@ public:
     // What goes into txtProject when projectChosen said WriteText (native).
     const std::string& chosenText() const { return m_chosenText; }
 
+    // The projects named on the program's command line (native paths, as
+    // given): the first is taken exactly as the open dialog's answer, once
+    // made absolute against the current folder as the dialog's answers are.
+    // More than one: a message first says that only the first is opened. A
+    // path the window could not show as it is (not UTF-8) is refused with a
+    // message.
+    Choice projectsGiven(const std::vector<std::string>& arguments);
+    // Files dropped on the window (native, absolute, in the order given):
+    // the first project (".vbp") or group (".vbg") among them is taken
+    // exactly as the open dialog's answer; when several files came, a
+    // message first names the one opened. Without a project or group among
+    // them a message says so and nothing changes; during a run a drop is
+    // ignored.
+    Choice filesDropped(const std::vector<std::string>& paths);
+
     // The change of txtProject, with its new text (a native path): reads the
     // project it names.
     void projectTextChanged(const std::string& text);
@@ -186,6 +201,7 @@ private:
     std::vector<bool> entriesNaming(const std::vector<std::string>& paths) const;
     // The project picked from the group at `chosen`; empty when none was.
     std::string projectOfGroup(const std::string& chosen);
+    void tell(const std::string& text, MsgIcon icon);
 
     MainWindowView& m_view;
     std::string m_projectText;
