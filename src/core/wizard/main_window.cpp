@@ -114,6 +114,8 @@ std::string MainWindowState::openDialogFolder() {
 
 MainWindowState::Choice MainWindowState::openDialogClosed(const std::string& answer, const std::string& shownFolder) {
     return projectChosen(m_dialogFolder.closed(answer, shownFolder));
+}
+
 MainWindowState::Choice MainWindowState::projectsGiven(const std::vector<std::string>& arguments) {
     if (arguments.empty()) return Choice::Nothing;
     if (arguments.size() > 1) {
