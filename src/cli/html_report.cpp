@@ -14,9 +14,11 @@
 #include "platform/file_system.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
+#include "platform/output_node.h"
 #include "platform/paths.h"
 #include "platform/run_error.h"
 #include "platform/terminal.h"
+#include "platform/text.h"
 
 #ifndef TULVEX_VERSION
 #define TULVEX_VERSION "2.0.0"
@@ -45,13 +47,17 @@ std::string Html(std::string_view bytes) {
     out.reserve(bytes.size());
     std::size_t i = 0;
     while (i < bytes.size()) {
-        const std::size_t start = i;
         char32_t c = 0;
-        if (!NextUtf8(bytes, i, c)) {
-            AppendHexByte(out, static_cast<unsigned char>(bytes[start]));
-            i = start + 1;
+        // The one decision of what is UTF-8 (text.h): an XML parser refuses a
+        // surrogate, an overlong form or a cut sequence as the JSON writer does.
+        const std::size_t length = Utf8CharacterAt(bytes, i, c);
+        if (length == 0) {
+            AppendHexByte(out, static_cast<unsigned char>(bytes[i]));
+            ++i;
             continue;
         }
+        const std::size_t start = i;
+        i += length;
         if ((c < 0x20 && c != '\t' && c != '\n') || c == 0x7f) {
             AppendHexByte(out, static_cast<unsigned char>(c));
             continue;
@@ -66,7 +72,7 @@ std::string Html(std::string_view bytes) {
         case '>': out += "&gt;"; break;
         case '"': out += "&quot;"; break;
         case '\'': out += "&#39;"; break;
-        default: out.append(bytes, start, i - start);
+        default: out.append(bytes, start, length);
         }
     }
     return out;
@@ -77,9 +83,8 @@ std::string Shortened(const std::string& text, std::size_t limit) {
     std::size_t i = 0;
     std::size_t count = 0;
     while (i < text.size() && count < limit) {
-        char32_t c = 0;
-        const std::size_t start = i;
-        if (!NextUtf8(text, i, c)) i = start + 1;
+        const std::size_t length = Utf8CharacterAt(text, i);
+        i += length == 0 ? 1 : length;
         ++count;
     }
     return i >= text.size() ? text : text.substr(0, i) + "\xe2\x80\xa6";
@@ -354,11 +359,15 @@ private:
         for (std::size_t j = 0; j < p.members.size(); ++j) {
             const ReportMember& m = p.members[j];
             m_out += "<tr><td class=\"pfad\">" + FileCell(m.shown, id + "-d" + Num(j + 1), !m.findings.empty()) +
-                     "</td><td>" + Html(m.entry) + "</td><td class=\"zahl\">" + Num(m.oldNames) +
-                     "</td><td class=\"zahl\">" + Num(m.warnings) + "</td><td>" + Html(m.problem) + "</td></tr>\n";
+                     "</td>" + TextCell(m.entry) + "<td class=\"zahl\">" + Num(m.oldNames) +
+                     "</td><td class=\"zahl\">" + Num(m.warnings) + "</td>" + TextCell(m.problem) + "</tr>\n";
         }
         m_out += "</tbody>\n</table>\n";
     }
+
+    // A cell of text: whatever it holds today (the state is one of a few
+    // fixed texts), it is escaped, so that no later text can become markup.
+    static std::string TextCell(const std::string& text) { return "<td>" + Html(text) + "</td>"; }
 
     static std::string FileCell(const std::string& shown, const std::string& anchor, bool linked) {
         if (!linked) return Html(shown);
@@ -491,23 +500,89 @@ std::string CommandLineText(const std::vector<std::string>& args) {
     return out;
 }
 
-std::string ReportPathProblem(const std::string& nativePath) {
+namespace {
+
+// The path as the page's writer takes it; nothing when the program cannot carry it.
+std::optional<std::string> ReportInternalPath(const std::string& nativePath) {
     const fs::path given(std::u8string(nativePath.begin(), nativePath.end()));
-    if (!AbsoluteInternalPath(nativePath) || given.filename().empty())
-        return "Der Bericht kann unter diesem Namen nicht geschrieben werden: " + nativePath;
+    if (given.filename().empty()) return std::nullopt;
+    return AbsoluteInternalPath(nativePath);
+}
+
+// Whether the file a link (or a chain of them) under the page's name leads to
+// lies in a "_Backup" folder: a record or a copy reached through a link.
+bool LeadsIntoBackupFolder(const std::string& internal) {
+    try {
+        const std::string target = Files().finalTarget(internal);
+        if (target == internal) return false;
+        const fs::path native = NativePath(target);
+        std::error_code ec;
+        const fs::path folder = fs::weakly_canonical(native.parent_path(), ec);
+        return InBackupFolder(native) || (!ec && InBackupFolder(folder / native.filename()));
+    } catch (const RunError&) {
+        return false;
+    }
+}
+
+const char* kNotForAPage =
+#ifdef _WIN32
+    "Der Bericht kann nur in eine gewöhnliche Datei, nach NUL oder nach CON geschrieben werden: ";
+#else
+    "Der Bericht kann nur in eine gewöhnliche Datei, ein Zeichengerät oder eine benannte Pipe geschrieben werden: ";
+#endif
+
+}  // namespace
+
+std::string ReportPathProblem(const std::string& nativePath) {
+    const std::optional<std::string> internal = ReportInternalPath(nativePath);
+    if (!internal) return "Der Bericht kann unter diesem Namen nicht geschrieben werden: " + nativePath;
+    const fs::path given(std::u8string(nativePath.begin(), nativePath.end()));
     std::error_code ec;
     const fs::path absolute = fs::absolute(given, ec).lexically_normal();
     // Through links too: a "_Backup" folder is the tool's own, whatever leads there.
     const fs::path resolved = fs::weakly_canonical(absolute.parent_path(), ec) / absolute.filename();
-    if (InBackupFolder(absolute) || (!ec && InBackupFolder(resolved)))
+    if (InBackupFolder(absolute) || (!ec && InBackupFolder(resolved)) || LeadsIntoBackupFolder(*internal))
         return "Der Bericht darf nicht in einem Ordner \"_Backup\" liegen: " + nativePath;
+    // A file is replaced whole, by a rename: that would put an ordinary file
+    // in the place of anything else. Devices and pipes are written through.
+    switch (OutputNodeKindOf(*internal)) {
+    case OutputNodeKind::Missing:
+    case OutputNodeKind::File:
+    case OutputNodeKind::Device:
+    case OutputNodeKind::Pipe: break;
+    case OutputNodeKind::Folder: return "Der Bericht kann nicht in einen Ordner geschrieben werden: " + nativePath;
+    case OutputNodeKind::Other: return kNotForAPage + nativePath;
+    }
     return {};
+}
+
+ReportInputCheck::ReportInputCheck(const std::string& nativePath) {
+    const std::optional<std::string> internal = ReportInternalPath(nativePath);
+    if (!internal) return;
+    try {
+        if (OutputNodeKindOf(*internal) == OutputNodeKind::File) m_identity = Files().identity(*internal);
+    } catch (const RunError&) {
+        // Nothing the writer would find either.
+    }
+}
+
+bool ReportInputCheck::isReport(const std::string& internalPath) const {
+    if (!m_identity) return false;
+    try {
+        return Files().identity(internalPath) == m_identity;
+    } catch (const RunError&) {
+        return false;
+    }
 }
 
 std::optional<std::string> WriteReportPage(const std::string& nativePath, const std::string& page) {
     try {
         const std::optional<std::string> internal = AbsoluteInternalPath(nativePath);
         if (!internal) RaiseError(err::BadFileNameOrNumber);
+        // Asked again at the end: what stands there now is what the rename
+        // would replace.
+        const OutputNodeKind kind = OutputNodeKindOf(*internal);
+        if (kind != OutputNodeKind::Missing && kind != OutputNodeKind::File) RaiseError(err::PathFileAccess);
         ReplaceFileContent(*internal, page);
         Files().syncFolder(FolderOf(*internal));
     } catch (const RunError& error) {
@@ -595,9 +670,39 @@ void HtmlReport::endProject(const ProjectOutcome& outcome) {
     m_open = false;
 }
 
+std::string HtmlReport::open() {
+    const std::optional<std::string> internal = ReportInternalPath(m_path);
+    if (!internal) return {};
+    const OutputNodeKind kind = OutputNodeKindOf(*internal);
+    if (kind != OutputNodeKind::Device && kind != OutputNodeKind::Pipe) return {};
+    try {
+        bool noReader = false;
+        m_passThrough = PassThroughOutput::Open(*internal, noReader);
+        if (noReader) return "Der Bericht kann nicht geschrieben werden: " + m_path + " (niemand liest aus der Pipe)";
+    } catch (const RunError& error) {
+        return "Der Bericht kann nicht geschrieben werden: " + m_path + " (Fehler " + Str(error.number()) + ": " +
+               error.description() + ")";
+    }
+    return {};
+}
+
 int HtmlReport::finish(int exitStatus) {
+    if (m_discarded) return exitStatus;
     m_data.exitStatus = exitStatus;
-    const std::optional<std::string> problem = WriteReportPage(m_path, HtmlReportPage(m_data));
+    const std::string page = HtmlReportPage(m_data);
+    std::optional<std::string> problem;
+    if (m_passThrough) {
+        try {
+            m_passThrough->write(page);
+            m_passThrough->close();
+        } catch (const RunError& error) {
+            problem = "Der Bericht kann nicht geschrieben werden: " + m_path + " (Fehler " + Str(error.number()) +
+                      ": " + error.description() + ")";
+        }
+        m_passThrough.reset();
+    } else {
+        problem = WriteReportPage(m_path, page);
+    }
     if (!problem) return exitStatus;
     Write(Stream::Err, "tulvex-upgrade: " + Shown(Stream::Err, *problem, KeepControls::None) + "\n");
     m_problem = *problem;

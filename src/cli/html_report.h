@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,6 +9,8 @@
 #include "cli/options.h"
 #include "cli/project_batch.h"
 #include "conversion/project_scan.h"
+#include "platform/file_system.h"
+#include "platform/output_node.h"
 
 // --report DATEI.html: one page that keeps what an invocation did, for any
 // mode. The modes fill plain data (ReportData) while they run; the page is
@@ -73,12 +76,33 @@ std::string HtmlReportPage(const ReportData& data);
 // each argument, quoted where it has to be.
 std::string CommandLineText(const std::vector<std::string>& args);
 
-// Why the page may not be written to `nativePath`: it lies in a "_Backup"
-// folder (a German line); empty when it may.
+// Why the page may not be written to `nativePath`, before anything runs (a
+// German line); empty when it may. Refused: a name the program cannot carry,
+// a place in a "_Backup" folder (as written, through folder links, or where
+// the name itself leads as a link), a folder, and anything else that is no
+// ordinary file, character device or named pipe (on Windows: no ordinary
+// file, NUL or CON).
 std::string ReportPathProblem(const std::string& nativePath);
 
+// Tells whether an input of the invocation (a project or group file, a
+// member) is the file the page would replace: compared by the identity of
+// the file, found as the page's writer finds it (letter case looked up as
+// the file layer looks it up, links followed), so that another spelling or a
+// link does not get past it.
+class ReportInputCheck {
+public:
+    explicit ReportInputCheck(const std::string& nativePath);
+    // False when the page would replace no existing file: then no input can be it.
+    bool needed() const { return m_identity.has_value(); }
+    bool isReport(const std::string& internalPath) const;
+
+private:
+    std::optional<FileIdentity> m_identity;
+};
+
 // Writes the page as every file is written (a temporary file beside it,
-// flushed, renamed over the name); the German message when it cannot.
+// flushed, renamed over the name); the German message when it cannot. A
+// name that is no ordinary file (any more) is refused, never replaced.
 std::optional<std::string> WriteReportPage(const std::string& nativePath, const std::string& page);
 
 // Gathers the data while the projects run. One is active at a time
@@ -99,6 +123,14 @@ public:
 
     const ReportData& data() const { return m_data; }
 
+    // Before anything runs: opens a character device or a named pipe that the
+    // page is to be written through. The German message when it cannot be
+    // (a pipe nobody reads); empty when it was, or when the page goes to an
+    // ordinary file.
+    std::string open();
+    // The page is not written at all (its path is an input of the call).
+    void discard() { m_discarded = true; }
+
     // Writes the page for the invocation's exit status; returns the status
     // the tool ends with (1 when the page cannot be written, after saying so).
     int finish(int exitStatus);
@@ -111,6 +143,8 @@ private:
     std::string m_path;
     ReportData m_data;
     bool m_open = false;
+    bool m_discarded = false;
+    std::unique_ptr<PassThroughOutput> m_passThrough;
     std::string m_problem;
 };
 

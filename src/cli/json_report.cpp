@@ -8,6 +8,7 @@
 #include "platform/codepage.h"
 #include "platform/paths.h"
 #include "platform/run_error.h"
+#include "platform/text.h"
 
 #ifndef TULVEX_VERSION
 #define TULVEX_VERSION "2.0.0"
@@ -75,7 +76,7 @@ const char* ResultName(int status) {
 json Warnings(const std::vector<ScanWarning>& warnings) {
     json list = json::array();
     for (const auto& w : warnings)
-        list.push_back({{"line", w.line}, {"kind", KindName(w.kind)}, {"text", WarningText(w)}});
+        list.push_back({{"line", w.line}, {"kind", KindName(w.kind)}, {"text", JsonText(WarningText(w))}});
     return list;
 }
 
@@ -87,22 +88,25 @@ bool IsHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || 
 std::string EscapedBytes(const std::string& bytes, bool fileName) {
     static const char digits[] = "0123456789abcdef";
     std::string out;
+    out.reserve(bytes.size());
     std::size_t i = 0;
     while (i < bytes.size()) {
-        const std::size_t start = i;
-        char32_t codePoint = 0;
-        if (NextUtf8(bytes, i, codePoint)) {
-            if (fileName && bytes[start] == '\\' && start + 3 < bytes.size() && bytes[start + 1] == 'x' &&
-                IsHex(bytes[start + 2]) && IsHex(bytes[start + 3]))
-                out += '\\';
-            out.append(bytes, start, i - start);
-        } else {
-            const auto b = static_cast<unsigned char>(bytes[start]);
+        // The one decision of what is UTF-8: JSON's own writer refuses
+        // anything else, and so does every parser that reads the document.
+        const std::size_t length = Utf8CharacterAt(bytes, i);
+        if (length == 0) {
+            const auto b = static_cast<unsigned char>(bytes[i]);
             out += "\\x";
             out += digits[b >> 4];
             out += digits[b & 15];
-            i = start + 1;
+            ++i;
+            continue;
         }
+        if (fileName && bytes[i] == '\\' && i + 3 < bytes.size() && bytes[i + 1] == 'x' && IsHex(bytes[i + 2]) &&
+            IsHex(bytes[i + 3]))
+            out += '\\';
+        out.append(bytes, i, length);
+        i += length;
     }
     return out;
 }
@@ -143,6 +147,7 @@ JsonReport::JsonReport(bool enabled) : m_enabled(enabled), m_document(std::make_
 JsonReport::~JsonReport() = default;
 
 void JsonReport::setMode(const std::string& mode) {
+    m_mode = mode;
     m_document->root["mode"] = mode;
     // A restore's key is there in every ending, as the others are.
     if (mode.starts_with("restore")) m_document->root["leftAlone"] = json::array();
@@ -159,10 +164,11 @@ void JsonReport::addScan(const ProjectScan& scan) {
         // so that they add up as the run counts them.
         const bool repeat = member.repeatOf.has_value();
         for (const auto& n : repeat ? std::vector<OldNameFound>() : member.oldNames)
-            names.push_back({{"line", n.line}, {"name", DecodeText(n.written)}, {"replacement", NewNames[n.entry]}});
+            names.push_back(
+                {{"line", n.line}, {"name", JsonText(DecodeText(n.written))}, {"replacement", NewNames[n.entry]}});
         json error = nullptr;
         if (member.errorNumber != 0)
-            error = {{"number", member.errorNumber}, {"description", ErrorDescription(member.errorNumber)}};
+            error = {{"number", member.errorNumber}, {"description", JsonText(ErrorDescription(member.errorNumber))}};
         r["files"].push_back({{"entry", JsonText(member.entry)},
                               {"path", JsonFileName(NativeText(member.path))},
                               {"state", StateName(member.state)},
@@ -197,11 +203,21 @@ void JsonReport::setText(const std::string& key, const std::string& text) {
     m_document->root[key] = text.empty() ? json(nullptr) : json(JsonFileName(text));
 }
 
+void JsonReport::setProjectDocuments(std::vector<std::string> documents) { m_projectDocuments = std::move(documents); }
+
 std::string JsonReport::finish(int exitStatus) {
+    if (m_projectDocuments) return BatchJsonDocument(m_mode, *m_projectDocuments, exitStatus);
     json& r = m_document->root;
     r["exitStatus"] = exitStatus;
     r["result"] = ResultName(exitStatus);
     return r.dump(2) + "\n";
+}
+
+std::string FailureJsonDocument(const std::string& mode, const std::string& message) {
+    JsonReport report(true);
+    report.setMode(mode);
+    report.addMessage(message);
+    return report.finish(kExitErrorReported);
 }
 
 std::string VersionJsonDocument() {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,7 @@ public:
     void disable() { m_enabled = false; }
 
     void setMode(const std::string& mode);
+    const std::string& mode() const { return m_mode; }
     void setProject(const std::string& nativePath);
     void addScan(const ProjectScan& scan);
     void setRun(const RunResult& result);
@@ -68,13 +70,19 @@ public:
     // Any other key: one (file name) text, or null when it is empty.
     void setText(const std::string& key, const std::string& text);
 
+    // Over several projects (or a group) the document is the one of several
+    // (BatchJsonDocument) with each project's own document in it.
+    void setProjectDocuments(std::vector<std::string> documents);
+
     // The document, with the exit status and the result it stands for.
     std::string finish(int exitStatus);
 
 private:
     struct Document;
     bool m_enabled;
+    std::string m_mode = "run";
     std::unique_ptr<Document> m_document;
+    std::optional<std::vector<std::string>> m_projectDocuments;
 };
 
 // The one document of a run over several projects (or a group): tool,
@@ -82,6 +90,10 @@ private:
 // "projects", each project's own document (as above) in the order they ran.
 std::string BatchJsonDocument(const std::string& mode, const std::vector<std::string>& projectDocuments,
                               int exitStatus);
+
+// A document with every key, for an ending in which the full one could not
+// be made: result "error", exit status 1 and the message, nothing else.
+std::string FailureJsonDocument(const std::string& mode, const std::string& message);
 
 // What --json --version prints: the tool's name and version ("tool",
 // "version"), as every document starts.

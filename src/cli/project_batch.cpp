@@ -104,7 +104,8 @@ std::optional<std::vector<Operand>> ExpandOperands(const Options& options, int& 
 // The projects the operands name, in order, each file once; nothing when a
 // group cannot be read (a usage error) or a folder holds no project (an
 // error), with `failure` the exit status.
-std::optional<std::vector<Target>> CollectTargets(const Options& options, int& failure) {
+std::optional<std::vector<Target>> CollectTargets(const Options& options, int& failure,
+                                                  std::vector<std::string>& groupFiles) {
     failure = kExitUsage;
     const std::optional<std::vector<Operand>> operands = ExpandOperands(options, failure);
     if (!operands) return std::nullopt;
@@ -122,6 +123,7 @@ std::optional<std::vector<Target>> CollectTargets(const Options& options, int& f
                 shownOperand);
             return std::nullopt;
         }
+        groupFiles.push_back(*absolute);
         ProjectGroup group;
         try {
             group = ReadProjectGroup(*absolute, shownOperand);
@@ -286,12 +288,18 @@ bool IsSingleProject(const Options& options) {
     return !IsGroupPath(operand) && !IsFolderOperand(operand);
 }
 
-int RunProjectBatch(const Options& options, const ProjectRunner& runOne) {
+int RunProjectBatch(const Options& options, const ProjectRunner& runOne, const BatchCheck& beforeRuns) {
     if (!options.members.empty())
         return UsageFailure("Die Option --member gilt nur für ein einzelnes Projekt. (Hilfe: tulvex-upgrade --help)");
     int failure = kExitUsage;
-    const std::optional<std::vector<Target>> targets = CollectTargets(options, failure);
+    std::vector<std::string> groupFiles;
+    const std::optional<std::vector<Target>> targets = CollectTargets(options, failure, groupFiles);
     if (!targets) return failure;
+    if (beforeRuns) {
+        std::vector<ProjectJob> jobs;
+        for (const Target& target : *targets) jobs.push_back(target.job);
+        if (const int status = beforeRuns(jobs, groupFiles); status != kExitCompleted) return status;
+    }
 
     WrittenFiles written;
     OverlayFileSystem* overlay = nullptr;

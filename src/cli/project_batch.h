@@ -57,6 +57,11 @@ struct ProjectOutcome {
 
 using ProjectRunner = std::function<ProjectOutcome(const ProjectJob&)>;
 
+// Looks at what the invocation will read before the first project runs: the
+// projects in order and the group files (internal paths). Anything but
+// kExitCompleted ends the invocation with that status, before anything ran.
+using BatchCheck = std::function<int(const std::vector<ProjectJob>& projects, const std::vector<std::string>& groups)>;
+
 // Whether the operands name exactly one project file (no group): the tool
 // then behaves as it always has, without names in front and without summary.
 bool IsSingleProject(const Options& options);
@@ -66,6 +71,6 @@ bool IsSingleProject(const Options& options);
 // status: 3 after Ctrl-C (the rest does not run), else 1 when any project
 // failed, else 4 when any was declined, else 5 when --check found changes in
 // any, else 0; 2 for a usage error found before any project runs.
-int RunProjectBatch(const Options& options, const ProjectRunner& runOne);
+int RunProjectBatch(const Options& options, const ProjectRunner& runOne, const BatchCheck& beforeRuns = {});
 
 }  // namespace tulvex::cli

@@ -1,5 +1,7 @@
 #include "cli/shown_text.h"
 
+#include "platform/text.h"
+
 namespace tulvex::cli {
 
 namespace {
@@ -12,11 +14,8 @@ std::size_t PlainLength(std::string_view text, std::size_t i, KeepControls keep)
     if (b == '\t') return keep == KeepControls::LineFeedsAndTabs ? 1 : 0;
     if (b < 0x20 || b == 0x7F) return 0;
     if (b < 0x80) return 1;
-    const std::size_t length = (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
-    if (length == 0 || i + length > text.size()) return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return 0;
-    }
+    const std::size_t length = Utf8CharacterAt(text, i);
+    if (length == 0) return 0;
     // U+0080-U+009F: the C1 controls, which some terminals obey.
     if (b == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) return 0;
     return length;

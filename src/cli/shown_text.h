@@ -17,7 +17,7 @@ enum class KeepControls {
 // The text as a terminal may show it: a file name cannot move the cursor,
 // clear the screen or set the window title. Every control character (bytes
 // 0x00-0x1F and 0x7F, and U+0080-U+009F) and every byte that is no part of a
-// UTF-8 character is shown as "\x" and two lower-case hex digits, one escape
+// UTF-8 character (by the full rules, Utf8CharacterAt) is shown as "\x" and two lower-case hex digits, one escape
 // per byte ("\x1b", "\xc2\x9b"). A backslash is shown doubled only where it
 // would otherwise start such an escape or a doubled one: before an "x",
 // another backslash or an escaped character. Everything else passes

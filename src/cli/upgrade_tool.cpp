@@ -1,10 +1,14 @@
 #include "cli/upgrade_tool.h"
 
 #include <algorithm>
+#include <exception>
 #include <filesystem>
+#include <new>
 #include <optional>
 
 #include "project/project_reader.h"
+#include "conversion/member_path.h"
+#include "conversion/run_record.h"
 #include "cli/console_windows.h"
 #include "cli/json_report.h"
 #include "cli/report_modes.h"
@@ -48,8 +52,57 @@ int UsageFailureWithReport(const std::string& message, JsonReport& report) {
 
 fs::path NativeArgument(const std::string& text) { return fs::path(std::u8string(text.begin(), text.end())); }
 
+// A failure found before any project ran; over several projects the
+// document is the one of several, with no project in it.
+int FailureBeforeRuns(const std::string& message, int status, JsonReport& report) {
+    UsageFailureWithReport(message, report);
+    return status;
+}
+
+// Why the page may not be written where --report says: that file is one the
+// invocation reads (a project or group file, a member, a project's record or
+// a backup copy). Empty when it is none of them.
+std::string ReportInputProblem(const std::string& reportPath, const std::vector<ProjectJob>& projects,
+                               const std::vector<std::string>& groups) {
+    const ReportInputCheck check(reportPath);
+    if (!check.needed()) return {};
+    const auto refused = [&reportPath](const std::string& what) {
+        return "Der Bericht darf keine Datei überschreiben, die dieser Aufruf liest: " + reportPath + " ist " + what;
+    };
+    for (const std::string& group : groups)
+        if (check.isReport(group)) return refused("die Projektgruppe " + NativeText(group));
+    for (const ProjectJob& job : projects) {
+        if (!job.problem.empty()) continue;
+        const std::optional<std::string> projectPath = AbsoluteInternalPath(job.path);
+        if (!projectPath) continue;
+        if (check.isReport(*projectPath)) return refused("die Projektdatei " + job.shown);
+        ProjectMembers members;
+        try {
+            members = ReadProjectMembers(*projectPath);
+        } catch (const RunError&) {
+            continue;  // the project's own run reports that it cannot be read
+        }
+        const std::string backupRoot = BackupRootOf(members.folder);
+        try {
+            if (check.isReport(RunRecord::PathFor(*projectPath, members.folder)))
+                return refused("das Protokoll der Umstellung von " + job.shown);
+        } catch (const RunError&) {
+            // No record can be named: none is read either.
+        }
+        if (check.isReport(backupRoot + NameOf(*projectPath))) return refused("eine Sicherungskopie von " + job.shown);
+        for (const std::string& entry : members.entries) {
+            const MemberPath member = MemberPathOf(entry, members.folder);
+            if (check.isReport(member.file()))
+                return refused("die Datei des Eintrags \"" + entry + "\" in " + job.shown);
+            if (check.isReport(member.backupFolder(backupRoot) + member.name))
+                return refused("die Sicherungskopie des Eintrags \"" + entry + "\" in " + job.shown);
+        }
+    }
+    return {};
+}
+
 int RunTool(const std::vector<std::string>& args, JsonReport& report);
-int RunProjects(const Options& options, JsonReport& report);
+int RunProjects(const Options& options, JsonReport& report, const BatchCheck& beforeRuns = {});
 ProjectOutcome RunProject(const Options& options, const ProjectJob& job, JsonReport& report);
 int RunProjectSteps(const Options& options, const ProjectJob& job, ProjectOutcome& outcome, JsonReport& report);
 
@@ -73,10 +126,59 @@ void InstallInterruptHandling() {
     InstallInterruptHandler([] { Module1::SetAbortRequested(true); });
 }
 
+std::string UnexpectedFailureText(const std::exception_ptr& failure) {
+    std::string cause;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const RunError& error) {
+        cause = "Fehler " + Str(error.number()) + ": " + error.description();
+    } catch (const std::bad_alloc&) {
+        cause = "Fehler " + Str(err::OutOfMemory) + ": " + ErrorDescription(err::OutOfMemory);
+    } catch (const std::exception& error) {
+        cause = error.what();
+    } catch (...) {
+        cause = "unbekannte Ausnahme";
+    }
+    return "Unerwarteter Fehler (" + cause + "); bereits geänderte Dateien bleiben, wie sie sind.";
+}
+
+int ReportUnexpectedFailure(const std::exception_ptr& failure, JsonReport& report) {
+    const std::string message = UnexpectedFailureText(failure);
+    Write(Stream::Err, "tulvex-upgrade: " + Shown(Stream::Err, message, KeepControls::None) + "\n");
+    // Standard output still carries one document, if it carries none yet:
+    // the one gathered so far, or, should that be what failed, one with
+    // nothing but the message.
+    if (report.enabled()) {
+        report.disable();
+        std::string document;
+        try {
+            report.addMessage(message);
+            document = report.finish(kExitErrorReported);
+        } catch (...) {
+            document = FailureJsonDocument(report.mode(), message);
+        }
+        Write(Stream::Out, document);
+    }
+    return kExitErrorReported;
+}
+
 int RunUpgradeTool(const std::vector<std::string>& args) {
     JsonReport report(AsksForJson(args));
-    const int status = RunTool(args, report);
-    if (report.enabled()) Write(Stream::Out, report.finish(status));
+    int status = kExitErrorReported;
+    // Whatever fails after the run changed files, the files stay as the run
+    // left them (each one whole, the record beside them true): the tool
+    // ends with a message and a status that says so, never by an exception
+    // (which would abort it, its report unwritten).
+    try {
+        status = RunTool(args, report);
+        if (report.enabled()) {
+            const std::string document = report.finish(status);
+            report.disable();
+            Write(Stream::Out, document);
+        }
+    } catch (...) {
+        status = ReportUnexpectedFailure(std::current_exception(), report);
+    }
     // Files a real run converted stay converted; what scripts were to read is
     // lost all the same. A script must never read "done" or "changes pending"
     // from a report it never got.
@@ -98,8 +200,7 @@ int RunTool(const std::vector<std::string>& args, JsonReport& report) {
             return UsageFailureWithReport(message, report);
         // Over several projects or a group the document is the batch one,
         // with no project run, whatever the usage error is.
-        report.disable();
-        Write(Stream::Out, BatchJsonDocument(ModeName(given), {}, kExitUsage));
+        report.setProjectDocuments({});
         return UsageFailure(message);
     }
     if (options.help) report.disable();
@@ -120,6 +221,9 @@ int RunTool(const std::vector<std::string>& args, JsonReport& report) {
         }
         return kExitCompleted;
     }
+    // Over several projects the document is the one of several in every
+    // ending; the projects' own documents fill it as they run.
+    if (report.enabled() && !IsSingleProject(options)) report.setProjectDocuments({});
     // Chosen once, before any project is read: every entry, list, scan and
     // diff of the invocation is decoded from it.
     std::optional<RunCodePageScope> codePage;
@@ -131,31 +235,59 @@ int RunTool(const std::vector<std::string>& args, JsonReport& report) {
     if (options.report.empty()) return RunProjects(options, report);
     if (const std::string problem = ReportPathProblem(options.report); !problem.empty())
         return UsageFailureWithReport(problem, report);
+    // One project is checked here; the projects of several (groups, folders)
+    // once they are known, before the first of them runs.
+    if (IsSingleProject(options)) {
+        if (const std::string problem = ReportInputProblem(options.report, {{options.project, options.project}}, {});
+            !problem.empty())
+            return UsageFailureWithReport(problem, report);
+    }
     HtmlReport page(options, args);
+    if (const std::string problem = page.open(); !problem.empty())
+        return FailureBeforeRuns(problem, kExitErrorReported, report);
     const ScopedHtmlReport pageScope(page);
     // The page is written in every ending, Ctrl-C included, as the JSON document is.
     SetInterruptMode(InterruptMode::RequestAbort);
-    const int status = page.finish(RunProjects(options, report));
+    const BatchCheck inputs = [&](const std::vector<ProjectJob>& projects, const std::vector<std::string>& groups) {
+        const std::string problem = ReportInputProblem(options.report, projects, groups);
+        if (problem.empty()) return kExitCompleted;
+        page.discard();
+        return UsageFailure(problem);
+    };
+    const int status = page.finish(RunProjects(options, report, inputs));
     if (!page.problem().empty()) report.addMessage(page.problem());
     return status;
 }
 
-int RunProjects(const Options& options, JsonReport& report) {
+int RunProjects(const Options& options, JsonReport& report, const BatchCheck& beforeRuns) {
     if (IsSingleProject(options)) return RunProject(options, {options.project, options.project}, report).status;
     if (!report.enabled()) {
-        return RunProjectBatch(options, [&](const ProjectJob& job) { return RunProject(options, job, report); });
+        return RunProjectBatch(
+            options, [&](const ProjectJob& job) { return RunProject(options, job, report); }, beforeRuns);
     }
     // One document for the whole invocation, with each project's own in it.
     std::vector<std::string> documents;
-    const int status = RunProjectBatch(options, [&](const ProjectJob& job) {
-        JsonReport own(true);
-        own.setMode(ModeName(options));
-        ProjectOutcome outcome = RunProject(options, job, own);
-        documents.push_back(own.finish(outcome.status));
-        return outcome;
-    });
-    Write(Stream::Out, BatchJsonDocument(ModeName(options), documents, status));
-    report.disable();
+    const int status = RunProjectBatch(
+        options,
+        [&](const ProjectJob& job) {
+            JsonReport own(true);
+            own.setMode(ModeName(options));
+            ProjectOutcome outcome = RunProject(options, job, own);
+            try {
+                documents.push_back(own.finish(outcome.status));
+            } catch (...) {
+                // The project's own document cannot be made: the others still can.
+                outcome.message = UnexpectedFailureText(std::current_exception());
+                outcome.status = kExitErrorReported;
+                UsageFailure(outcome.message);
+                documents.push_back(FailureJsonDocument(ModeName(options), outcome.message));
+            }
+            return outcome;
+        },
+        beforeRuns);
+    // Written at the very end, with the status the invocation ends with (a
+    // page that cannot be written still changes it).
+    report.setProjectDocuments(std::move(documents));
     return status;
 }
 
@@ -163,7 +295,18 @@ ProjectOutcome RunProject(const Options& options, const ProjectJob& job, JsonRep
     ProjectOutcome outcome;
     HtmlReport* page = ActiveHtmlReport();
     if (page) page->beginProject(job.shown);
-    outcome.status = RunProjectSteps(options, job, outcome, report);
+    try {
+        outcome.status = RunProjectSteps(options, job, outcome, report);
+    } catch (const ToolInterrupted&) {
+        Write(Stream::Err, "\n");
+        outcome.status = kExitInterrupted;
+    } catch (...) {
+        // What this project's run changed stays as the run left it; the
+        // projects after it still run, as after any other failure.
+        outcome.message = UnexpectedFailureText(std::current_exception());
+        outcome.status = kExitErrorReported;
+        UsageFailureWithReport(outcome.message, report);
+    }
     if (page) page->endProject(outcome);
     return outcome;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,15 @@ int UsageFailure(const std::string& message);
 // asks the run to stop (Module1's abort flag), otherwise one ends the tool.
 void InstallInterruptHandling();
 
+// What the tool says when something fails that nothing else caught (an
+// exception out of a layer that should have raised none): one German line
+// naming the cause, and that files already changed stay as they are.
+std::string UnexpectedFailureText(const std::exception_ptr& failure);
+
 // The whole tool: parses the arguments (after the program name), runs the
-// conversion or the dry run and returns the exit status.
+// conversion or the dry run and returns the exit status. It raises nothing:
+// whatever fails ends it with 1 and a message on standard error (with --json
+// still one document on standard output).
 int RunUpgradeTool(const std::vector<std::string>& args);
 
 }  // namespace tulvex::cli

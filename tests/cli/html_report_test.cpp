@@ -65,6 +65,8 @@ TEST(HtmlReportPage, EscapesHostileTextsAndMendsBytesThatAreNoUtf8) {
     p.members[0].entry = "M\xfc<i>\x01.bas";
     p.members[0].shown = "P/M\xfc<i>\x01.bas";
     p.members[0].findings.push_back({9, "Warnung: \"Tulvex.<Hide>\" & mehr", true});
+    // The member's state cell, which the tool fills with fixed texts only.
+    p.members[0].problem = "<i>schreibgeschützt</i> & \"Fehler 75\"";
     p.backupCopies = {"/tmp/_Backup/\"q\".frm"};
     data.projects.push_back(p);
     const std::string page = HtmlReportPage(data);
@@ -76,6 +78,9 @@ TEST(HtmlReportPage, EscapesHostileTextsAndMendsBytesThatAreNoUtf8) {
     EXPECT_NE(page.find("Fehler: Projektdatei nicht gefunden: &lt;b&gt;&amp;amp;"), std::string::npos);
     EXPECT_NE(page.find("P/M\\xfc&lt;i&gt;\\x01.bas:9"), std::string::npos);
     EXPECT_NE(page.find("Warnung: &quot;Tulvex.&lt;Hide&gt;&quot; &amp; mehr"), std::string::npos);
+    EXPECT_NE(page.find("<td>&lt;i&gt;schreibgeschützt&lt;/i&gt; &amp; &quot;Fehler 75&quot;</td></tr>"),
+              std::string::npos)
+        << page;
     EXPECT_NE(page.find("tulvex-upgrade --report &#39;a b.html&#39; &#39;&lt;script&gt;"), std::string::npos);
     EXPECT_TRUE(ValidUtf8(page));
     ExpectWellFormed(page);
@@ -216,6 +221,33 @@ TEST(ReportPathProblem, RefusesEveryBackupFolderInAnyLetterCase) {
             EXPECT_EQ(problem, "") << c.path;
     }
 }
+
+#ifdef _WIN32
+// The devices Windows keeps in every folder: NUL and CON are written through
+// as a redirect writes to them, the others are no place for a page. (Whether
+// "nul.html" is NUL too depends on the Windows version: it is written through
+// where the system takes it for NUL, refused where it does not.)
+TEST(ReportPathProblem, NulAndConAreWrittenThroughOtherDeviceNamesAreRefused) {
+    for (const std::string name : {"NUL", "nul", "Con", "C:\\Projekte\\NUL"})
+        EXPECT_EQ(ReportPathProblem(name), "") << name;
+    for (const std::string name : {"AUX", "prn", "COM1", "lpt9", "C:\\Projekte\\aux.txt"}) {
+        EXPECT_EQ(ReportPathProblem(name),
+                  "Der Bericht kann nur in eine gewöhnliche Datei, nach NUL oder nach CON geschrieben werden: " + name);
+    }
+}
+
+TEST(HtmlReport, APageToNulIsWrittenThroughAndLeavesNoFile) {
+    const TempFolder dir;
+    Options options;
+    options.scan = true;
+    options.report = (dir.path() / "NUL").string();
+    HtmlReport page(options, {"--scan", "--report", options.report});
+    EXPECT_EQ(page.open(), "");
+    EXPECT_EQ(page.finish(kExitCompleted), kExitCompleted);
+    EXPECT_EQ(page.problem(), "");
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+#endif
 
 TEST(WriteReportPage, EachFailingOperationLeavesTheOldFileOrTheWholePage) {
     const TempFolder dir;

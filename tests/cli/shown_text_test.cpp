@@ -49,6 +49,13 @@ TEST(ShownText, ControlCharactersAreEscaped) {
         {"a\xc3", KeepControls::None, "a\\xc3"},
         {"\xe2\x82x", KeepControls::None, "\\xe2\\x82x"},
         {"\xbf", KeepControls::None, "\\xbf"},
+        // Bytes that only look like UTF-8: a surrogate (CESU-8), overlong
+        // forms, a code point above U+10FFFF.
+        {"S\xed\xa0\x80.vbp", KeepControls::None, "S\\xed\\xa0\\x80.vbp"},
+        {"O\xc0\xaf", KeepControls::None, "O\\xc0\\xaf"},
+        {"O\xe0\x80\x80", KeepControls::None, "O\\xe0\\x80\\x80"},
+        {"G\xf4\x90\x80\x80", KeepControls::None, "G\\xf4\\x90\\x80\\x80"},
+        {"\xf4\x8f\xbf\xbf\xed\x9f\xbf", KeepControls::None, "\xf4\x8f\xbf\xbf\xed\x9f\xbf"},
         // A backslash is doubled only where it would read as the start of an escape.
         {"Sub\\x1b.bas", KeepControls::None, "Sub\\\\x1b.bas"},
         {"Sub\\X.bas", KeepControls::None, "Sub\\X.bas"},

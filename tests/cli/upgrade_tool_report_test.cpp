@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/json_read_back.h"
 #include "cli/json_report.h"
 #include "cli/tool_process.h"
 #include "cli/tree_snapshot.h"
@@ -279,27 +280,6 @@ TEST(JsonOption, RealRunNamesItsBackupCopiesAndDryRunItsDiff) {
     EXPECT_TRUE(run["messages"][0].get<std::string>().starts_with("2 Datei(en) wurde(n) aktualisiert."));
 }
 
-// Reads a file name back from the document: "\xNN" is that byte, a doubled
-// backslash before "xNN" is a literal one.
-std::string ReadBack(const std::string& escaped) {
-    const auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
-    std::string out;
-    for (std::size_t i = 0; i < escaped.size();) {
-        if (escaped.compare(i, 3, "\\\\x") == 0 && i + 4 < escaped.size() && hex(escaped[i + 3]) &&
-            hex(escaped[i + 4])) {
-            out += escaped.substr(i + 1, 4);
-            i += 5;
-        } else if (escaped.compare(i, 2, "\\x") == 0 && i + 3 < escaped.size() && hex(escaped[i + 2]) &&
-                   hex(escaped[i + 3])) {
-            out += static_cast<char>(std::stoi(escaped.substr(i + 2, 2), nullptr, 16));
-            i += 4;
-        } else {
-            out += escaped[i++];
-        }
-    }
-    return out;
-}
-
 // Native file names that need the escape, and how every field that carries
 // one writes them: each reads back as the name on disk.
 const struct NativeName {
@@ -317,7 +297,7 @@ TEST(JsonOption, NativeFileNamesAreEscapedSoThatTheyReadBack) {
     for (const auto& n : kNativeNames) {
         SCOPED_TRACE(n.what);
         EXPECT_EQ(cli::JsonFileName(n.name), n.escaped);
-        EXPECT_EQ(ReadBack(n.escaped), n.name);
+        EXPECT_EQ(ReadBackFileName(n.escaped), n.name);
     }
 }
 
@@ -350,7 +330,7 @@ TEST(JsonOption, EveryFieldWithANativeNameCarriesItsEscape) {
         EXPECT_EQ(d["files"][0]["entry"], "frmA.frm");
         EXPECT_EQ(Sorted(d["backupCopies"]),
                   (std::vector<std::string>{folder + "/_Backup/P.vbp", folder + "/_Backup/frmA.frm"}));
-        for (const auto& copy : d["backupCopies"]) EXPECT_TRUE(fs::exists(ReadBack(copy))) << copy;
+        for (const auto& copy : d["backupCopies"]) EXPECT_TRUE(fs::exists(ReadBackFileName(copy))) << copy;
     }
 }
 

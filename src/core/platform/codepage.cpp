@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "platform/char_converter.h"
+#include "platform/text.h"
 #ifdef _WIN32
 #include "platform/windows_api.h"
 #endif
@@ -68,24 +69,10 @@ std::string Utf8ToCp1252(std::string_view text) {
 }
 
 bool NextUtf8(std::string_view text, std::size_t& i, char32_t& codePoint) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const int extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : -1;
-    if (extra < 0 || i + extra >= text.size()) {
-        ++i;
-        return false;
-    }
-    char32_t cp = extra == 0 ? lead : (lead & (0x3F >> extra));
-    for (int k = 1; k <= extra; ++k) {
-        const auto cont = static_cast<unsigned char>(text[i + k]);
-        if ((cont & 0xC0) != 0x80) {
-            ++i;
-            return false;
-        }
-        cp = (cp << 6) | (cont & 0x3F);
-    }
-    codePoint = cp;
-    i += extra + 1;
-    return true;
+    // One decision of what is UTF-8 for the whole program (text.h).
+    const std::size_t length = Utf8CharacterAt(text, i, codePoint);
+    i += length == 0 ? 1 : length;
+    return length != 0;
 }
 
 int Cp1252ByteOf(char32_t codePoint) {

@@ -22,7 +22,8 @@ std::string Cp1252ToUtf8(std::string_view bytes);
 std::string Utf8ToCp1252(std::string_view text);
 
 // Reads the UTF-8 character at `i` into `codePoint` and moves `i` past it.
-// A byte that starts no complete sequence is skipped alone and gives false.
+// A byte that starts no character by the full rules (Utf8CharacterAt) is
+// skipped alone and gives false.
 bool NextUtf8(std::string_view text, std::size_t& i, char32_t& codePoint);
 // The Windows-1252 byte of a character, or -1 when the code page has none.
 int Cp1252ByteOf(char32_t codePoint);

@@ -4,6 +4,63 @@
 
 namespace tulvex {
 
+std::size_t Utf8CharacterAt(std::string_view text, std::size_t i, char32_t& codePoint) {
+    if (i >= text.size()) return 0;
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) {
+        codePoint = lead;
+        return 1;
+    }
+    // The range the second byte must lie in is what excludes the overlong
+    // forms (E0, F0), the surrogates (ED) and what lies above U+10FFFF (F4);
+    // C0, C1 and F5 on can only start an overlong or too large form.
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (text.size() - i < length) return 0;
+    const auto second = static_cast<unsigned char>(text[i + 1]);
+    if (second < low || second > high) return 0;
+    char32_t cp = lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(text[i + k]);
+        if ((next & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (next & 0x3F);
+    }
+    codePoint = cp;
+    return length;
+}
+
+std::size_t Utf8CharacterAt(std::string_view text, std::size_t i) {
+    char32_t ignored = 0;
+    return Utf8CharacterAt(text, i, ignored);
+}
+
+bool IsValidUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        // ASCII runs are the common case in names and messages.
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t n = Utf8CharacterAt(text, i);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
 std::string LowerCase(std::string_view text) {
     std::string out(text);
     for (char& c : out) c = LowerAscii(c);

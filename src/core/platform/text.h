@@ -43,6 +43,19 @@ std::string_view Trim(std::string_view text);
 // ignoring case, as the first-match directory query compares.
 bool MatchesMask(const char* name, const char* mask);
 
+// UTF-8 by its full rules: the shortest form only (no "C0 AF", no
+// "E0 80 80"), no encoded surrogate (no "ED A0 80", as CESU-8 writes one),
+// nothing above U+10FFFF (no "F4 90 80 80"), no sequence cut short. Every
+// output that promises valid UTF-8 (the shown texts' "\xNN", the JSON
+// document, the report page) asks here, so that a byte one of them takes as
+// a character is one for all, and for the parsers that read them.
+//
+// The number of bytes of the character that begins at byte `i` (0-based),
+// with its code point; 0 when the bytes there are no character.
+std::size_t Utf8CharacterAt(std::string_view text, std::size_t i, char32_t& codePoint);
+std::size_t Utf8CharacterAt(std::string_view text, std::size_t i);
+bool IsValidUtf8(std::string_view text);
+
 std::string_view Left(std::string_view text, std::size_t n);
 std::string_view Right(std::string_view text, std::size_t n);
 // From position p (1-based) to the end, or n characters; past the end gives "".
