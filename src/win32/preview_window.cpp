@@ -101,6 +101,12 @@ SIZE ClientSize(const PixelScale& scale) {
     return {client.right - client.left, client.bottom - client.top};
 }
 
+SIZE OuterSize(HWND window) {
+    RECT outer{};
+    GetWindowRect(window, &outer);
+    return {outer.right - outer.left, outer.bottom - outer.top};
+}
+
 // At the DPI of the screen the window moved to: the fonts, the controls at
 // their twips, the window's client area, its top left corner at `topLeft`.
 void ApplyDpi(HWND dialog, PreviewState& state, ScreenDpi dpi, POINT topLeft) {
@@ -118,8 +124,9 @@ void ApplyDpi(HWND dialog, PreviewState& state, ScreenDpi dpi, POINT topLeft) {
     // The window starts again at its designed size at the new DPI; the
     // controls follow it from there when the user resizes it.
     state.designedClient = ClientSize(state.scale);
-    state.designedFrame = WindowSizeFor(dialog, state.designedClient, dpi);
+    state.designedFrame = {};  // no smallest size while the window is placed
     PlaceWindow(dialog, topLeft, state.designedClient, dpi);
+    state.designedFrame = OuterSize(dialog);
     FreeFonts(old);
     RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
@@ -152,7 +159,6 @@ void CreateControls(HWND dialog, PreviewState& state) {
     // The client area in its designed twips, centred over the owner.
     state.designedClient = ClientSize(state.scale);
     const SIZE outer = WindowSizeFor(dialog, state.designedClient, state.scale.dpi());
-    state.designedFrame = outer;
     RECT owner{};
     HWND ownerWindow = GetWindow(dialog, GW_OWNER);
     if (ownerWindow == nullptr || !GetWindowRect(ownerWindow, &owner)) {
@@ -162,6 +168,9 @@ void CreateControls(HWND dialog, PreviewState& state) {
                 {std::max<int>(0, owner.left + (owner.right - owner.left - outer.cx) / 2),
                  std::max<int>(0, owner.top + (owner.bottom - owner.top - outer.cy) / 2)},
                 ClientSize(state.scale), state.scale.dpi());
+    // The smallest size is the frame the system really drew around the
+    // designed client area, which is not always the one it computes.
+    state.designedFrame = OuterSize(dialog);
     SetFocus(close);
 }
 
