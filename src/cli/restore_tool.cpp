@@ -99,7 +99,7 @@ int Ended(const ConsoleWindows& windows, const RestoreResult& result, JsonReport
                           "wiederhergestellt: " +
                           Str(static_cast<std::int64_t>(result.leftAlone.size()));
     } else if (!result.stillNew.empty()) {
-        outcome.message = Str(result.restoredCount) + " Datei(en) wiederhergestellt; weiter mit Tulvex 2.0: " +
+        outcome.message = Str(result.restoredCount) + " Datei(en) wiederhergestellt; Dateien weiter mit Tulvex 2.0: " +
                           Str(static_cast<std::int64_t>(result.stillNew.size()));
     }
     ReportRestore(windows, result, report);

@@ -485,6 +485,34 @@ TEST(RestoreTool, ASharedMemberKeepsTheOtherProjectOnBothReferences) {
     EXPECT_EQ(TreeDifference(WithoutBackups(original), WithoutBackups(Snapshot(dir.path()))), "");
 }
 
+// Restored in one invocation, the project whose shared member another
+// project's run converted comes first: it keeps both references and counts
+// as failed in the summary; the next restore of it finishes the job.
+TEST(RestoreTool, ASharedMemberRestoredLaterIsToldInTheSummary) {
+    TempFolder dir;
+    const std::string reference = "Reference=*\\G{1}#1.0#0#C:\\x\\tulvex.dll#Tulvex 1.0\r\n";
+    const std::string p2 = "Type=Exe\r\n" + reference + "Module=S; ..\\Common\\S.bas\r\nForm=F2.frm\r\n";
+    dir.write("Common/S.bas", "Attribute VB_Name = \"S\"\r\nSub S(): Tulvex.Init: End Sub\r\n");
+    dir.write("P1/P1.vbp", "Type=Exe\r\n" + reference + "Module=S; ..\\Common\\S.bas\r\nForm=F1.frm\r\n");
+    dir.write("P1/F1.frm", SmallProject::kA);
+    dir.write("P2/P2.vbp", p2);
+    dir.write("P2/F2.frm", SmallProject::kA);
+    const ToolSetup here{dir.path(), std::nullopt};
+    ASSERT_EQ(RunTool({"--all", "P1/P1.vbp", "P2/P2.vbp"}, here).status, 0);
+    const ToolRun both = RunTool({"--restore", "P2/P2.vbp", "P1/P1.vbp"}, here);
+    EXPECT_EQ(both.status, 1);
+    EXPECT_EQ(both.err, "Verwendet weiter Tulvex 2.0, die Projektdatei behält beide Verweise: ..\\Common\\S.bas\n");
+    EXPECT_TRUE(
+        both.out.ends_with("\nZusammenfassung:\n"
+                           "  P2/P2.vbp: 1 Datei(en) wiederhergestellt; Dateien weiter mit Tulvex 2.0: 1\n"
+                           "  P1/P1.vbp: 2 Datei(en) wiederhergestellt\n"
+                           "Gesamt: 3 Datei(en) wiederhergestellt in 2 Projekt(en); mit Fehler: 1\n"))
+        << both.out;
+    const ToolRun again = RunTool({"--restore", "P2/P2.vbp"}, here);
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(dir.read("P2/P2.vbp"), p2);
+}
+
 // --member finds the file by the file its entry names: after the entry was
 // re-spelled, and as the second of two entries naming one file, also when
 // the file was deleted since the run (which --force restores).
