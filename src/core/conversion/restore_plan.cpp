@@ -126,12 +126,14 @@ public:
         : m_projectPath(projectPath), m_projectFolder(projectFolder), m_backupRoot(BackupRootOf(projectFolder)) {
         m_byKey.emplace(PathKey(projectPath), kProjectFile);
         m_folderKeys.insert(PathKey(FolderPart(projectPath)));
+        m_copyKeys.emplace(PathKey(m_backupRoot + NameOf(projectPath)), kProjectFile);
         for (const auto& entry : entries) {
             // The run refuses such an entry: it names no file a run changed.
             if (entry.find('\0') != std::string::npos) continue;
             const MemberPath member = MemberPathOf(entry, projectFolder);
             const std::string backupFolder = member.backupFolder(m_backupRoot);
             const auto [at, added] = m_byKey.emplace(PathKey(member.file()), static_cast<int>(m_files.size()));
+            m_copyKeys.emplace(PathKey(backupFolder + member.name), at->second);
             if (added) {
                 m_folderKeys.insert(PathKey(member.folder));
                 m_files.push_back({entry, member.file(), {backupFolder}});
@@ -169,6 +171,12 @@ public:
     }
     // Only by the key: whether the text names a listed file or the project file.
     bool namesListedFile(const std::string& path) const { return m_byKey.contains(PathKey(path)); }
+    // The file whose copy a run keeps under `path` (by its own name),
+    // kNoFile for a name no run gives a copy of a listed file.
+    int copyOwner(const std::string& path) const {
+        const auto at = m_copyKeys.find(PathKey(path));
+        return at == m_copyKeys.end() ? kNoFile : at->second;
+    }
 
     // The listed file that an entry of the project file names.
     int indexOfEntry(const std::string& entry) {
@@ -217,7 +225,8 @@ private:
     std::string m_backupRoot;
     std::vector<File> m_files;
     std::unordered_map<std::string, int> m_byKey;
-    std::set<std::string> m_folderKeys;  // of the project file and the listed files
+    std::set<std::string> m_folderKeys;               // of the project file and the listed files
+    std::unordered_map<std::string, int> m_copyKeys;  // where a run keeps each one's copy
     std::unordered_map<std::string, int> m_entryIndex;
     std::optional<std::unordered_map<FileIdentity, int, FileIdentityHash>> m_byIdentity;
     std::optional<std::unordered_map<std::string, int>> m_byTarget;
@@ -266,6 +275,11 @@ std::optional<RefusedLine> MapLine(const RecordedFile& line, ListedFiles& listed
     mapped.copy = *match + name;
     if (RunRecord::IsRecordName(name) || listed.namesListedFile(mapped.copy))
         return refuse(RefusedLine::Reason::CopyIsNoCopy, line.copy);
+    // Any other name in the folder may be this file's copy (a later run
+    // keeps its own under a new one), but not the name under which a run
+    // keeps another file's copy.
+    const int owner = listed.copyOwner(mapped.copy);
+    if (owner != kNoFile && owner != file) return refuse(RefusedLine::Reason::CopyOfAnotherFile, line.copy);
     return std::nullopt;
 }
 

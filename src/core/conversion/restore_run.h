@@ -54,6 +54,7 @@ struct RefusedLine {
         ProjectFileAsMember,  // a member line naming the project file itself
         CopyOutsideBackup,    // the copy lies elsewhere than directly in its file's "_Backup" folder
         CopyIsNoCopy,         // the copy is the project file, a file it lists, or a record
+        CopyOfAnotherFile,    // the copy is where a run keeps another listed file's copy
     };
     Reason reason = Reason::NotInProject;
     std::size_t lineNumber = 0;  // in the record's file, the heading being line 1

@@ -39,6 +39,8 @@ std::string RefusalOf(const RefusedLine& line) {
         return "nennt eine Sicherungskopie, die nicht im Ordner \"_Backup\" ihrer Datei liegt";
     case RefusedLine::Reason::CopyIsNoCopy:
         return "nennt als Sicherungskopie die Projektdatei, eine ihrer Dateien oder ein Protokoll";
+    case RefusedLine::Reason::CopyOfAnotherFile:
+        return "nennt als Sicherungskopie die Sicherungskopie einer anderen Datei";
     }
     return {};
 }

@@ -134,6 +134,7 @@ const std::string kNotTheProjectFile = "nennt als Projektdatei eine andere Datei
 const std::string kProjectFileAsMember = "nennt die Projektdatei als eine ihrer Dateien";
 const std::string kCopyOutside = "nennt eine Sicherungskopie, die nicht im Ordner \"_Backup\" ihrer Datei liegt";
 const std::string kCopyIsNoCopy = "nennt als Sicherungskopie die Projektdatei, eine ihrer Dateien oder ein Protokoll";
+const std::string kCopyOfAnotherFile = "nennt als Sicherungskopie die Sicherungskopie einer anderen Datei";
 
 // A record line naming anything but the project file, the files it lists
 // and their copies in their own "_Backup" folders stops the restore, plain
@@ -188,6 +189,14 @@ TEST_F(RestorePlanTest, ALineNamingAnythingElseStopsTheRestoreBeforeAnythingChan
          Line("1", "geplant", "Datei", "Sub\\b.bas", "Sub\\b.bas", "c.cls", "-", "-"), kCopyOutside, "c.cls"},
         {"the record as a copy", Line("1", "geplant", "Datei", "a.frm", "a.frm", "_Backup\\" + kRecordName, "-", "-"),
          kCopyIsNoCopy, "_Backup\\" + kRecordName},
+        {"another member's copy", Line("1", "geplant", "Datei", "a.frm", "a.frm", "_Backup\\C.CLS", "-", "-"),
+         kCopyOfAnotherFile, "_Backup\\C.CLS"},
+        {"a member's copy for the project file",
+         Line("1", "geplant", "Projekt", "Demo.vbp", "Demo.vbp", "_Backup\\a.frm", "-", "-", "neu"), kCopyOfAnotherFile,
+         "_Backup\\a.frm"},
+        {"the project file's copy for a member",
+         Line("1", "umgestellt", "Datei", "a.frm", "a.frm", "_Backup\\Demo.vbp", Hash(kProject), Hash(kAConverted)),
+         kCopyOfAnotherFile, "_Backup\\Demo.vbp"},
         {"another project's record as a copy",
          Line("1", "geplant", "Datei", "a.frm", "a.frm", "_Backup\\.~tvx-protokoll-Other.vbp.txt", "-", "-"),
          kCopyIsNoCopy, "_Backup\\.~tvx-protokoll-Other.vbp.txt"},
