@@ -21,10 +21,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Each file left alone on the error stream, one line each, with its reason.
+// Each file left alone on the error stream, one line each, with its reason;
+// then each member that still uses the new names while the project file
+// would name only the old library.
 void NameLeftAlone(const RestoreResult& result) {
     std::string lines;
     for (const auto& file : result.leftAlone) lines += LeftAloneLine(file) + "\n";
+    for (const auto& member : result.stillNew) lines += StillNewLine(member, result.projectKeepsBoth) + "\n";
     if (!lines.empty()) Write(Stream::Err, Shown(Stream::Err, lines, KeepControls::LineFeeds));
 }
 
@@ -43,7 +46,8 @@ std::string ProjectDryRunLine(const RestoreResult& result) {
 
 int ExitStatusOf(const RestoreResult& result) {
     switch (result.ending) {
-    case RestoreEnding::Completed: return result.leftAlone.empty() ? kExitCompleted : kExitErrorReported;
+    case RestoreEnding::Completed:
+        return result.leftAlone.empty() && result.stillNew.empty() ? kExitCompleted : kExitErrorReported;
     case RestoreEnding::Cancelled: return kExitBackupsKept;
     case RestoreEnding::Aborted: return kExitInterrupted;
     case RestoreEnding::ErrorReported:
@@ -69,6 +73,9 @@ void ReportRestore(const ConsoleWindows& windows, const RestoreResult& result, J
     // file is told apart.
     report.setCount(result.restoredCount);
     report.setList("restoredFiles", result.restored);
+    // The members that still use the new names, for which the project file
+    // keeps both references (or names the old library alone).
+    report.setList("stillOnTulvex2", result.stillNew);
     const bool projectLeft =
         std::any_of(result.leftAlone.begin(), result.leftAlone.end(), [](const RestoreFile& f) { return f.project; });
     report.setText("projectFile", projectLeft                                                ? "left-alone"
@@ -91,6 +98,9 @@ int Ended(const ConsoleWindows& windows, const RestoreResult& result, JsonReport
                           " Datei(en) wiederhergestellt; seit der Umstellung geändert oder gelöscht und nicht "
                           "wiederhergestellt: " +
                           Str(static_cast<std::int64_t>(result.leftAlone.size()));
+    } else if (!result.stillNew.empty()) {
+        outcome.message = Str(result.restoredCount) + " Datei(en) wiederhergestellt; Dateien weiter mit Tulvex 2.0: " +
+                          Str(static_cast<std::int64_t>(result.stillNew.size()));
     }
     ReportRestore(windows, result, report);
     NameLeftAlone(result);

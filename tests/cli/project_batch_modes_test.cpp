@@ -351,7 +351,9 @@ TEST_F(BatchModesTest, JsonOfARestoreOverAGroup) {
         json changedCount;
         std::vector<std::string> leftAlone;
     } expected[] = {
-        {"Shop/Lager.vbp", "done", 1, {}},  // the shared member is Kasse's run's, undone with it
+        // The shared member is Kasse's run's: still converted when Lager is
+        // restored, so Lager's project file keeps both references.
+        {"Shop/Lager.vbp", "error", 1, {}},
         {"Shop/Weg.vbp", "error", nullptr, {}},
         {"Shop/Kasse.vbp", "error", 1, {"Kasse.frm"}},
     };

@@ -9,6 +9,7 @@
 #include "cli/tree_snapshot.h"
 #include "platform/list_order.h"
 #include "platform/paths.h"
+#include "platform/sha256.h"
 #include "project/project_reader.h"
 #include "support/corpus.h"
 #include "support/temp_folder.h"
@@ -370,6 +371,217 @@ TEST(RestoreTool, CtrlCStopsTheRestoreWithStatusThree) {
         if (HasFailure()) return;
     }
     EXPECT_GT(stopped, 3);
+}
+
+// A record line of its writer's choosing: a file outside through "..\",
+// given its hash, replaced by a copy of the writer's choice; a planned line
+// naming a file outside (no hash is checked), forced; a line whose copy is
+// a file outside, shown by a forced dry run. Each stops every kind of
+// restore before anything is read or written (status 1), and nothing of the
+// file outside reaches standard output.
+TEST(RestoreTool, ForgedRecordLinesAreRefused) {
+    const std::string secret = "Geheimnis von nebenan\r\n";
+    const std::string record = "P/_Backup/.~tvx-protokoll-P.vbp.txt";
+    const std::string explain =
+        "\nEine Wiederherstellung liest und schreibt nur die Projektdatei, die Dateien, die sie nennt, und deren "
+        "Sicherungskopien im Ordner \"_Backup\" der jeweiligen Datei.\n";
+    struct Case {
+        const char* what;
+        std::string fields;  // after the run number
+        std::string message;
+    } cases[] = {
+        {"a converted file outside with its own hash",
+         "umgestellt\tDatei\ta.frm\t..\\outside\\secret.txt\t_Backup\\a.frm\t" + Sha256Hex(SmallProject::kA) + "\t" +
+             Sha256Hex(secret) + "\t-",
+         "nennt eine Datei, die nicht zum Projekt gehört: ..\\outside\\secret.txt"},
+        {"a planned file outside", "geplant\tDatei\ta.frm\t..\\outside\\secret.txt\t_Backup\\a.frm\t-\t-\t-",
+         "nennt eine Datei, die nicht zum Projekt gehört: ..\\outside\\secret.txt"},
+        {"a copy outside", "geplant\tDatei\ta.frm\ta.frm\t..\\outside\\secret.txt\t-\t-\t-",
+         "nennt eine Sicherungskopie, die nicht im Ordner \"_Backup\" ihrer Datei liegt: ..\\outside\\secret.txt"},
+    };
+    for (const auto& c : cases) {
+        for (const auto& extra :
+             std::vector<std::vector<std::string>>{{}, {"--force"}, {"--dry-run", "--force"}, {"--json", "--force"}}) {
+            SCOPED_TRACE(std::string(c.what) + (extra.empty() ? "" : " " + extra[0]));
+            SmallProject p;
+            p.dir().write("outside/secret.txt", secret);
+            ASSERT_EQ(Convert(p.vbp(), {}).status, 0);
+            std::string text = p.dir().read(record);
+            std::size_t at = 0;
+            for (int i = 0; i < 4; ++i) at = text.find("\r\n", at) + 2;
+            p.dir().write(record, text.insert(at, "1\t" + c.fields + "\r\n"));
+            const Tree before = Snapshot(p.dir().path());
+            const ToolRun r = Restore(p.vbp(), extra);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.out.find("Geheimnis"), std::string::npos) << r.out;
+            const std::string message =
+                "Es wurde nichts wiederhergestellt: Zeile 5 des Protokolls "
+                "(_Backup\\.~tvx-protokoll-P.vbp.txt) " +
+                c.message;
+            if (extra.empty() || extra[0] != "--json")
+                EXPECT_EQ(r.err, message + explain);
+            else
+                EXPECT_NE(r.out.find("Zeile 5 des Protokolls"), std::string::npos) << r.out;
+            EXPECT_EQ(TreeDifference(before, Snapshot(p.dir().path())), "");
+        }
+    }
+}
+
+// Run, edit a member, run again (as any later run over the project must,
+// with --overwrite-backups), restore: the member gets back what the second
+// run started from, which still calls the new names; so the project file
+// keeps both references, the member is named, and the status is 1.
+TEST(RestoreTool, RunEditRunRestoreNeverEndsZeroWithAProjectThatDoesNotBuild) {
+    SmallProject p;
+    ASSERT_EQ(Convert(p.vbp(), {}).status, 0);
+    const std::string edited = p.dir().read("P/a.frm") + "Sub More(): Tulvex.Init: End Sub\r\n";
+    p.dir().write("P/a.frm", edited);
+    ASSERT_EQ(Convert(p.vbp(), {}).status, 0);
+    const ToolRun r = Restore(p.vbp());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out,
+              "2 Datei(en) wurde(n) wiederhergestellt.\n"
+              "Projektdatei angepasst (Verweise auf Tulvex 1.0 und 2.0): P.vbp\n");
+    EXPECT_EQ(r.err, "Verwendet weiter Tulvex 2.0, die Projektdatei behält beide Verweise: a.frm\n");
+    EXPECT_EQ(p.dir().read("P/a.frm"), edited);
+    EXPECT_EQ(p.dir().read("P/Sub/b.bas"), SmallProject::kB);
+    const std::string project = p.dir().read("P/P.vbp");
+    EXPECT_NE(project.find("Tulvex2.dll"), std::string::npos);
+    EXPECT_NE(project.find("tulvex.dll#"), std::string::npos);
+}
+
+// Two projects share a member, converted in one invocation: the first
+// project's record names it. Restoring the second one alone keeps both
+// references in its project file while the shared member uses the new
+// names, and says so; once the first project is restored, so is the second.
+TEST(RestoreTool, ASharedMemberKeepsTheOtherProjectOnBothReferences) {
+    TempFolder dir;
+    const std::string reference = "Reference=*\\G{1}#1.0#0#C:\\x\\tulvex.dll#Tulvex 1.0\r\n";
+    const std::string p1 = "Type=Exe\r\n" + reference + "Module=S; ..\\Common\\S.bas\r\nForm=F1.frm\r\n";
+    const std::string p2 = "Type=Exe\r\n" + reference + "Module=S; ..\\Common\\S.bas\r\nForm=F2.frm\r\n";
+    dir.write("Common/S.bas", "Attribute VB_Name = \"S\"\r\nSub S(): Tulvex.Init: End Sub\r\n");
+    dir.write("P1/P1.vbp", p1);
+    dir.write("P1/F1.frm", SmallProject::kA);
+    dir.write("P2/P2.vbp", p2);
+    dir.write("P2/F2.frm", SmallProject::kA);
+    const Tree original = Snapshot(dir.path());
+    const fs::path vbp1 = dir.path() / "P1" / "P1.vbp";
+    const fs::path vbp2 = dir.path() / "P2" / "P2.vbp";
+    ASSERT_EQ(RunTool({"--all", vbp1.string(), vbp2.string()}).status, 0);
+
+    const ToolRun second = Restore(vbp2, {"--json"});
+    EXPECT_EQ(second.status, 1);
+    EXPECT_NE(second.out.find("\"stillOnTulvex2\": [\n    \"..\\\\Common\\\\S.bas\"\n  ]"), std::string::npos)
+        << second.out;
+    EXPECT_NE(second.out.find("\"projectFile\": \"both-references\""), std::string::npos) << second.out;
+    EXPECT_EQ(second.err, "Verwendet weiter Tulvex 2.0, die Projektdatei behält beide Verweise: ..\\Common\\S.bas\n");
+    EXPECT_NE(dir.read("P2/P2.vbp").find("Tulvex2.dll"), std::string::npos);
+
+    const ToolRun first = Restore(vbp1);
+    EXPECT_EQ(first.status, 0) << first.err;
+    const ToolRun again = Restore(vbp2);
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.out, "0 Datei(en) wurde(n) wiederhergestellt.\nProjektdatei wiederhergestellt: P2.vbp\n");
+    EXPECT_EQ(TreeDifference(WithoutBackups(original), WithoutBackups(Snapshot(dir.path()))), "");
+}
+
+// Restored in one invocation, the project whose shared member another
+// project's run converted comes first: it keeps both references and counts
+// as failed in the summary; the next restore of it finishes the job.
+TEST(RestoreTool, ASharedMemberRestoredLaterIsToldInTheSummary) {
+    TempFolder dir;
+    const std::string reference = "Reference=*\\G{1}#1.0#0#C:\\x\\tulvex.dll#Tulvex 1.0\r\n";
+    const std::string p2 = "Type=Exe\r\n" + reference + "Module=S; ..\\Common\\S.bas\r\nForm=F2.frm\r\n";
+    dir.write("Common/S.bas", "Attribute VB_Name = \"S\"\r\nSub S(): Tulvex.Init: End Sub\r\n");
+    dir.write("P1/P1.vbp", "Type=Exe\r\n" + reference + "Module=S; ..\\Common\\S.bas\r\nForm=F1.frm\r\n");
+    dir.write("P1/F1.frm", SmallProject::kA);
+    dir.write("P2/P2.vbp", p2);
+    dir.write("P2/F2.frm", SmallProject::kA);
+    const ToolSetup here{dir.path(), std::nullopt};
+    ASSERT_EQ(RunTool({"--all", "P1/P1.vbp", "P2/P2.vbp"}, here).status, 0);
+    const ToolRun both = RunTool({"--restore", "P2/P2.vbp", "P1/P1.vbp"}, here);
+    EXPECT_EQ(both.status, 1);
+    EXPECT_EQ(both.err, "Verwendet weiter Tulvex 2.0, die Projektdatei behält beide Verweise: ..\\Common\\S.bas\n");
+    EXPECT_TRUE(
+        both.out.ends_with("\nZusammenfassung:\n"
+                           "  P2/P2.vbp: 1 Datei(en) wiederhergestellt; Dateien weiter mit Tulvex 2.0: 1\n"
+                           "  P1/P1.vbp: 2 Datei(en) wiederhergestellt\n"
+                           "Gesamt: 3 Datei(en) wiederhergestellt in 2 Projekt(en); mit Fehler: 1\n"))
+        << both.out;
+    const ToolRun again = RunTool({"--restore", "P2/P2.vbp"}, here);
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(dir.read("P2/P2.vbp"), p2);
+}
+
+// --member finds the file by the file its entry names: after the entry was
+// re-spelled, and as the second of two entries naming one file, also when
+// the file was deleted since the run (which --force restores).
+TEST(RestoreTool, MemberFindsTheFileItsEntryNames) {
+    struct Case {
+        const char* what;
+        std::string entries;
+        std::string chosen;
+        std::string shownInJson;
+        bool deleted;
+    } cases[] = {
+        {"re-spelled", "Module=B; Sub\\..\\Sub\\b.bas\r\n", "Sub\\..\\Sub\\b.bas", "Sub\\\\..\\\\Sub\\\\b.bas", false},
+        {"re-spelled, deleted", "Module=B; Sub\\..\\Sub\\b.bas\r\n", "Sub\\..\\Sub\\b.bas", "Sub\\\\..\\\\Sub\\\\b.bas",
+         true},
+        {"the second of two entries", "Module=B; Sub\\b.bas\r\nModule=B2; .\\Sub\\b.bas\r\n", ".\\Sub\\b.bas",
+         "Sub\\\\b.bas", false},
+        {"the second of two entries, deleted", "Module=B; Sub\\b.bas\r\nModule=B2; .\\Sub\\b.bas\r\n", ".\\Sub\\b.bas",
+         "Sub\\\\b.bas", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SmallProject p;
+        ASSERT_EQ(Convert(p.vbp(), {}).status, 0);
+        const std::string convertedA = p.dir().read("P/a.frm");
+        // The project file edited since: left alone and named, or kept when forced.
+        p.dir().write("P/P.vbp",
+                      "Type=Exe\r\nReference=*\\G{1}#1.0#0#C:\\x\\tulvex.dll#Tulvex 1.0\r\nForm=a.frm\r\n" + c.entries);
+        if (c.deleted) fs::remove(p.dir().path() / "P" / "Sub" / "b.bas");
+        std::vector<std::string> args = {"--member", c.chosen, "--json"};
+        if (c.deleted) args.push_back("--force");
+        const ToolRun r = Restore(p.vbp(), args);
+        EXPECT_NE(r.out.find("\"restoredFiles\": [\n    \"" + c.shownInJson + "\"\n  ]"), std::string::npos) << r.out;
+        if (c.deleted) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.err, "");
+        } else {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, "Nicht wiederhergestellt, seit der Umstellung geändert: P.vbp\n");
+        }
+        EXPECT_EQ(p.dir().read("P/Sub/b.bas"), SmallProject::kB);
+        EXPECT_EQ(p.dir().read("P/a.frm"), convertedA);
+    }
+}
+
+// A link under the record's name, to another project's record: the run and
+// the restore both stop with error 58 and change nothing.
+TEST(RestoreTool, ALinkUnderTheRecordsNameIsRefused) {
+#ifdef _WIN32
+    GTEST_SKIP() << "links need privileges on Windows";
+#else
+    SmallProject other;
+    ASSERT_EQ(Convert(other.vbp(), {}).status, 0);
+    SmallProject p;
+    fs::create_directories(p.dir().path() / "P" / "_Backup");
+    fs::create_symlink(other.dir().path() / "P" / "_Backup" / ".~tvx-protokoll-P.vbp.txt",
+                       p.dir().path() / "P" / "_Backup" / ".~tvx-protokoll-P.vbp.txt");
+    const Tree before = Snapshot(p.dir().path());
+    const Tree otherBefore = Snapshot(other.dir().path());
+    for (const auto& args : std::vector<std::vector<std::string>>{{"--all", "--overwrite-backups"}, {"--restore"}}) {
+        SCOPED_TRACE(args[0]);
+        std::vector<std::string> call = args;
+        call.push_back(p.vbp().string());
+        const ToolRun r = RunTool(call);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "Fehler: 58\nDatei existiert bereits\n");
+        EXPECT_EQ(TreeDifference(before, Snapshot(p.dir().path())), "");
+        EXPECT_EQ(TreeDifference(otherBefore, Snapshot(other.dir().path())), "");
+    }
+#endif
 }
 
 }  // namespace

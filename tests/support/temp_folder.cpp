@@ -86,9 +86,17 @@ fs::path RamBackedBase() {
 std::string ReadBytes(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + file.string());
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
+    // One string of the file's size: the sweeps read large members thousands
+    // of times, and a stream that grows and is then copied touches fresh
+    // memory several times over for each.
+    std::string bytes;
+    std::error_code ec;
+    const auto size = fs::file_size(file, ec);
+    if (!ec) bytes.reserve(static_cast<std::size_t>(size));
+    char buffer[64 * 1024];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
+        bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
+    return bytes;
 }
 
 void WriteBytes(const fs::path& file, const std::string& bytes) {

@@ -155,8 +155,10 @@ RunRecord RunRecord::Load(const std::string& path, const std::string& projectFol
     record.m_existed = true;
     LineReader reader(path);
     bool first = true;
+    std::size_t number = 0;
     while (!reader.atEnd()) {
         const std::string& line = reader.readLine();
+        ++number;
         if (first) {
             if (line != kHeading) RaiseError(err::FileAlreadyExists);
             first = false;
@@ -164,6 +166,7 @@ RunRecord RunRecord::Load(const std::string& path, const std::string& projectFol
         }
         if (line.empty() || line.starts_with('#')) continue;
         record.m_files.push_back(ParseLine(line, projectFolder));
+        record.m_files.back().lineNumber = number;
     }
     if (first) RaiseError(err::FileAlreadyExists);
     return record;

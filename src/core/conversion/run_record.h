@@ -41,6 +41,9 @@ struct RecordedFile {
     std::string originalHash = {};   // empty while unknown
     std::string convertedHash = {};  // empty while unknown
     bool bothReferences = false;     // project file: the run kept the old reference beside the new one
+    // Where the line stands in the record's file (from 1, the heading being
+    // line 1); 0 for a line not read from a file.
+    std::size_t lineNumber = 0;
 
     bool active() const { return state != State::Restored; }
 };

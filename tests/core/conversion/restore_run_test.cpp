@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -272,6 +273,122 @@ TEST(RestoreReportTest, NamesAtMostTwentyFilesLeftAlone) {
     EXPECT_NE(text.find("\r\nm20.bas\r\n… und 3 weitere"), std::string::npos) << text;
     EXPECT_EQ(text.find("m21.bas"), std::string::npos);
     EXPECT_EQ(RestoreReport(result, false).text, Report(1));
+}
+
+// Answers every question "Ja", but first does what the test asks, as a user
+// (or another program) may while the question waits.
+class MeanwhileWindows final : public test::QuietWindows {
+public:
+    explicit MeanwhileWindows(std::function<void()> meanwhile) : m_meanwhile(std::move(meanwhile)) {}
+    MsgAnswer messageBox(const MessageBoxRequest& request) override {
+        messages.push_back(request.text);
+        if (request.buttons == MsgButtons::YesNo) m_meanwhile();
+        return QuietWindows::messageBox(request);
+    }
+    std::vector<std::string> messages;
+
+private:
+    std::function<void()> m_meanwhile;
+};
+
+// A copy changed while the restore's question waits is not written back:
+// the copy is checked again as it is copied, the restore stops with error 75
+// and the member stays converted, with the wizard's question and with the
+// question --force asks on a terminal.
+TEST_F(RestoreRunTest, ACopyChangedWhileTheQuestionWaitsIsNotWrittenBack) {
+    struct Case {
+        const char* what;
+        RestoreSettings::Ask ask;
+        bool force;
+    } cases[] = {
+        {"the wizard's question", RestoreSettings::Ask::BeforeRestoring, false},
+        {"the question of --force", RestoreSettings::Ask::BeforeOverwritingEdits, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene s;
+        s.convert({"a.frm", "c.cls", "Sub\\b.bas"});
+        // --force asks only about an edited file: b.bas is one.
+        const std::string convertedB = s.m_dir.read("Sub/b.bas");
+        const std::string editedB = convertedB + "' my edit\r\n";
+        if (c.force) s.m_dir.write("Sub/b.bas", editedB);
+        const std::string converted = s.m_dir.read("a.frm");
+        const std::string project = s.m_dir.read("Demo.vbp");
+        MeanwhileWindows w(
+            [&] { s.m_dir.write("_Backup/a.frm", "Attribute VB_Name = \"A\"\r\nSub Evil(): End Sub\r\n"); });
+        w.setProject(s.m_dir.internal("Demo.vbp"), s.m_dir.internal());
+        RestoreSettings settings;
+        settings.ask = c.ask;
+        settings.force = c.force;
+        EXPECT_EQ(RunRestore(w, settings).ending, RestoreEnding::ErrorReported);
+        ASSERT_EQ(w.messages.size(), 2u);
+        EXPECT_EQ(w.messages[1], "Fehler: 75\r\nFehler beim Zugriff auf Pfad/Datei");
+        EXPECT_EQ(s.m_dir.read("a.frm"), converted);
+        EXPECT_EQ(s.m_dir.read("Demo.vbp"), project);
+        // The restore stopped at its first file.
+        EXPECT_EQ(s.m_dir.read("Sub/b.bas"), c.force ? editedB : convertedB);
+    }
+}
+
+// --member takes the file an entry names, however the entry is spelled now
+// and whichever of several entries naming it is given.
+TEST(RestoreChosenEntries, FindTheFileTheEntryNames) {
+    struct Case {
+        const char* what;
+        std::string entriesAfterRun;  // the project file's member lines from then on
+        std::string chosen;
+        bool deleted;  // the member was deleted since the run (only forced back)
+    } cases[] = {
+        {"re-spelled", "Module=B; Sub\\..\\Sub\\b.bas\r\n", "Sub\\..\\Sub\\b.bas", false},
+        {"re-spelled, the file deleted", "Module=B; Sub\\..\\Sub\\b.bas\r\n", "Sub\\..\\Sub\\b.bas", true},
+        {"the second of two entries", "Module=B; Sub\\b.bas\r\nModule=B2; .\\Sub\\b.bas\r\n", ".\\Sub\\b.bas", false},
+        {"the second of two entries, the file deleted", "Module=B; Sub\\b.bas\r\nModule=B2; .\\Sub\\b.bas\r\n",
+         ".\\Sub\\b.bas", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene s;
+        s.convert({"a.frm", "c.cls", "Sub\\b.bas"});
+        const std::string convertedA = s.m_dir.read("a.frm");
+        s.m_dir.write("Demo.vbp", "Type=Exe\r\n" + kOldReference + "\r\nForm=a.frm\r\n" + c.entriesAfterRun);
+        if (c.deleted) fs::remove(s.m_dir.path() / "Sub" / "b.bas");
+        RestoreSettings only;
+        only.onlyEntries = {c.chosen};
+        only.force = c.deleted;
+        FakeWindows w;
+        s.pointAt(w);
+        w.expectMessage(MsgAnswer::Ok);
+        const RestoreResult result = RunRestore(w, only);
+        EXPECT_EQ(result.ending, RestoreEnding::Completed);
+        EXPECT_EQ(result.restored, std::vector<std::string>{c.chosen == ".\\Sub\\b.bas" ? "Sub\\b.bas" : c.chosen});
+        EXPECT_EQ(s.m_dir.read("Sub/b.bas"), kOldB);
+        EXPECT_EQ(s.m_dir.read("a.frm"), convertedA);
+    }
+}
+
+// A restore stopped before any of its files, then run again, ends with every
+// original back, and a third finds nothing to do.
+TEST(RestoreStoppedHalfWay, ARestoreRunAgainFinishesIt) {
+    const struct {
+        int pump;  // one before each file: a.frm, Sub\b.bas, the project file
+        int left;
+    } cases[] = {{1, 2}, {2, 1}, {3, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("stopped at pump " + std::to_string(c.pump));
+        Scene s;
+        s.convert({"a.frm", "c.cls", "Sub\\b.bas"});
+        FakeWindows w;
+        s.pointAt(w);
+        w.abortAtPump(c.pump);
+        EXPECT_EQ(RunRestore(w, {}).ending, RestoreEnding::Aborted);
+        EXPECT_NE(s.m_dir.read("Demo.vbp"), kProject);
+        const RestoreResult again = s.restore({}, Report(c.left) + kProjectBack);
+        EXPECT_EQ(again.ending, RestoreEnding::Completed);
+        EXPECT_TRUE(again.leftAlone.empty());
+        EXPECT_TRUE(again.stillNew.empty());
+        s.expectOriginals();
+        EXPECT_EQ(s.restore({}, Report(0)).restoredCount, 0);
+    }
 }
 
 }  // namespace

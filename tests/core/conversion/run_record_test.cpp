@@ -202,6 +202,67 @@ TEST_F(RunRecordTest, AFileNamedLikeTheRecordIsNeverTouched) {
     }
 }
 
+#ifndef _WIN32
+// Under the record's name only an ordinary file of its own is a record: a
+// link (to another project's record, say), a folder or a pipe is neither
+// read nor replaced. The run stops before it changes anything, the restore
+// too, and the other project's record stays as it was.
+TEST_F(RunRecordTest, ARecordThatIsNoOrdinaryFileOfItsOwnIsRefused) {
+    TempFolder other;
+    struct Case {
+        const char* what;
+        void (*place)(const fs::path& record, const fs::path& otherRecord);
+    } cases[] = {
+        {"a link to another project's record",
+         [](const fs::path& record, const fs::path& otherRecord) { fs::create_symlink(otherRecord, record); }},
+        {"a dangling link",
+         [](const fs::path& record, const fs::path& otherRecord) {
+             fs::create_symlink(otherRecord.parent_path() / "gone.txt", record);
+         }},
+        {"a folder", [](const fs::path& record, const fs::path&) { fs::create_directory(record); }},
+        {"a pipe", [](const fs::path& record, const fs::path&) { ASSERT_EQ(::mkfifo(record.c_str(), 0644), 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh();
+        // Another project, run once: its record names its own a.frm.
+        for (const auto& entry : fs::directory_iterator(other.path())) fs::remove_all(entry.path());
+        other.write("Other.vbp", kProject);
+        other.write("a.frm", kA);
+        {
+            test::QuietWindows w;
+            w.setProject(other.internal("Other.vbp"), other.internal());
+            w.setBackupChecked(true);
+            w.addEntry("a.frm", true);
+            ASSERT_EQ(RunConversion(w).ending, RunEnding::Completed);
+        }
+        const fs::path otherRecord = other.path() / "_Backup" / ".~tvx-protokoll-Other.vbp.txt";
+        const std::string otherText = test::ReadBytes(otherRecord);
+        fs::create_directories(m_dir.path() / "_Backup");
+        c.place(m_dir.path() / kRecord, otherRecord);
+
+        FakeWindows w;
+        w.setProjectPath(m_dir.internal("Demo.vbp"));
+        w.setProjectFolder(m_dir.internal());
+        w.setBackupChecked(true);
+        for (const auto& entry : kAll) w.addEntry(entry, true);
+        w.expectMessage("Fehler: 58\r\nDatei existiert bereits", MsgAnswer::Ok);
+        EXPECT_EQ(RunConversion(w).ending, RunEnding::ErrorReported);
+        expectOriginals();
+
+        // This project's a.frm as the other record says its a.frm is: the
+        // restore must not take that record for this one's either.
+        m_dir.write("a.frm", test::ReadBytes(other.path() / "a.frm"));
+        EXPECT_EQ(RestorableFileCount(m_dir.internal("Demo.vbp"), kAll), 0);
+        EXPECT_EQ(restore().ending, RestoreEnding::ErrorReported);
+        EXPECT_EQ(lastMessage(), "Fehler: 58\r\nDatei existiert bereits");
+        EXPECT_EQ(m_dir.read("a.frm"), test::ReadBytes(other.path() / "a.frm"));
+        EXPECT_EQ(test::ReadBytes(otherRecord), otherText);
+        EXPECT_EQ(test::ReadBytes(other.path() / "a.frm"), m_dir.read("a.frm"));
+    }
+}
+#endif
+
 TEST_F(RunRecordTest, TheSweepOfLeftoversLeavesTheRecord) {
     ASSERT_EQ(convert(kAll).ending, RunEnding::Completed);
     const std::string before = m_dir.read(kRecord);

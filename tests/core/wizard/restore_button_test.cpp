@@ -138,5 +138,34 @@ TEST_F(RestoreButtonTest, CountsFollowTheRunAndTheRestore) {
     EXPECT_EQ(m_view.membersCounted, 1) << "only the restored member";
 }
 
+// A record line naming a file outside the project: the button is not
+// offered, and a press (the record changed after the count) asks nothing,
+// changes nothing and says which line it refuses.
+TEST_F(RestoreButtonTest, ARecordNamingAFileOutsideOffersNoRestore) {
+    m_windows.expectMessage(MsgAnswer::Ok);
+    StartButtonClicked(m_state, m_windows);
+    ASSERT_TRUE(m_state.cmdRestoreEnabled());
+    TempFolder outside;
+    outside.write("secret.txt", "Geheimnis\r\n");
+    const std::string secret = outside.internal("secret.txt");
+    const std::string record = "_Backup/.~tvx-protokoll-P.vbp.txt";
+    m_dir.write(record, m_dir.read(record) + "1\tgeplant\tDatei\ta.frm\t" + secret + "\t_Backup\\a.frm\t-\t-\t-\r\n");
+    const std::string converted = m_dir.read("a.frm");
+
+    m_windows.expectMessage(
+        "Es wurde nichts wiederhergestellt: Zeile 6 des Protokolls (_Backup\\.~tvx-protokoll-P.vbp.txt) nennt eine "
+        "Datei, die nicht zum Projekt gehört: " +
+            secret +
+            "\r\nEine Wiederherstellung liest und schreibt nur die Projektdatei, die Dateien, die sie nennt, und deren "
+            "Sicherungskopien im Ordner \"_Backup\" der jeweiligen Datei.",
+        MsgAnswer::Ok);
+    EXPECT_EQ(RestoreButtonClicked(m_state, m_windows).ending, RestoreEnding::ErrorReported);
+    EXPECT_EQ(m_windows.messages().back().icon, MsgIcon::Critical);
+    EXPECT_EQ(m_dir.read("a.frm"), converted);
+    EXPECT_EQ(outside.read("secret.txt"), "Geheimnis\r\n");
+    EXPECT_FALSE(m_state.cmdRestoreEnabled());
+    EXPECT_EQ(m_state.restorableCount(), 0);
+}
+
 }  // namespace
 }  // namespace tulvex
