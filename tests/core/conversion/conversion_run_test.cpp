@@ -1239,6 +1239,18 @@ TEST_F(ConversionRunTest, ARunThatEndsEarlyLeavesBothReferences) {
         EXPECT_EQ(line.state, RecordedFile::State::Converted);
         EXPECT_EQ(line.convertedHash, Sha256Hex(c.project));
         EXPECT_EQ(line.bothReferences, c.project == kTwoMembersBoth);
+        // Every member the run converted has its line, also one an abort came
+        // right after: a restore finds it.
+        for (const char* member : {"a.frm", "b.frm"}) {
+            if (!dir.exists(member) || dir.read(member) != kNewMember) continue;
+            const auto recorded = std::find_if(record.files().begin(), record.files().end(), [&](const auto& f) {
+                return f.path == dir.internal(member) && f.state == RecordedFile::State::Converted;
+            });
+            ASSERT_NE(recorded, record.files().end()) << member;
+            if (c.stop != Stop::SecondFails) {
+                EXPECT_EQ(recorded->convertedHash, Sha256Hex(kNewMember)) << member;
+            }
+        }
         if (c.stop != Stop::SecondFails) {
             EXPECT_EQ(dir.read("_Backup/Demo.vbp"), kTwoMembers);
         }
