@@ -513,12 +513,12 @@ RunResult RunConversion(ConversionWindows& w, const std::function<void()>& settl
         const bool projectChanges = projectUpdate && *projectUpdate != projectText;
         const std::string projectCopy = backupsOn ? backupRoot + NameOf(projectPath) : std::string();
         const std::string projectOwnCopy = projectChanges ? copyOf(projectCopy) : std::string();
-        // A run that ends before its end leaves both references (see below);
-        // a later run that converts every member finishes what it began, as
-        // the run would have done. So does it after a run over some of the
-        // members: every member is converted then, and nothing needs the old
-        // library any more. Only a file that is exactly what the record says
-        // that run left is finished.
+        // A project file that an earlier run left with both references (it
+        // stopped before every member was converted, or it converted only
+        // some of them) gets the new reference alone from a run that converts
+        // every member: nothing needs the old library then, and the file ends
+        // as one run over all would have left it. Only a file that is exactly
+        // what the record says that run left is finished.
         if (allTicked && ProjectReferenceState(projectText) == ReferenceState::AlreadyVersion2) {
             bothReferencesLine = recorder->bothReferencesLine(projectPath, Sha256Hex(projectText));
             if (bothReferencesLine) finishedProjectText = WithoutOldReferences(projectText);
