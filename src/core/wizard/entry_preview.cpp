@@ -40,6 +40,7 @@ public:
         if (request.buttons == MsgButtons::Ok && !IsEarlyEndMessage(request)) m_messages.push_back(request.text);
         return QuietWindows::messageBox(request);
     }
+    void reportError(const RunErrorReport& report) override { QuietWindows::reportError({report.error, report.file}); }
 
     const std::vector<std::string>& messages() const { return m_messages; }
 
