@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "conversion/abort_requested.h"
@@ -260,11 +261,16 @@ public:
     // Whether an earlier run's line that a restore may still follow names
     // `copy` (in any letter case) as its backup copy: what lies there is a
     // file's first original, which no later copy may replace.
-    bool needsCopy(const std::string& copy) const {
-        const std::string key = LowerCase(copy);
-        return std::any_of(m_record.files().begin(), m_record.files().end(), [&](const RecordedFile& file) {
-            return file.run != m_run && file.active() && !file.copy.empty() && LowerCase(file.copy) == key;
-        });
+    // The earlier lines are gathered once, so that a run over many members
+    // asks in time of its own size.
+    bool needsCopy(const std::string& copy) {
+        if (!m_neededCopies) {
+            m_neededCopies.emplace();
+            for (const RecordedFile& file : m_record.files())
+                if (file.run != m_run && file.active() && !file.copy.empty())
+                    m_neededCopies->insert(LowerCase(file.copy));
+        }
+        return m_neededCopies->count(LowerCase(copy)) > 0;
     }
 
     // A name in `folder` for this run's copy of the file `name` beside a
@@ -371,7 +377,8 @@ private:
     RunRecord m_record;
     int m_run;
     bool m_saved = false;
-    std::set<std::string> m_givenOut;  // own copy names, in lower case
+    std::set<std::string> m_givenOut;                               // own copy names, in lower case
+    std::optional<std::unordered_set<std::string>> m_neededCopies;  // in lower case
 };
 
 // The backup folders a run made. One it leaves empty goes again at its end:
