@@ -2,7 +2,11 @@
 
 #include <algorithm>
 
+#include "cli/json_report.h"
+#include "cli/scan_report.h"
 #include "cli/shown_text.h"
+#include "conversion/run_steps.h"
+#include "platform/numbers.h"
 #include "conversion/abort_requested.h"
 #include "platform/terminal.h"
 #include "platform/text.h"
@@ -91,9 +95,13 @@ MsgAnswer ConsoleWindows::messageBox(const MessageBoxRequest& request) {
     case MsgButtons::YesNo: return askYesNo(request);
     case MsgButtons::Ok: break;
     }
+    // A dry run changes nothing on the disk, whatever its view of the files says.
+    if (m_settings.dryRun && IsEarlyEndMessage(request)) return MsgAnswer::Ok;
     // The final report is what scripts read, on standard output; errors may
-    // name a member's file as the project file gives it.
-    const Stream stream = request.icon == MsgIcon::Information ? Stream::Out : Stream::Err;
+    // name a member's file as the project file gives it. What a run that
+    // stopped early had changed is no result: it goes with the errors.
+    const Stream stream =
+        request.icon == MsgIcon::Information && !IsEarlyEndMessage(request) ? Stream::Out : Stream::Err;
     if (stream == Stream::Err) {
         m_lastError = WithLf(request.text);
         std::replace(m_lastError.begin(), m_lastError.end(), '\n', ' ');
@@ -103,6 +111,41 @@ MsgAnswer ConsoleWindows::messageBox(const MessageBoxRequest& request) {
     if (stream == Stream::Out && (m_settings.dryRun || m_settings.json)) return MsgAnswer::Ok;
     Write(stream, Shown(stream, WithLf(request.text), KeepControls::LineFeeds) + "\n");
     return MsgAnswer::Ok;
+}
+
+void ConsoleWindows::reportError(const RunErrorReport& report) {
+    endIfInterrupted();
+    m_progress.erase();
+    const RunError& error = report.error;
+    const std::string number = Str(error.number());
+    std::string text;
+    std::string shown;
+    if (report.file.empty()) {
+        text = "Fehler: " + number + "\n" + error.description();
+        shown = Shown(Stream::Err, text, KeepControls::LineFeeds);
+        m_lastError = "Fehler: " + number + " " + error.description();
+    } else {
+        // A name may hold a line feed: on a terminal it is escaped like any
+        // control character, so that the error stays on its one line.
+        std::string path;
+        try {
+            path = ShownFilePath(report.file);
+        } catch (const std::exception&) {
+            path = NativeText(report.file);  // a name the library cannot carry as a path
+        }
+        const std::string rest = ": Fehler " + number + ": " + error.description();
+        text = path + rest;
+        shown = Shown(Stream::Err, path, KeepControls::None) + rest;
+        m_lastError = text;
+        std::replace(m_lastError.begin(), m_lastError.end(), '\n', ' ');
+    }
+    // A dry run changes nothing on the disk, whatever its view of the files says.
+    if (!report.note.empty() && !m_settings.dryRun) {
+        text += "\n" + WithLf(report.note);
+        shown += "\n" + WithLf(report.note);
+    }
+    m_messages.push_back(text);
+    Write(Stream::Err, shown + "\n");
 }
 
 MsgAnswer ConsoleWindows::askYesNo(const MessageBoxRequest& request) {

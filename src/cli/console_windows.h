@@ -60,6 +60,9 @@ public:
     void setMainEnabled(bool) override {}
 
     MsgAnswer messageBox(const MessageBoxRequest& request) override;
+    // On standard error, an error about a file as compilers and --scan name
+    // one: "PATH: Fehler N: description", then the run's note, if any.
+    void reportError(const RunErrorReport& report) override;
 
     void loadProgress() override;
     void showProgress() override;
@@ -73,7 +76,8 @@ public:
 
     void pumpEvents(PumpPoint point) override;
 
-    // The last error the run reported, on one line; empty when none.
+    // The last error the run reported, on one line (for a file: its path in
+    // front, as it was shown); empty when none.
     const std::string& lastError() const { return m_lastError; }
     // Every message with an OK button the run showed, in order, lines joined by LF.
     const std::vector<std::string>& messages() const { return m_messages; }

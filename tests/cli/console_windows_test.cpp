@@ -6,6 +6,8 @@
 #include <chrono>
 #include <thread>
 
+#include "conversion/run_steps.h"
+#include "platform/run_error.h"
 #include "progress/draw_progress.h"
 
 #ifndef _WIN32
@@ -147,6 +149,55 @@ TEST(ConsoleWindows, RemembersTheLastErrorOnOneLine) {
     windows.messageBox({"Fehler: 53\r\nDatei nicht gefunden", std::nullopt, MsgButtons::Ok, MsgIcon::None});
     EXPECT_EQ(windows.lastError(), "Fehler: 53 Datei nicht gefunden");
     EXPECT_EQ(capture.text(), "Fehler: 53\nDatei nicht gefunden\n");
+}
+
+// A run's error about a file names the file first, as --scan does, on one
+// line; what a stopped run had changed follows, and goes to standard error
+// like the note after an abort. A dry run changed nothing and says nothing of it.
+TEST(ConsoleWindows, ErrorsNameTheirFileAndTheNoteFollows) {
+    const std::string note = "Die Konvertierung wurde vorzeitig beendet; bis dahin wurde(n) 2 Datei(en) "
+                             "geändert.\r\nMit \"Wiederherstellen…\" lassen sich diese Änderungen rückgängig machen.";
+    const std::string noteLf = "Die Konvertierung wurde vorzeitig beendet; bis dahin wurde(n) 2 Datei(en) "
+                               "geändert.\nMit \"Wiederherstellen…\" lassen sich diese Änderungen rückgängig machen.\n";
+    const std::string file = "/nirgends/Fehlt/M\nodul.bas";  // a line feed in a name stays on the error's line
+    struct Case {
+        const char* what;
+        std::string file;
+        std::string note;
+        bool dryRun;
+        std::string err;
+        std::string lastError;
+    };
+    const Case cases[] = {
+        {"a file", file, "", false, "/nirgends/Fehlt/M\nodul.bas: Fehler 76: Pfad nicht gefunden\n",
+         "/nirgends/Fehlt/M odul.bas: Fehler 76: Pfad nicht gefunden"},
+        {"no file", "", "", false, "Fehler: 76\nPfad nicht gefunden\n", "Fehler: 76 Pfad nicht gefunden"},
+        {"with what had changed", file, note, false,
+         "/nirgends/Fehlt/M\nodul.bas: Fehler 76: Pfad nicht gefunden\n" + noteLf,
+         "/nirgends/Fehlt/M odul.bas: Fehler 76: Pfad nicht gefunden"},
+        {"a dry run", file, note, true, "/nirgends/Fehlt/M\nodul.bas: Fehler 76: Pfad nicht gefunden\n",
+         "/nirgends/Fehlt/M odul.bas: Fehler 76: Pfad nicht gefunden"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StderrCapture capture;
+        ConsoleWindows::Settings settings;
+        settings.dryRun = c.dryRun;
+        ConsoleWindows windows(settings);
+        windows.reportError({RunError(err::PathNotFound), c.file, c.note});
+        EXPECT_EQ(windows.lastError(), c.lastError);
+        EXPECT_EQ(capture.text(), c.err);
+    }
+    // The note after an abort is no final report: standard error, and not in a dry run.
+    for (const bool dryRun : {false, true}) {
+        SCOPED_TRACE(dryRun);
+        StderrCapture capture;
+        ConsoleWindows::Settings settings;
+        settings.dryRun = dryRun;
+        ConsoleWindows windows(settings);
+        windows.messageBox(EarlyEndMessage(2, true));
+        EXPECT_EQ(capture.text(), dryRun ? "" : noteLf);
+    }
 }
 
 TEST(ConsoleWindows, NoProgressLineWhenNotWanted) {

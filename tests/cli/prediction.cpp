@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
+#include <optional>
 #include <regex>
 
 #include "support/diff_applier.h"
@@ -47,7 +49,16 @@ void ExpectPredictionHolds(const fs::path& root, const std::string& projectFolde
     const Tree after = Snapshot(root);
 
     EXPECT_EQ(dry.status, real.status) << dry.err << real.err;
-    EXPECT_EQ(dry.err, real.err);
+    // A real run that stopped tells at last what it had changed by then (the
+    // files named below); a dry run changes nothing and says nothing of it.
+    const std::string kEarlyEnd = "Die Konvertierung wurde vorzeitig beendet; bis dahin wurde(n) ";
+    std::string realErr = real.err;
+    std::optional<int> told;
+    if (const std::size_t at = realErr.find(kEarlyEnd); at != std::string::npos) {
+        told = std::atoi(realErr.c_str() + at + kEarlyEnd.size());
+        realErr.erase(at);
+    }
+    EXPECT_EQ(dry.err, realErr);
 
     // What the real run changed, backup copies aside.
     std::map<std::string, std::pair<std::string, std::string>> changed;  // path -> (before, after)
@@ -59,6 +70,10 @@ void ExpectPredictionHolds(const fs::path& root, const std::string& projectFolde
     }
     for (const auto& [path, bytes] : before) {
         if (bytes != kFolderMark && !IsBackupCopy(path, before) && !after.count(path)) changed[path] = {bytes, ""};
+    }
+
+    if (told) {
+        EXPECT_EQ(static_cast<std::size_t>(*told), changed.size()) << real.err;
     }
 
     std::vector<std::string> other;

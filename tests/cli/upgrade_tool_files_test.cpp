@@ -119,7 +119,9 @@ TEST(ToolFileKinds, NamedPipesAreRefusedAtOnce) {
     ASSERT_EQ(::mkfifo((dir.path() / "P" / "Pipe.frm").c_str(), 0644), 0);
     const std::string pipeProject = (dir.path() / "pipe.VBP").string();
     const std::string project = (dir.path() / "P" / "P.vbp").string();
-    const std::string refused = "Fehler: 75\nFehler beim Zugriff auf Pfad/Datei\n";
+    // Named as the disk names it, as --scan names files.
+    const std::string refused =
+        (dir.path() / "P" / "Pipe.frm").string() + ": Fehler 75: Fehler beim Zugriff auf Pfad/Datei\n";
 
     const struct {
         std::vector<std::string> args;
@@ -133,14 +135,14 @@ TEST(ToolFileKinds, NamedPipesAreRefusedAtOnce) {
          2,
          "tulvex-upgrade: Die Projektdatei ist keine gewöhnliche Datei: " + pipeProject + "\n"},
         {{"--all", "--dry-run", project}, 1, refused},
-        {{"--all", "--no-backup", project}, 1, refused + "\nDatei: PIPE.frm\n"},
+        {{"--all", "--no-backup", project}, 1, refused},
         {{"--all", "--overwrite-backups", project}, 1, refused},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
         const ToolRun r = RunToolOrKill(c.args);
         EXPECT_EQ(r.status, c.status);
-        EXPECT_TRUE(r.err.starts_with(c.err)) << r.err;
+        EXPECT_TRUE(r.err.starts_with(c.err)) << r.err << "\nexpected: " << c.err;
     }
     // The member before the pipe was converted by the runs that changed files.
     EXPECT_EQ(dir.read("P/A.frm"), kMemberConverted);

@@ -144,7 +144,8 @@ TEST(CheckOption, FiveWhenARunWouldChangeFilesZeroWhenNotOneOnErrors) {
     MakeReadOnly(p.dir().write("P/frmA.frm", "Attribute VB_Name = \"A\"\r\nTulvex.Init\r\n"));
     const ToolRun failed = p.run({"--check", "--no-backup"});
     EXPECT_EQ(failed.status, 1);
-    EXPECT_NE(failed.err.find("Fehler: 75"), std::string::npos) << failed.err;
+    EXPECT_NE(failed.err.find("P/frmA.frm: Fehler 75: Fehler beim Zugriff auf Pfad/Datei\n"), std::string::npos)
+        << failed.err;
 }
 
 // A run of a project without members changes nothing: --check says so with

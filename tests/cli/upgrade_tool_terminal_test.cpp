@@ -127,7 +127,8 @@ TEST(TerminalEscapes, ControlCharactersInNames) {
     const ToolRun failed =
         TerminalTool({"--all", "--no-backup", "--quiet", (dir.path() / "Q" / "Q.vbp").string()}, dir.path()).wait();
     EXPECT_EQ(failed.status, 1);
-    EXPECT_EQ(failed.out, "Fehler: 53\r\nDatei nicht gefunden\r\n\r\nDatei: Fehlt\\x1b[1m.frm\r\n");
+    // The file named as --scan names it, relative to the current folder.
+    EXPECT_EQ(failed.out, "Q/Fehlt\\x1b[1m.frm: Fehler 53: Datei nicht gefunden\r\n");
 
     const ToolRun usage = TerminalTool({"--member", "X\x1b[2J", project}, dir.path()).wait();
     EXPECT_EQ(usage.status, 2);
@@ -203,7 +204,9 @@ std::uint64_t OperationInsideTheLargeMember() {
 // the run stands at a file operation in the middle of a large member: the run
 // stops at its next line with status 3, the member keeps its old bytes, the
 // member before it stays converted, the one after it is not touched, and no
-// temporary file is left behind.
+// temporary file is left behind. The project file keeps the old reference
+// beside the new one, for the members left as they were, and standard error
+// says what had changed.
 TEST(InterruptTest, ASignalInTheMiddleOfALargeMember) {
     const std::uint64_t n = OperationInsideTheLargeMember();
     ASSERT_GT(n, 0u) << "the run never stood inside the large member";
@@ -221,11 +224,14 @@ TEST(InterruptTest, ASignalInTheMiddleOfALargeMember) {
         EXPECT_EQ(r.signal, 0);
         EXPECT_EQ(r.status, 3) << r.err;
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.err,
+                  "Die Konvertierung wurde vorzeitig beendet; bis dahin wurde(n) 2 Datei(en) geändert.\n"
+                  "Ohne Sicherungskopien lassen sie sich mit \"Wiederherstellen…\" nicht rückgängig machen.\n");
         EXPECT_EQ(dir.read("P/A.frm"), InterruptedRun::kSmallConverted);
         EXPECT_TRUE(dir.read("P/Big/Big.frm") == InterruptedRun::big()) << "the interrupted member changed";
         EXPECT_EQ(dir.read("P/C.frm"), InterruptedRun::kSmall);
         EXPECT_NE(dir.read("P/P.vbp").find("Tulvex2.dll"), std::string::npos);
+        EXPECT_NE(dir.read("P/P.vbp").find("tulvex.dll#Tulvex 1.0"), std::string::npos);
         for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
             const std::string name = entry.path().filename().string();
             EXPECT_FALSE(name == "~form.tmp" || IsTemporaryName(name)) << entry.path();

@@ -19,6 +19,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+const auto kChanged = [](int files) {
+    return "Die Konvertierung wurde vorzeitig beendet; bis dahin wurde(n) " + std::to_string(files) +
+           " Datei(en) geändert.\n";
+};
+const std::string kUndo = "Mit \"Wiederherstellen…\" lassen sich diese Änderungen rückgängig machen.\n";
+const std::string kNoUndo =
+    "Ohne Sicherungskopien lassen sie sich mit \"Wiederherstellen…\" nicht rückgängig machen.\n";
+
 const std::string kReport4 =
     "4 Datei(en) wurde(n) aktualisiert.\nDie jeweiligen Sicherungsdateien befinden sich im Ordner \"_BACKUP\"\n";
 
@@ -242,7 +250,9 @@ TEST_F(UpgradeToolTest, SecondRunKeepsTheFirstRunsCopies) {
     EXPECT_EQ(TreeDifference(expected, tree()), "");
 }
 
-// Status 1: an error report, either the run's (message 5) or a member's.
+// Status 1: an error report, either the run's (message 5) or a member's. It
+// names the file ("PATH: Fehler N: ..."), then what the run had changed; the
+// project file keeps both references for the members left unconverted.
 TEST_F(UpgradeToolTest, ReportedErrorsEndWith1) {
     struct Case {
         const char* name;
@@ -251,18 +261,19 @@ TEST_F(UpgradeToolTest, ReportedErrorsEndWith1) {
         std::string err;
     };
     const std::vector<Case> cases = {
+        // Parser.cls, Tools.bas and Main.frm come before Plain.frm, and the project file first.
         {"missing member, backups on: its copy fails",
          [](const fs::path& root) { fs::remove(root / "Demo" / "Plain.frm"); },
          {"--all"},
-         "Fehler: 53\nDatei nicht gefunden\n"},
+         "Demo/Plain.frm: Fehler 53: Datei nicht gefunden\n" + kChanged(4) + kUndo},
         {"missing member, backups off: the rewriter reports it",
          [](const fs::path& root) { fs::remove(root / "Demo" / "Plain.frm"); },
          {"--all", "--no-backup"},
-         "Fehler: 53\nDatei nicht gefunden\n\nDatei: Plain.frm\n"},
+         "Demo/Plain.frm: Fehler 53: Datei nicht gefunden\n" + kChanged(4) + kNoUndo},
         {"read-only member with old names",
          [](const fs::path& root) { MakeReadOnly(root / "Demo" / "Main.frm"); },
          {"--all", "--no-backup"},
-         "Fehler: 75\nFehler beim Zugriff auf Pfad/Datei\n\nDatei: Main.frm\n"},
+         "Demo/Main.frm: Fehler 75: Fehler beim Zugriff auf Pfad/Datei\n" + kChanged(3) + kNoUndo},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -275,6 +286,9 @@ TEST_F(UpgradeToolTest, ReportedErrorsEndWith1) {
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.out, "");
+        const std::string project = dir.read("Demo/Demo.vbp");
+        EXPECT_NE(project.find("Tulvex2.dll"), std::string::npos);
+        EXPECT_NE(project.find("TULVEX.DLL#"), std::string::npos);
     }
 }
 
@@ -548,7 +562,7 @@ TEST(UpgradeToolPaths, AColonIsADriveLetterOnlyAtTheStart) {
         dir.write("C:x.frm", kOldCode);
         const ToolRun r = RunTool({"--all", "proj/p.vbp"}, {dir.path(), std::nullopt});
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "Fehler: 76\nPfad nicht gefunden\n");
+        EXPECT_EQ(r.err, std::string(entry) + ": Fehler 76: Pfad nicht gefunden\n" + kChanged(1) + kUndo);
         EXPECT_EQ(dir.read("proj/C:x.frm"), kOldCode);
         EXPECT_EQ(dir.read("C:x.frm"), kOldCode);
     }

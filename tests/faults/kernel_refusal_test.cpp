@@ -119,9 +119,14 @@ TEST(KernelRefusal, ImmutableMemberIsReportedAndKept) {
 
         const ToolExit refused = RunUpgradeTool(AllWithBackups(dir));
         EXPECT_EQ(refused.status, 1);
-        EXPECT_EQ(refused.err, "Fehler: 70\nZugriff verweigert\n\nDatei: noend.bas\n");
+        // The file, and what the run had changed before it: the project file and a.frm.
+        EXPECT_EQ(refused.err, (dir.path() / locked.relative).string() +
+                                   ": Fehler 70: Zugriff verweigert\n"
+                                   "Die Konvertierung wurde vorzeitig beendet; bis dahin wurde(n) 2 Datei(en) "
+                                   "geändert.\nMit \"Wiederherstellen…\" lassen sich diese Änderungen rückgängig "
+                                   "machen.\n");
         EXPECT_EQ(refused.out, "") << "no final report after a failure";
-        ExpectNothingLost(dir, members, project);
+        ExpectNothingLost(dir, members, project, true);
         EXPECT_EQ(dir.read(locked.relative), locked.original);
         EXPECT_EQ(ReadBytes(SweepBackupCopy(dir, locked)), locked.original);
     }
@@ -151,12 +156,12 @@ TEST(KernelRefusal, FullDiskIsReportedAndNothingLost) {
 
         const ToolExit full = RunUpgradeTool(AllWithBackups(dir));
         EXPECT_EQ(full.status, 1) << full.err;
-        EXPECT_TRUE(full.err.starts_with("Fehler: 61\nDatenträger voll\n")) << full.err;
+        EXPECT_NE(full.err.find(": Fehler 61: Datenträger voll\n"), std::string::npos) << full.err;
         // A copy or a rewrite that failed half-way left no partial file under
         // any name.
         EXPECT_EQ(TemporaryFilesBelow(dir.path()), std::vector<fs::path>{});
         EXPECT_EQ(full.out, "") << "no final report after a failure";
-        ExpectNothingLost(dir, members, *project);
+        ExpectNothingLost(dir, members, *project, true);
 
         // Room again: the next run completes the work.
         ASSERT_EQ(disk.mount(16 * 1024 * 1024), std::nullopt);

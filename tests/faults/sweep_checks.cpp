@@ -19,10 +19,15 @@ void ExpectCopiesOriginal(const TempFolder& dir, const std::vector<SweepMember>&
 
 }  // namespace
 
-void ExpectNothingLost(const TempFolder& dir, const std::vector<SweepMember>& members, const SweepProject& project) {
+void ExpectNothingLost(const TempFolder& dir, const std::vector<SweepMember>& members, const SweepProject& project,
+                       bool reported) {
     ASSERT_TRUE(dir.exists("Demo.vbp")) << "the project file is missing";
     const std::string projectNow = dir.read("Demo.vbp");
-    EXPECT_TRUE(projectNow == project.original || projectNow == project.converted) << "the project file is partial";
+    if (reported) {
+        EXPECT_EQ(projectNow, project.bothReferences) << "the project file names the old library no more";
+    } else {
+        EXPECT_TRUE(projectNow == project.original || projectNow == project.converted) << "the project file is partial";
+    }
     for (const auto& m : members) {
         if (!dir.exists(m.relative)) {
             ADD_FAILURE() << m.relative << " is missing";

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -313,6 +314,94 @@ TEST_F(WizardRunTest, AbortByClickingAbbrechenAndJa) {
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
+std::string EarlyEndNote(int changed) {
+    return "Die Konvertierung wurde vorzeitig beendet; bis dahin wurde(n) " + std::to_string(changed) +
+           " Datei(en) geändert.\nMit \"Wiederherstellen…\" lassen sich diese Änderungen rückgängig machen.";
+}
+
+// What a box and the window behind it showed when the box came up.
+struct AtTheBox {
+    std::string text;
+    std::string title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    std::string firstMark;  // the first entry's count
+    bool restoreEnabled = false;
+};
+
+// A run that ends early (an error, "Abbrechen" answered "Ja") leaves the
+// project file with both references, since members are left unconverted;
+// its last box says what it had changed and how to undo it, and the window
+// behind the box shows it already: the converted entry's count, and
+// "Wiederherstellen…" enabled.
+TEST_F(WizardRunTest, ARunThatEndsEarlyKeepsBothReferencesAndSaysWhatChanged) {
+    const std::string a = "Attribute VB_Name = \"A\"\r\nTulvex.Init\r\n";
+    std::string big = "Attribute VB_Name = \"Big\"\r\n";
+    for (int i = 0; i < 20000; ++i) big += "Tulvex.PopUp " + std::to_string(i) + "\r\n";
+    const std::string project = kOldReference + "\r\nModule=A; a.bas\r\nModule=Big; big.bas\r\n";
+    const std::string both =
+        kNewReference + "\r\n" + kOldReference + "\r\nModule=A; a.bas\r\nModule=Big; big.bas\r\n\r\n";
+    for (const bool error : {true, false}) {
+        SCOPED_TRACE(error ? "an error" : "an abort");
+        TempFolder dir;
+        dir.write("Demo.vbp", project);
+        dir.write("a.bas", a);
+        if (!error) dir.write("big.bas", big);  // else missing: its copy fails
+        form.show();
+        open(dir.path() / "Demo.vbp");
+        tickAll();
+        auto* list = form.findChild<QListWidget*>("List1");
+        auto* cmdRestore = form.findChild<QPushButton*>("cmdRestore");
+        ASSERT_EQ(list->item(0)->data(Form1::kMarkRole).toString().toStdString(), "1");
+        ASSERT_FALSE(cmdRestore->isEnabled());
+
+        AtTheBox seen;
+        const auto look = [&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            seen = {box->text().toStdString(), box->windowTitle().toStdString(), box->icon(),
+                    list->item(0)->data(Form1::kMarkRole).toString().toStdString(),
+                    // The error report comes while the main window is still disabled.
+                    cmdRestore->isEnabledTo(&form)};
+            ClickFirstButton(modal);
+        };
+        std::optional<FinalReportAnswer> note;
+        QTimer pumps;
+        if (error) {
+            // The error report comes while the progress window is still up.
+            test::WhenModalShows(look);
+        } else {
+            note.emplace(form, look);
+            // "Abbrechen" while big.bas is being converted, answered "Ja".
+            pumps.setInterval(0);
+            QObject::connect(&pumps, &QTimer::timeout, [&] {
+                QWidget* progress = ProgressWindow();
+                auto* file = progress ? progress->findChild<QLabel*>("lblFile") : nullptr;
+                if (!file || file->text() != "big.bas") return;
+                pumps.stop();
+                test::WhenModalShows(ClickFirstButton);
+                progress->findChild<QPushButton*>("cmdAbort")->click();
+            });
+            pumps.start();
+        }
+        start();
+        pumps.stop();
+
+        EXPECT_EQ(dir.read("a.bas"), "Attribute VB_Name = \"A\"\r\nTulvex2.Init\r\n");
+        EXPECT_EQ(dir.read("Demo.vbp"), both);
+        if (error) {
+            EXPECT_EQ(seen.text, "Fehler: 53\nDatei nicht gefunden\n\nDatei: big.bas\n\n" + EarlyEndNote(2));
+        } else {
+            EXPECT_EQ(dir.read("big.bas"), big);
+            EXPECT_EQ(seen.text, EarlyEndNote(2));
+            EXPECT_EQ(seen.title, "Konvertierung abgebrochen");
+            EXPECT_EQ(seen.icon, QMessageBox::Information);
+        }
+        EXPECT_EQ(seen.firstMark, "0");
+        EXPECT_TRUE(seen.restoreEnabled);
+        expectIdle();
+    }
+}
+
 TEST_F(WizardRunTest, CloseRequestsAreIgnoredWhileARunIsGoing) {
     TempFolder dir;
     dir.write("a.bas", "Attribute VB_Name = \"A\"\r\nTulvex.Init\r\n");
@@ -370,6 +459,8 @@ TEST_F(WizardRunTest, TerminationSignalsStopARunAndThenEndTheWizard) {
     // Every pump real, so that the signal comes at the chosen one.
     qt::SetPumpInterval(0ns);
     enum class When { MidMember, WhileAbortQuestionIsOpen, WhileBackupPromptIsOpen };
+    const std::string kNoteFirstLine =
+        "Die Konvertierung wurde vorzeitig beendet; bis dahin wurde(n) 1 Datei(en) geändert.";
     const std::string prompt =
         "Es wird dringlichst empfohlen, die Einstellung 'Kopie der Originaldateien im "
         "Ordner \"_Backup\" erstellen' zu aktivieren!";
@@ -379,8 +470,9 @@ TEST_F(WizardRunTest, TerminationSignalsStopARunAndThenEndTheWizard) {
         const char* name;
         std::vector<std::string> boxes;  // first lines
     } cases[] = {
-        {SIGTERM, When::MidMember, "mid-member", {}},
-        {SIGHUP, When::MidMember, "mid-member", {}},
+        // a.bas was converted: the box that says so comes, and goes at once.
+        {SIGTERM, When::MidMember, "mid-member", {kNoteFirstLine}},
+        {SIGHUP, When::MidMember, "mid-member", {kNoteFirstLine}},
         {SIGTERM, When::WhileAbortQuestionIsOpen, "abort question open", {"Wirklich abbrechen?"}},
         {SIGHUP, When::WhileAbortQuestionIsOpen, "abort question open", {"Wirklich abbrechen?"}},
         // Closed as Esc closes it, the backup prompt answers "Abbrechen":
@@ -451,7 +543,7 @@ TEST_F(WizardRunTest, TerminationSignalsStopARunAndThenEndTheWizard) {
         EXPECT_EQ(status, 0) << "the wizard's event loop was not asked to end";
         ASSERT_TRUE(raised) << "the run ended before the chosen pump";
         EXPECT_TRUE(Module1::IsAbortRequested());
-        // No final report.
+        // No final report; after changes the note of what changed.
         EXPECT_EQ(boxes.firstLines, k.boxes);
         // Each file old or wholly new; no temporary file left anywhere.
         EXPECT_EQ(dir.read("a.bas"), midMember ? "Attribute VB_Name = \"A\"\r\nTulvex2.Init\r\n" : a);

@@ -194,6 +194,14 @@ void CrashModelFileSystem::removeFile(const std::string& path) {
     change(folder, {{{name, -1}}});
 }
 
+void CrashModelFileSystem::removeFolder(const std::string& path) {
+    const auto [folder, name] = parentOf(path);
+    const int node = find(path);
+    if (node < 0 || folder < 0) RaiseError(err::PathNotFound);
+    if (!m_nodes[node]->folder || !m_nodes[node]->entries.empty()) RaiseError(err::PathFileAccess);
+    change(folder, {{{name, -1}}});
+}
+
 void CrashModelFileSystem::makeFolder(const std::string& path) {
     const auto [folder, name] = parentOf(path);
     if (folder < 0) RaiseError(err::PathNotFound);

@@ -68,6 +68,7 @@ public:
     bool isFile(const std::string& path) override;
     void removeFile(const std::string& path) override;
     void makeFolder(const std::string& path) override;
+    void removeFolder(const std::string& path) override;
     std::string firstMatch(const std::string& pattern) override;
     std::vector<std::string> namesStartingWith(const std::string& folder, std::string_view prefix) override;
     void moveToNewName(const std::string& from, const std::string& to) override;

@@ -35,6 +35,16 @@ std::string Member(const std::string& name, const std::string& code) {
     return "VERSION 1.0 CLASS\r\nAttribute VB_Name = \"" + name + "\"\r\n" + code;
 }
 
+std::string EarlyEndNote(int changed) {
+    return "Die Konvertierung wurde vorzeitig beendet; bis dahin wurde(n) " + std::to_string(changed) +
+           " Datei(en) geändert.\r\nMit \"Wiederherstellen…\" lassen sich diese Änderungen rückgängig machen.";
+}
+
+// Both references: the project builds with members of either version.
+bool NamesBothLibraries(const std::string& project) {
+    return project.find("Tulvex2.dll") != std::string::npos && project.find("tulvex.dll#") != std::string::npos;
+}
+
 std::string Caption(HWND window) {
     wchar_t buffer[256] = {};
     InternalGetWindowText(window, buffer, 256);
@@ -111,7 +121,9 @@ TEST_F(WizardRunWin32, RunConvertsTheTickedMembersAndReports) {
 }
 
 // "Abbrechen" asks; "Nein" lets the run go on to its report, "Ja" stops it
-// where it is, without a report.
+// where it is, without a report: a note says what it had changed, while the
+// window already shows it ("Wiederherstellen…" enabled), and the project
+// file keeps both references for the members not converted.
 TEST_F(WizardRunWin32, AbbrechenAsksAndJaStopsTheRun) {
     const bool answers[] = {false, true};
     for (const bool yes : answers) {
@@ -123,12 +135,15 @@ TEST_F(WizardRunWin32, AbbrechenAsksAndJaStopsTheRun) {
         click(IDC_CMDALL);
 
         std::atomic<bool> clicked{false};
+        std::atomic<bool> restoreEnabledAtTheNote{false};
         HWND progressSeen = nullptr;
         const DWORD ui = GetCurrentThreadId();
+        HWND cmdRestore = control(IDC_CMDRESTORE);
         BoxAnswerer answerer(
             ui,
             [&](const SeenBox& box) {
                 if (box.text == "Wirklich abbrechen?") return yes ? IDYES : IDNO;
+                if (box.title == "Konvertierung abgebrochen") restoreEnabledAtTheNote = IsWindowEnabled(cmdRestore);
                 return IDOK;
             },
             [&] {
@@ -167,7 +182,13 @@ TEST_F(WizardRunWin32, AbbrechenAsksAndJaStopsTheRun) {
             converted += isNew ? 1 : 0;
         }
         if (yes) {
-            EXPECT_EQ(boxes.size(), 1u) << "no report after an abort";
+            ASSERT_EQ(boxes.size(), 2u) << "no report after an abort, only the note";
+            EXPECT_EQ(boxes[1].title, "Konvertierung abgebrochen");
+            EXPECT_EQ(boxes[1].icon, MsgIcon::Information);
+            EXPECT_EQ(boxes[1].owner, m_form->hwnd());
+            EXPECT_EQ(boxes[1].text, EarlyEndNote(converted + 1));  // the members and the project file
+            EXPECT_TRUE(restoreEnabledAtTheNote);
+            EXPECT_TRUE(NamesBothLibraries(m_folder.read("Demo.vbp"))) << m_folder.read("Demo.vbp");
             EXPECT_TRUE(Module1::IsAbortRequested());
             EXPECT_GE(converted, 2);
             EXPECT_LT(converted, members);
@@ -179,6 +200,32 @@ TEST_F(WizardRunWin32, AbbrechenAsksAndJaStopsTheRun) {
         for (int i = 0; i < members; ++i) fs::remove(m_folder.path() / ("Klasse" + std::to_string(10 + i) + ".cls"));
         fs::remove_all(m_folder.path() / "_Backup");
     }
+}
+
+// An error ends the run with the run's error report, which names the file and
+// says what the run had changed; behind it the window shows that already, and
+// the project file keeps both references.
+TEST_F(WizardRunWin32, AnErrorReportNamesTheFileAndWhatChanged) {
+    const fs::path project = writeProject(2, kOldCode);
+    m_folder.write("Demo.vbp", m_folder.read("Demo.vbp") + "Class=Weg; Weg.cls\r\n");
+    openProject(project);
+    click(IDC_CMDALL);
+    HWND cmdRestore = control(IDC_CMDRESTORE);
+    ASSERT_FALSE(IsWindowEnabled(cmdRestore));
+    std::atomic<bool> restoreEnabledAtTheReport{false};
+    BoxAnswerer answerer(GetCurrentThreadId(), [&](const SeenBox&) {
+        restoreEnabledAtTheReport = IsWindowEnabled(cmdRestore);
+        return IDOK;
+    });
+    click(IDC_CMDSTART);
+
+    const auto boxes = answerer.seen();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Fehler: 53\r\nDatei nicht gefunden\r\n\r\nDatei: Weg.cls\r\n\r\n" + EarlyEndNote(3));
+    EXPECT_EQ(boxes[0].icon, MsgIcon::None);
+    EXPECT_TRUE(restoreEnabledAtTheReport);
+    EXPECT_TRUE(NamesBothLibraries(m_folder.read("Demo.vbp"))) << m_folder.read("Demo.vbp");
+    EXPECT_TRUE(IsWindowEnabled(m_form->hwnd()));
 }
 
 // Esc in a Yes/No box is "Nein", whatever the system's box returns for it:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,10 @@ struct RunResult {
 
 // The conversion run behind "Starten": backups, the project reference, every
 // ticked member in list order, progress, abort, and the final report.
-RunResult RunConversion(ConversionWindows& windows);
+// `settled`, when given, is called once in every ending after the run began
+// to change files, as soon as everything it wrote is on the disk and before
+// its last message: the wizard counts its entries again there, so that the
+// list shows what the run did while the user reads the message.
+RunResult RunConversion(ConversionWindows& windows, const std::function<void()>& settled = {});
 
 }  // namespace tulvex

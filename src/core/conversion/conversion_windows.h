@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "conversion/run_error_report.h"
 #include "platform/message_box.h"
 #include "platform/picture_box.h"
 #include "platform/pump_point.h"
@@ -33,6 +34,10 @@ public:
     // SettledAnswer): every question of a run is asked through here, so Esc
     // or a closed box counts the same in every face.
     MsgAnswer ask(const MessageBoxRequest& request) { return SettledAnswer(request, messageBox(request)); }
+    // A run-time error that ends a run or a member's conversion. The wizard
+    // shows it in a message box (ErrorReportBox); a face without boxes may
+    // name the file its own way.
+    virtual void reportError(const RunErrorReport& report) { messageBox(ErrorReportBox(report)); }
 
     // Progress window: loaded from its design values, shown modeless with the
     // main window as owner, unloaded at the end of every run.

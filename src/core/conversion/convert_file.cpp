@@ -73,10 +73,6 @@ private:
 // fits a 32-bit number: the file bar's value raises error 6 from here on.
 constexpr std::uint64_t kFirstOverflowing128 = (std::uint64_t{1} << 31) / 128;
 
-std::string ErrorMessage(const RunError& error, const std::string& name) {
-    return ErrorReportText(error) + "\r\n\r\nDatei: " + name;
-}
-
 }  // namespace
 
 std::int16_t FileBarValue(std::uint64_t position128, std::uint64_t length) {
@@ -201,10 +197,9 @@ ConvertResult ConvertFile(ConversionWindows& windows, std::string folder, std::s
         if (Module1::IsAbortRequested()) return ConvertResult::ConversionStopped;
         return changed ? ConvertResult::MemberChanged : ConvertResult::MemberUnchanged;
     } catch (const RunError& error) {
-        windows.messageBox({ErrorMessage(error, name), std::nullopt, MsgButtons::Ok, MsgIcon::None});
+        windows.reportError({error, member});
     } catch (const std::bad_alloc&) {
-        windows.messageBox(
-            {ErrorMessage(RunError(err::OutOfMemory), name), std::nullopt, MsgButtons::Ok, MsgIcon::None});
+        windows.reportError({RunError(err::OutOfMemory), member});
     }
     // Closes whatever is still open. The member is as it was (it is only
     // ever replaced whole), so this run's temporary file goes: nothing of

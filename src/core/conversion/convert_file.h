@@ -94,7 +94,7 @@ private:
 // stays one, and the file it names is replaced in that file's folder. No
 // temporary file is left behind, whatever happens, and no file of another
 // name is touched.
-// A failure is shown in a message box with the file's name before
+// A failure is reported (windows.reportError, naming the member) before
 // ConversionStopped is returned.
 // With `hashes`, the SHA-256 of the member as read and as written are taken
 // on the way (set only for a member that was replaced). `target`, when given,

@@ -15,21 +15,22 @@ bool FileExists(std::string path) {
     }
 }
 
-void CreateFolder(std::string path) {
+bool CreateFolder(std::string path) {
     if (!path.empty() && path.back() == '\\') path.pop_back();
     // A bare drive has no folder to make; on POSIX it would name nothing anyway.
-    if (!path.empty() && path.back() == ':') return;
+    if (!path.empty() && path.back() == ':') return false;
     try {
         MakeFolder(path);
     } catch (const RunError&) {
         // Existing folder, missing parent, invalid name: the caller goes on
         // either way and finds out when it writes into the folder.
-        return;
+        return false;
     }
     // The new folder's name is on the disk before anything put into it is
     // relied upon: a power cut must not keep a member converted in another
     // folder and lose the folder that holds its copy and the run's record.
     Files().syncFolder(FolderOf(path));
+    return true;
 }
 
 bool FolderHasFiles(std::string path) {

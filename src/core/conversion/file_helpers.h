@@ -11,8 +11,9 @@ bool FileExists(std::string path);
 
 // Makes one folder level and flushes its parent, so that the new name is
 // durable; a trailing backslash is allowed. A bare drive ("C:" or "C:\"), an
-// existing folder, a missing parent or an invalid path make nothing.
-void CreateFolder(std::string path);
+// existing folder, a missing parent or an invalid path make nothing. True
+// when this call made the folder.
+bool CreateFolder(std::string path);
 
 // True when the folder (with or without a trailing backslash) holds at least
 // one ordinary, visible file; sub-folders, hidden files and the runs' record

@@ -17,8 +17,27 @@ MessageBoxRequest ProjectBusyMessage() {
         std::nullopt, MsgButtons::Ok, MsgIcon::Critical};
 }
 
-MessageBoxRequest ErrorReport(const RunError& error) {
-    return {ErrorReportText(error), std::nullopt, MsgButtons::Ok, MsgIcon::None};
+MessageBoxRequest ErrorReport(const RunError& error) { return ErrorReportBox({error}); }
+
+namespace {
+
+constexpr const char* kEarlyEndTitle = "Konvertierung abgebrochen";
+
+}  // namespace
+
+std::string EarlyEndNote(int changed, bool withCopies) {
+    return "Die Konvertierung wurde vorzeitig beendet; bis dahin wurde(n) " + Str(changed) +
+           " Datei(en) geändert.\r\n" +
+           (withCopies ? "Mit \"Wiederherstellen…\" lassen sich diese Änderungen rückgängig machen."
+                       : "Ohne Sicherungskopien lassen sie sich mit \"Wiederherstellen…\" nicht rückgängig machen.");
+}
+
+MessageBoxRequest EarlyEndMessage(int changed, bool withCopies) {
+    return {EarlyEndNote(changed, withCopies), std::string(kEarlyEndTitle), MsgButtons::Ok, MsgIcon::Information};
+}
+
+bool IsEarlyEndMessage(const MessageBoxRequest& request) {
+    return request.icon == MsgIcon::Information && request.title == kEarlyEndTitle;
 }
 
 void OpenProgressWindow(ConversionWindows& w, int count, bool& loaded) {

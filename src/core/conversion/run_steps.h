@@ -18,6 +18,16 @@ MessageBoxRequest ProjectBusyMessage();
 // "Fehler: n" and the error's description; OK, no icon, no title of its own.
 MessageBoxRequest ErrorReport(const RunError& error);
 
+// What a run that ended before its end tells of the files it had changed
+// (`changed`, at least one): how many, and whether "Wiederherstellen…" can
+// undo that (`withCopies`: the run made backup copies). A paragraph of the
+// error report, or the text of the box after an abort (EarlyEndMessage).
+std::string EarlyEndNote(int changed, bool withCopies);
+MessageBoxRequest EarlyEndMessage(int changed, bool withCopies);
+// That box: a face that reports the final report elsewhere than errors tells
+// the two apart by this.
+bool IsEarlyEndMessage(const MessageBoxRequest& request);
+
 // Loads the progress window for `count` files ("Datei 1 von n", empty bars,
 // the count in the overall bar's tag), shows it, disables the main window and
 // resets the abort flag. `loaded` is set as soon as the window is loaded, so

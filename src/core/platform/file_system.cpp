@@ -25,6 +25,7 @@ bool FileSystem::isFile(const std::string& path) {
 void FileSystem::moveOver(const std::string& from, const std::string& to) { replaceFile(from, to); }
 
 void FileSystem::matchAccess(const std::string&, const std::string&) {}
+void FileSystem::removeFolder(const std::string&) { RaiseError(err::PathFileAccess); }
 std::unique_ptr<OutputFile> FileSystem::createNew(const std::string& path) {
     if (isFile(path)) RaiseError(err::FileAlreadyExists);
     return openWrite(path);

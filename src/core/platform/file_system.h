@@ -90,6 +90,11 @@ public:
     // Where files have owners, the new folder gets the owner and group of the
     // folder it is made in, as far as the process may hand it over.
     virtual void makeFolder(const std::string& path) = 0;
+    // Removes a folder, only while it is empty (the check and the removal are
+    // one step): one that holds anything is refused with 75, a missing one
+    // with 76, and a link is no folder (75). The default removes nothing and
+    // refuses with 75, for layers that keep no folders of their own.
+    virtual void removeFolder(const std::string& path);
     // Name of the first ordinary, visible file matching the pattern's last
     // component ("*" and "?"; "*.*" matches every name); "" when none.
     virtual std::string firstMatch(const std::string& pattern) = 0;

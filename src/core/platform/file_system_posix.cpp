@@ -257,6 +257,20 @@ public:
         NoteNameRemoved(native);
     }
 
+    void removeFolder(const std::string& path) override {
+        fault::Checkpoint();
+        const auto native = NativePath(path);
+        if (path.empty()) RaiseError(err::PathNotFound);
+        // rmdir() removes only an empty folder, and never what a link names.
+        if (::rmdir(native.c_str()) != 0) {
+            if (errno == ENOENT) RaiseError(err::PathNotFound);
+            if (errno == ENOTEMPTY || errno == EEXIST || errno == ENOTDIR || errno == EBUSY)
+                RaiseError(err::PathFileAccess);
+            RaiseErrno(errno);
+        }
+        NoteNameRemoved(native);
+    }
+
     void makeFolder(const std::string& path) override {
         fault::Checkpoint();
         const auto native = NativePath(path);

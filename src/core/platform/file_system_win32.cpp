@@ -267,6 +267,21 @@ public:
         if (!::DeleteFileW(name.c_str())) RaiseLastError();
     }
 
+    void removeFolder(const std::string& path) override {
+        fault::Checkpoint();
+        if (path.empty()) RaiseError(err::PathNotFound);
+        // Removes only an empty folder; a link to a folder is left alone.
+        const std::wstring name = Wide(path);
+        const DWORD attributes = AttributesOf(name);
+        if (attributes == INVALID_FILE_ATTRIBUTES) RaiseLastError();
+        if (!IsFolder(attributes) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) RaiseError(err::PathFileAccess);
+        if (!::RemoveDirectoryW(name.c_str())) {
+            const DWORD code = ::GetLastError();
+            if (code == ERROR_DIR_NOT_EMPTY) RaiseError(err::PathFileAccess);
+            RaiseError(ErrorNumberFromWin32(code));
+        }
+    }
+
     void makeFolder(const std::string& path) override {
         fault::Checkpoint();
         if (path.empty()) RaiseError(err::PathNotFound);

@@ -24,6 +24,7 @@ public:
     bool isFile(const std::string& path) override { return RealFiles().isFile(path); }
     void removeFile(const std::string& path) override { RealFiles().removeFile(path); }
     void makeFolder(const std::string& path) override { RealFiles().makeFolder(path); }
+    void removeFolder(const std::string& path) override { RealFiles().removeFolder(path); }
     std::string firstMatch(const std::string& pattern) override { return RealFiles().firstMatch(pattern); }
     std::vector<std::string> namesStartingWith(const std::string& folder, std::string_view prefix) override {
         return RealFiles().namesStartingWith(folder, prefix);

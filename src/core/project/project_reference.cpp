@@ -77,6 +77,19 @@ std::optional<std::string> UpdatedProjectText(std::string_view projectText, bool
     return out;
 }
 
+std::string WithoutOldReferences(std::string_view bothText) {
+    std::string out;
+    out.reserve(bothText.size());
+    while (!bothText.empty()) {
+        const std::size_t end = bothText.find("\r\n");
+        const std::size_t next = end == std::string_view::npos ? bothText.size() : end + 2;
+        const std::string_view line = bothText.substr(0, next);
+        if (LowerCase(line).find("tulvex.dll#") == std::string::npos) out.append(line);
+        bothText.remove_prefix(next);
+    }
+    return out;
+}
+
 bool UpdateProjectReference(const std::string& projectPath, std::string_view projectText, bool allTicked) {
     const auto text = UpdatedProjectText(projectText, allTicked);
     if (!text) return false;

@@ -30,6 +30,13 @@ ReferenceState ProjectReferenceState(std::string_view projectText);
 // end.
 std::optional<std::string> UpdatedProjectText(std::string_view projectText, bool allTicked);
 
+// A project text in the form that keeps both references, as UpdatedProjectText
+// writes it with some members ticked (every line ending in CR LF), in the form
+// that names the new library alone: every line that holds the old library
+// followed by the field separator goes. So it is the text the update with
+// every member ticked makes of the same original.
+std::string WithoutOldReferences(std::string_view bothText);
+
 // Writes the updated text over the project file in one atomic step; leaves
 // the file alone when there is nothing to update. True when the file's
 // content changed (a text written back as it was is no change). Errors pass

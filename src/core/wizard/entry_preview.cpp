@@ -5,6 +5,7 @@
 #include "conversion/abort_requested.h"
 #include "conversion/conversion_run.h"
 #include "conversion/quiet_windows.h"
+#include "conversion/run_steps.h"
 #include "conversion/scan_texts.h"
 #include "platform/numbers.h"
 #include "platform/paths.h"
@@ -34,9 +35,12 @@ public:
     int tickedCount() override { return m_ticked; }
 
     MsgAnswer messageBox(const MessageBoxRequest& request) override {
-        if (request.buttons == MsgButtons::Ok) m_messages.push_back(request.text);
+        // What a run that stops had changed by then is no finding: the
+        // preview changes nothing.
+        if (request.buttons == MsgButtons::Ok && !IsEarlyEndMessage(request)) m_messages.push_back(request.text);
         return QuietWindows::messageBox(request);
     }
+    void reportError(const RunErrorReport& report) override { QuietWindows::reportError({report.error, report.file}); }
 
     const std::vector<std::string>& messages() const { return m_messages; }
 

@@ -19,9 +19,14 @@ RestoreResult RestoreButtonClicked(MainWindowState& state, ConversionWindows& wi
 }
 
 void StartButtonClicked(MainWindowState& state, ConversionWindows& windows) {
-    RunConversion(windows);
-    state.recountRestorable();
-    state.refreshCountsAfterRun();
+    // Counted as soon as the run's files are on the disk, before its last
+    // message: behind an error report or the note after an abort the list
+    // already shows what changed, and "Wiederherstellen…" is enabled. A run
+    // that ends before it changes anything leaves the counts as they are.
+    RunConversion(windows, [&state] {
+        state.recountRestorable();
+        state.refreshCountsAfterRun();
+    });
 }
 
 }  // namespace tulvex

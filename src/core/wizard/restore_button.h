@@ -13,8 +13,9 @@ namespace tulvex {
 // restorable files and the counts, so that the window shows what is left.
 RestoreResult RestoreButtonClicked(MainWindowState& state, ConversionWindows& windows);
 
-// The click of cmdStart: the conversion run, then the recount (a run makes
-// the copies that a restore writes back) and the counts.
+// The click of cmdStart: the conversion run, and the recount (a run makes
+// the copies that a restore writes back) and the counts in every ending after
+// it began to change files, before its last message.
 void StartButtonClicked(MainWindowState& state, ConversionWindows& windows);
 
 // Wires a face's "Starten" and "Wiederherstellen…" to the two clicks above,

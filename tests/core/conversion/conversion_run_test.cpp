@@ -4,9 +4,13 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "conversion/abort_requested.h"
+#include "conversion/quiet_windows.h"
+#include "conversion/restore_run.h"
 #include "conversion/run_record.h"
+#include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/run_lock.h"
@@ -58,6 +62,14 @@ const std::string kMessage3 =
 std::string FinalReport(int changed) {
     return std::to_string(changed) +
            " Datei(en) wurde(n) aktualisiert.\r\nDie jeweiligen Sicherungsdateien befinden sich im Ordner \"_BACKUP\"";
+}
+
+// What a run that ended early tells of the files it had changed.
+std::string EarlyEndNote(int changed, bool copies) {
+    return "Die Konvertierung wurde vorzeitig beendet; bis dahin wurde(n) " + std::to_string(changed) +
+           " Datei(en) geändert.\r\n" +
+           (copies ? "Mit \"Wiederherstellen…\" lassen sich diese Änderungen rückgängig machen."
+                   : "Ohne Sicherungskopien lassen sie sich mit \"Wiederherstellen…\" nicht rückgängig machen.");
 }
 
 // The windows show the project "Demo.vbp" of the folder.
@@ -276,14 +288,15 @@ TEST_F(ConversionRunTest, MembersAreFoundAndBackedUpByTheirPathKind) {
     expectIdle();
 }
 
-TEST_F(ConversionRunTest, UnchangedMemberLeavesAnEmptyBackupFolder) {
+TEST_F(ConversionRunTest, UnchangedMemberLeavesNoEmptyBackupFolder) {
     writeProject({"Form=Sub\\clean.frm"});
     m_dir.write("Sub/clean.frm", kCleanMember);
     list("Sub\\clean.frm");
     windows.expectMessage(FinalReport(0), MsgAnswer::Ok);
     EXPECT_EQ(RunConversion(windows).changedCount, 0);
-    EXPECT_TRUE(fs::is_directory(m_dir.path() / "Sub" / "_Backup"));
-    EXPECT_TRUE(fs::is_empty(m_dir.path() / "Sub" / "_Backup"));
+    // The copy went again, and with it the folder the run had made for it.
+    EXPECT_FALSE(fs::exists(m_dir.path() / "Sub" / "_Backup"));
+    EXPECT_EQ(read("Sub/clean.frm"), kCleanMember);
 }
 
 #ifdef _WIN32
@@ -304,9 +317,10 @@ TEST_F(ConversionRunTest, AbsoluteAndNetworkPathsThatNameNothingHereAreReported)
         RunEnding ending;
         const char* decoy;  // below the project folder; none where the name cannot exist
     } cases[] = {
-        {"C:\\VB\\Shared\\x.frm", true, "Fehler: 76\r\nPfad nicht gefunden", RunEnding::ErrorReported, kDriveDecoy},
-        {"\\\\server\\share\\x.frm", true, "Fehler: 76\r\nPfad nicht gefunden", RunEnding::ErrorReported,
-         "server/share/x.frm"},
+        {"C:\\VB\\Shared\\x.frm", true, "Fehler: 76\r\nPfad nicht gefunden\r\n\r\nDatei: x.frm",
+         RunEnding::ErrorReported, kDriveDecoy},
+        {"\\\\server\\share\\x.frm", true, "Fehler: 76\r\nPfad nicht gefunden\r\n\r\nDatei: x.frm",
+         RunEnding::ErrorReported, "server/share/x.frm"},
         {"C:\\VB\\Shared\\x.frm", false, "Fehler: 76\r\nPfad nicht gefunden\r\n\r\nDatei: x.frm",
          RunEnding::MemberFailed, kDriveDecoy},
         {"\\\\server\\share\\x.frm", false, "Fehler: 76\r\nPfad nicht gefunden\r\n\r\nDatei: x.frm",
@@ -471,9 +485,7 @@ TEST_F(ConversionRunTest, AnEmptyEntryNamesTheProjectFolder) {
         w.addEntry("", true);
         w.setBackupChecked(backups);
         if (!backups) w.expectMessage(kMessage1, MsgAnswer::No);
-        w.expectMessage(backups ? "Fehler: 75\r\nFehler beim Zugriff auf Pfad/Datei"
-                                : "Fehler: 75\r\nFehler beim Zugriff auf Pfad/Datei\r\n\r\nDatei: ",
-                        MsgAnswer::Ok);
+        w.expectMessage("Fehler: 75\r\nFehler beim Zugriff auf Pfad/Datei\r\n\r\nDatei: ", MsgAnswer::Ok);
         EXPECT_EQ(RunConversion(w).ending, backups ? RunEnding::ErrorReported : RunEnding::MemberFailed);
         EXPECT_TRUE(w.mainEnabled());
         EXPECT_FALSE(w.progressLoaded());
@@ -541,6 +553,8 @@ TEST_F(ConversionRunTest, AbortStopsTheRunWithoutReport) {
         w.addEntry("a.frm", true);
         w.addEntry("b.frm", true);
         w.abortAtPump(c.abortAtPump);
+        // No final report; what the run had changed is told.
+        if (c.firstConverted) w.expectMessage(EarlyEndNote(1, true), MsgAnswer::Ok);
         const RunResult result = RunConversion(w);
         EXPECT_EQ(result.ending, RunEnding::Aborted);
         EXPECT_EQ(dir.read("a.frm"), c.firstConverted ? kNewMember : kOldMember);
@@ -583,6 +597,8 @@ TEST_F(ConversionRunTest, AFailedMemberStopsTheRunAfterItsOwnReport) {
     windows.setBackupChecked(false);
     windows.expectMessage(kMessage1, MsgAnswer::No);
     windows.expectMessage("Fehler: 75\r\nFehler beim Zugriff auf Pfad/Datei\r\n\r\nDatei: a.frm", MsgAnswer::Ok);
+    // The project file had changed already.
+    windows.expectMessage(EarlyEndNote(1, false), MsgAnswer::Ok);
     EXPECT_EQ(RunConversion(windows).ending, RunEnding::MemberFailed);
     EXPECT_EQ(read("a.frm"), kOldMember);
     EXPECT_EQ(windows.countCalls("setCountCaption:Datei 2 von 2"), 0u);
@@ -599,7 +615,8 @@ TEST_F(ConversionRunTest, AnErrorInTheMemberLoopIsReported) {
     m_dir.write("a.frm", kOldMember);  // b.frm is missing
     list("a.frm");
     list("b.frm");
-    windows.expectMessage("Fehler: 53\r\nDatei nicht gefunden", MsgAnswer::Ok);
+    windows.expectMessage("Fehler: 53\r\nDatei nicht gefunden\r\n\r\nDatei: b.frm\r\n\r\n" + EarlyEndNote(2, true),
+                          MsgAnswer::Ok);
     EXPECT_EQ(RunConversion(windows).ending, RunEnding::ErrorReported);
     EXPECT_EQ(read("a.frm"), kNewMember);  // converted before the error: stays
     EXPECT_EQ(read("_Backup/a.frm"), kOldMember);
@@ -622,8 +639,8 @@ TEST_F(ConversionRunTest, AnErrorBeforeTheProgressWindowIsReported) {
         w.addEntry("a.frm", true);
         w.setBackupChecked(false);
         w.expectMessage(kMessage1, MsgAnswer::No);
-        w.expectMessage(c.projectMissing ? "Fehler: 53\r\nDatei nicht gefunden"
-                                         : "Fehler: 75\r\nFehler beim Zugriff auf Pfad/Datei",
+        w.expectMessage(c.projectMissing ? "Fehler: 53\r\nDatei nicht gefunden\r\n\r\nDatei: Demo.vbp"
+                                         : "Fehler: 75\r\nFehler beim Zugriff auf Pfad/Datei\r\n\r\nDatei: Demo.vbp",
                         MsgAnswer::Ok);
         EXPECT_EQ(RunConversion(w).ending, RunEnding::ErrorReported);
         EXPECT_EQ(w.countCalls("loadProgress"), 0u);
@@ -767,7 +784,11 @@ TEST_F(ConversionRunTest, AnEarlierCopyThatCannotBeReplacedStopsTheRunFirst) {
         PointAt(w, dir);
         w.addEntry("a.frm", true);
         if (!c.folder) w.expectMessage(kMessage3, MsgAnswer::Yes);  // a folder is no file there
-        w.expectMessage("Fehler: 75\r\nFehler beim Zugriff auf Pfad/Datei", MsgAnswer::Ok);
+        // The project file comes first: changed already when the member's copy is refused.
+        const bool projectCopy = std::string(c.copy) == "Demo.vbp";
+        w.expectMessage("Fehler: 75\r\nFehler beim Zugriff auf Pfad/Datei\r\n\r\nDatei: " + std::string(c.copy) +
+                            (projectCopy ? "" : "\r\n\r\n" + EarlyEndNote(1, true)),
+                        MsgAnswer::Ok);
         EXPECT_EQ(RunConversion(w).ending, RunEnding::ErrorReported);
         EXPECT_EQ(dir.read("a.frm"), kOldMember);
         // The project file comes before the members.
@@ -967,6 +988,494 @@ TEST_F(ConversionRunTest, ACopyAnotherRunMadeMeanwhileIsKept) {
     EXPECT_EQ(read("_Backup/a.frm"), kOldMember);
     for (const auto& entry : fs::directory_iterator(m_dir.path() / "_Backup"))
         EXPECT_FALSE(test::IsTemporaryName(entry.path().filename().string())) << entry.path();
+}
+
+// The record of the project "Demo.vbp" in `dir`.
+RunRecord RecordOf(const TempFolder& dir) {
+    return RunRecord::Load(RunRecord::PathFor(dir.internal("Demo.vbp"), dir.internal()), dir.internal());
+}
+
+// Every ending a restore can get to without a question: the copies are the
+// record's, and whatever it reports is answered.
+class AnsweringWindows final : public QuietWindows {
+public:
+    explicit AnsweringWindows(const TempFolder& dir) {
+        setProject(dir.internal("Demo.vbp"), dir.internal());
+        setBackupChecked(true);
+    }
+};
+
+const std::string kLaterCall = "Sub Later()\r\n    Tulvex.Version\r\nEnd Sub\r\n";
+const std::string kLaterCallConverted = "Sub Later()\r\n    Tulvex2.Version\r\nEnd Sub\r\n";
+
+// Run, the user edits a converted file (new code with an old name in it), a
+// later run converts it again, with "Ja" to overwriting backups: the copy
+// under the file's own name stays the first original, which the first run's
+// line of the record names; this run's copy goes under a name of its own
+// beside it, which this run's line names.
+TEST_F(ConversionRunTest, ALaterRunKeepsTheFirstOriginalOfAnEditedFile) {
+    const std::string project = "Type=Exe\r\n" + kOldReference + "\r\nForm=a.frm\r\nForm=Sub\\b.frm\r\n";
+    const std::string both =
+        "Type=Exe\r\n" + kNewReference + "\r\n" + kOldReference + "\r\nForm=a.frm\r\nForm=Sub\\b.frm\r\n\r\n";
+    // The project file as the user put it back by hand, with a line of their own.
+    const std::string projectEdited = project + "Name=\"Demo\"\r\n";
+    const std::string projectEditedBoth = both.substr(0, both.size() - 2) + "Name=\"Demo\"\r\n\r\n";
+    struct Case {
+        const char* what;
+        const char* file;        // the file edited between the runs
+        const char* copyFolder;  // its backup folder
+        std::string original;    // what the first run found
+        std::string edited;      // what the second run finds
+        std::string converted;   // what the second run makes of it
+        bool firstRunTicksAll;   // the project file is replaced, else supplemented
+    };
+    const Case cases[] = {
+        {"member in the project folder", "a.frm", "_Backup/", kOldMember, kNewMember + kLaterCall,
+         kNewMember + kLaterCallConverted, true},
+        {"member in a folder of its own", "Sub/b.frm", "Sub/_Backup/", kOldMember, kNewMember + kLaterCall,
+         kNewMember + kLaterCallConverted, true},
+        {"project file", "Demo.vbp", "_Backup/", project, projectEdited, projectEditedBoth, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        dir.write("Demo.vbp", project);
+        dir.write("a.frm", kOldMember);
+        dir.write("Sub/b.frm", kOldMember);
+        FakeWindows w;
+        PointAt(w, dir);
+        w.addEntry("a.frm", true);
+        w.addEntry("Sub\\b.frm", c.firstRunTicksAll);
+        w.expectMessage(FinalReport(c.firstRunTicksAll ? 2 : 1), MsgAnswer::Ok);
+        ASSERT_EQ(RunConversion(w).ending, RunEnding::Completed);
+        const std::string firstResult = dir.read(c.file);
+
+        dir.write(c.file, c.edited);
+        w.expectMessage(kMessage3, MsgAnswer::Yes);
+        w.expectMessage(FinalReport(std::string(c.file) == "Demo.vbp" ? 0 : 1), MsgAnswer::Ok);
+        ASSERT_EQ(RunConversion(w).ending, RunEnding::Completed);
+
+        const std::string name = fs::path(c.file).filename().string();
+        const std::string ownCopy = std::string(c.copyFolder) + ".~tvx-vorher-1-" + name;
+        EXPECT_EQ(dir.read(c.file), c.converted);
+        EXPECT_EQ(dir.read(c.copyFolder + name), c.original);
+        EXPECT_EQ(dir.read(ownCopy), c.edited);
+        // Each run's line names its own copy, with the hashes of what it found and made.
+        const RunRecord record = RecordOf(dir);
+        std::vector<RecordedFile> lines;
+        for (const auto& line : record.files())
+            if (line.path == dir.internal(c.file)) lines.push_back(line);
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0].run, 1);
+        EXPECT_EQ(lines[0].copy, dir.internal(c.copyFolder + name));
+        EXPECT_EQ(lines[0].originalHash, Sha256Hex(c.original));
+        EXPECT_EQ(lines[0].convertedHash, Sha256Hex(firstResult));
+        EXPECT_EQ(lines[1].run, 2);
+        EXPECT_EQ(lines[1].state, RecordedFile::State::Converted);
+        EXPECT_EQ(lines[1].copy, dir.internal(ownCopy));
+        EXPECT_EQ(lines[1].originalHash, Sha256Hex(c.edited));
+        EXPECT_EQ(lines[1].convertedHash, Sha256Hex(c.converted));
+
+        // A restore follows the newest line; the first original stays where
+        // the first run's line finds it.
+        AnsweringWindows restore(dir);
+        for (const char* entry : {"a.frm", "Sub\\b.frm"}) restore.addEntry(entry);
+        RunRestore(restore, {});
+        EXPECT_EQ(dir.read(c.file), c.edited);
+        EXPECT_EQ(dir.read(c.copyFolder + name), c.original);
+    }
+}
+
+// The same with "Ja" to overwriting backups but a file that is its first
+// original again (put back by hand): the copy under its name holds those very
+// bytes and serves the new run's line too; no second copy is made.
+TEST_F(ConversionRunTest, AFileBackToItsOriginalSharesTheFirstCopy) {
+    writeProject({"Form=a.frm"});
+    m_dir.write("a.frm", kOldMember);
+    list("a.frm");
+    windows.expectMessage(FinalReport(1), MsgAnswer::Ok);
+    ASSERT_EQ(RunConversion(windows).ending, RunEnding::Completed);
+    m_dir.write("a.frm", kOldMember);
+    windows.expectMessage(kMessage3, MsgAnswer::Yes);
+    windows.expectMessage(FinalReport(1), MsgAnswer::Ok);
+    ASSERT_EQ(RunConversion(windows).ending, RunEnding::Completed);
+    EXPECT_EQ(read("a.frm"), kNewMember);
+    EXPECT_EQ(read("_Backup/a.frm"), kOldMember);
+    for (const auto& entry : fs::directory_iterator(m_dir.path() / "_Backup"))
+        EXPECT_FALSE(test::IsTemporaryName(entry.path().filename().string())) << entry.path();
+    const RunRecord record = RecordOf(m_dir);
+    ASSERT_EQ(record.files().size(), 3u);  // the project file, and the member twice
+    EXPECT_EQ(record.files()[2].run, 2);
+    EXPECT_EQ(record.files()[2].copy, m_dir.internal("_Backup\\a.frm"));
+    EXPECT_EQ(record.files()[2].originalHash, Sha256Hex(kOldMember));
+}
+
+// A later run that converts what an earlier run left of a file goes on with
+// that run's line: the record keeps one line for the file, whose copy is the
+// first original and whose hash is the newest result, so a restore gives the
+// first original back. A double-byte character hides an old name from a run
+// with code page 932 (its second byte is the name's first letter); a run with
+// 1252 finds it.
+TEST_F(ConversionRunTest, ALaterRunGoesOnWithTheLineOfTheRunBefore) {
+    const std::string hidden = "    x = \"\x82Tulvex.Init\"\r\n";
+    const std::string original = kOldMember + hidden;
+    const std::string afterFirst = kNewMember + hidden;
+    const std::string afterSecond = kNewMember + "    x = \"\x82Tulvex2.Init\"\r\n";
+    writeProject({"Form=a.frm"});
+    m_dir.write("a.frm", original);
+    list("a.frm");
+    {
+        const RunCodePageScope japanese(932);
+        windows.expectMessage(FinalReport(1), MsgAnswer::Ok);
+        ASSERT_EQ(RunConversion(windows).ending, RunEnding::Completed);
+    }
+    ASSERT_EQ(read("a.frm"), afterFirst) << "932 found the hidden name";
+    {
+        const RunCodePageScope western(1252);
+        windows.expectMessage(kMessage3, MsgAnswer::Yes);
+        windows.expectMessage(FinalReport(1), MsgAnswer::Ok);
+        ASSERT_EQ(RunConversion(windows).ending, RunEnding::Completed);
+    }
+    EXPECT_EQ(read("a.frm"), afterSecond);
+    EXPECT_EQ(read("_Backup/a.frm"), original);
+    for (const auto& entry : fs::directory_iterator(m_dir.path() / "_Backup"))
+        EXPECT_FALSE(test::IsTemporaryName(entry.path().filename().string())) << entry.path();
+    const RunRecord record = RecordOf(m_dir);
+    std::vector<RecordedFile> lines;
+    for (const auto& line : record.files())
+        if (line.kind == RecordedFile::Kind::Member) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].run, 1);
+    EXPECT_EQ(lines[0].originalHash, Sha256Hex(original));
+    EXPECT_EQ(lines[0].convertedHash, Sha256Hex(afterSecond));
+
+    AnsweringWindows restore(m_dir);
+    restore.addEntry("a.frm");
+    EXPECT_EQ(RunRestore(restore, {}).ending, RestoreEnding::Completed);
+    EXPECT_EQ(read("a.frm"), original);
+    EXPECT_EQ(read("Demo.vbp"), projectText());
+}
+
+const std::string kTwoMembers = "Type=Exe\r\n" + kOldReference + "\r\nForm=a.frm\r\nForm=b.frm\r\n";
+const std::string kTwoMembersNew = "Type=Exe\r\n" + kNewReference + "\r\nForm=a.frm\r\nForm=b.frm\r\n\r\n";
+const std::string kTwoMembersBoth =
+    "Type=Exe\r\n" + kNewReference + "\r\n" + kOldReference + "\r\nForm=a.frm\r\nForm=b.frm\r\n\r\n";
+
+// A run with every entry ticked that ends before every member is converted
+// (an error, an abort, a member's failure) leaves the project file with both
+// references, as a run over some of the members does, and its record says
+// so; the message it ends with names the file and tells what had changed. A
+// run that did convert every member keeps the new reference alone.
+TEST_F(ConversionRunTest, ARunThatEndsEarlyLeavesBothReferences) {
+    enum class Stop { MissingFirst, AbortBeforeSecond, SecondFails, AbortAfterLast, None };
+    struct Case {
+        const char* what;
+        Stop stop;
+        RunEnding ending;
+        std::string project;                // afterwards
+        std::vector<std::string> messages;  // after the questions
+    };
+    const Case cases[] = {
+        {"the first member's folder is missing",
+         Stop::MissingFirst,
+         RunEnding::ErrorReported,
+         kTwoMembersBoth,
+         {"Fehler: 76\r\nPfad nicht gefunden\r\n\r\nDatei: a.frm\r\n\r\n" + EarlyEndNote(1, true)}},
+        {"aborted before the second member",
+         Stop::AbortBeforeSecond,
+         RunEnding::Aborted,
+         kTwoMembersBoth,
+         {EarlyEndNote(2, true)}},
+        {"the second member fails",
+         Stop::SecondFails,
+         RunEnding::MemberFailed,
+         kTwoMembersBoth,
+         {"Fehler: 75\r\nFehler beim Zugriff auf Pfad/Datei\r\n\r\nDatei: b.frm", EarlyEndNote(2, false)}},
+        {"aborted once the last member was replaced",
+         Stop::AbortAfterLast,
+         RunEnding::Aborted,
+         kTwoMembersNew,
+         {EarlyEndNote(3, true)}},
+        {"not stopped", Stop::None, RunEnding::Completed, kTwoMembersNew, {FinalReport(2)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        dir.write("Demo.vbp", kTwoMembers);
+        dir.write("b.frm", kOldMember);
+        FakeWindows w;
+        PointAt(w, dir);
+        // The first entry names a folder that is not there (a module shared
+        // from another repository), or a.frm.
+        if (c.stop == Stop::MissingFirst) {
+            w.addEntry("Shared\\a.frm", true);
+        } else {
+            dir.write("a.frm", kOldMember);
+            w.addEntry("a.frm", true);
+        }
+        w.addEntry("b.frm", true);
+        if (c.stop == Stop::SecondFails) {
+            test::MakeReadOnly(dir.path() / "b.frm");
+            w.setBackupChecked(false);
+            w.expectMessage(kMessage1, MsgAnswer::No);
+        }
+        // Pumps: 1 the run's for a.frm, 2 the rewriter's first, 3 to 10 one a
+        // line, 11 after the replacement, 12 the run's for b.frm, 13 to 22
+        // b.frm's as a.frm's.
+        if (c.stop == Stop::AbortBeforeSecond) w.abortAtPump(12);
+        if (c.stop == Stop::AbortAfterLast) w.abortAtPump(22);
+        for (const auto& message : c.messages) w.expectMessage(message, MsgAnswer::Ok);
+        const RunResult result = RunConversion(w);
+        EXPECT_EQ(result.ending, c.ending);
+        EXPECT_EQ(dir.read("Demo.vbp"), c.project);
+        if (c.stop == Stop::AbortAfterLast) {
+            EXPECT_EQ(dir.read("b.frm"), kNewMember);
+        }
+        // The record's line tells the form the run left and its hash.
+        const RunRecord record = RecordOf(dir);
+        ASSERT_FALSE(record.files().empty());
+        const RecordedFile& line = record.files().front();
+        ASSERT_EQ(line.kind, RecordedFile::Kind::Project);
+        EXPECT_EQ(line.state, RecordedFile::State::Converted);
+        EXPECT_EQ(line.convertedHash, Sha256Hex(c.project));
+        EXPECT_EQ(line.bothReferences, c.project == kTwoMembersBoth);
+        // Every member the run converted has its line, also one an abort came
+        // right after: a restore finds it.
+        for (const char* member : {"a.frm", "b.frm"}) {
+            if (!dir.exists(member) || dir.read(member) != kNewMember) continue;
+            const auto recorded = std::find_if(record.files().begin(), record.files().end(), [&](const auto& f) {
+                return f.path == dir.internal(member) && f.state == RecordedFile::State::Converted;
+            });
+            ASSERT_NE(recorded, record.files().end()) << member;
+            if (c.stop != Stop::SecondFails) {
+                EXPECT_EQ(recorded->convertedHash, Sha256Hex(kNewMember)) << member;
+            }
+        }
+        if (c.stop != Stop::SecondFails) {
+            EXPECT_EQ(dir.read("_Backup/Demo.vbp"), kTwoMembers);
+        }
+        // The box after an abort or a failure is one of information, with a title.
+        if (c.ending == RunEnding::Aborted || c.ending == RunEnding::MemberFailed) {
+            EXPECT_EQ(w.messages().back().style(), 64);
+            EXPECT_EQ(w.messages().back().title, std::optional<std::string>("Konvertierung abgebrochen"));
+        }
+        EXPECT_TRUE(w.mainEnabled());
+        EXPECT_FALSE(w.progressLoaded());
+        EXPECT_EQ(w.pendingAnswers(), 0u);
+    }
+}
+
+// A project file that an earlier run left with both references (it stopped
+// early, or it converted some of the members) is finished by a run that
+// converts every member: the old reference goes, as after one run over all,
+// and the earlier run's line of the record goes on with it, so a restore
+// still finds the original in its copy. A file changed since, a run that
+// does not tick every entry and a run that stops early leave it as it is.
+TEST_F(ConversionRunTest, ARunOverEveryMemberFinishesWhatAnEarlierRunBegan) {
+    enum class Before { StoppedAtAMissingMember, SomeMembers };
+    enum class Then { AllConverted, EditedSince, NotAllTicked, StopsAgain };
+    struct Case {
+        const char* what;
+        Before before;
+        Then then;
+        bool finished;
+    };
+    const Case cases[] = {
+        {"after a stop", Before::StoppedAtAMissingMember, Then::AllConverted, true},
+        {"after a run over some members", Before::SomeMembers, Then::AllConverted, true},
+        {"edited since", Before::StoppedAtAMissingMember, Then::EditedSince, false},
+        {"not every entry ticked", Before::SomeMembers, Then::NotAllTicked, false},
+        {"stopped again", Before::StoppedAtAMissingMember, Then::StopsAgain, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        dir.write("Demo.vbp", kTwoMembers);
+        dir.write("a.frm", kOldMember);
+        if (c.before == Before::SomeMembers) dir.write("b.frm", kOldMember);
+        FakeWindows w;
+        PointAt(w, dir);
+        w.addEntry("a.frm", true);
+        w.addEntry("b.frm", c.before == Before::StoppedAtAMissingMember);
+        w.expectMessage(MsgAnswer::Ok);
+        RunConversion(w);
+        ASSERT_EQ(dir.read("Demo.vbp"), kTwoMembersBoth);
+
+        if (c.then != Then::StopsAgain) dir.write("b.frm", kOldMember);
+        std::string project = kTwoMembersBoth;
+        if (c.then == Then::EditedSince) dir.write("Demo.vbp", project += "Name=\"Demo\"\r\n");
+        w.setTicked(1, c.then != Then::NotAllTicked);
+        w.expectMessage(kMessage3, MsgAnswer::Yes);
+        w.expectMessage(MsgAnswer::Ok);
+        RunConversion(w);
+        EXPECT_EQ(dir.read("Demo.vbp"), c.finished ? kTwoMembersNew : project);
+        // One line for the project file, the first run's, with what is there now.
+        const RunRecord record = RecordOf(dir);
+        std::vector<RecordedFile> lines;
+        for (const auto& line : record.files())
+            if (line.kind == RecordedFile::Kind::Project) lines.push_back(line);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].run, 1);
+        EXPECT_EQ(lines[0].bothReferences, !c.finished);
+        if (c.then != Then::EditedSince) {
+            EXPECT_EQ(lines[0].convertedHash, Sha256Hex(dir.read("Demo.vbp")));
+        }
+        EXPECT_EQ(dir.read("_Backup/Demo.vbp"), kTwoMembers);
+        if (!c.finished) continue;
+        AnsweringWindows restore(dir);
+        for (const char* entry : {"a.frm", "b.frm"}) restore.addEntry(entry);
+        EXPECT_EQ(RunRestore(restore, {}).ending, RestoreEnding::Completed);
+        EXPECT_EQ(dir.read("Demo.vbp"), kTwoMembers);
+        EXPECT_EQ(dir.read("a.frm"), kOldMember);
+        EXPECT_EQ(dir.read("b.frm"), kOldMember);
+    }
+}
+
+// An ending that changed nothing tells nothing more than before.
+TEST_F(ConversionRunTest, AnEarlyEndThatChangedNothingTellsNothingMore) {
+    writeProject({"Form=a.frm"});
+    m_dir.write("a.frm", kOldMember);
+    test::MakeReadOnly(m_dir.path() / "Demo.vbp");
+    list("a.frm");
+    windows.expectMessage("Fehler: 75\r\nFehler beim Zugriff auf Pfad/Datei\r\n\r\nDatei: Demo.vbp", MsgAnswer::Ok);
+    EXPECT_EQ(RunConversion(windows).ending, RunEnding::ErrorReported);
+    // Aborted before the first member, with a project file that has no reference to change.
+    TempFolder dir;
+    dir.write("Demo.vbp", "Form=a.frm\r\n");
+    dir.write("a.frm", kOldMember);
+    FakeWindows w;
+    PointAt(w, dir);
+    w.addEntry("a.frm", true);
+    w.abortAtPump(1);
+    EXPECT_EQ(RunConversion(w).ending, RunEnding::Aborted);
+    EXPECT_EQ(w.countCalls("messageBox:"), 0u);
+}
+
+// The run's errors name the file they concern, as the rewriter's own do.
+TEST_F(ConversionRunTest, AnErrorReportNamesItsFile) {
+    struct Case {
+        const char* what;
+        std::function<void(const TempFolder&)> setUp;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"the project file cannot be read", [](const TempFolder& dir) { fs::remove(dir.path() / "Demo.vbp"); },
+         "Fehler: 53\r\nDatei nicht gefunden\r\n\r\nDatei: Demo.vbp"},
+        {"a folder holds the record's name",
+         [](const TempFolder& dir) { fs::create_directories(dir.path() / "_Backup" / ".~tvx-protokoll-Demo.vbp.txt"); },
+         "Fehler: 58\r\nDatei existiert bereits\r\n\r\nDatei: .~tvx-protokoll-Demo.vbp.txt"},
+        {"a member is missing, its copy fails", [](const TempFolder& dir) { fs::remove(dir.path() / "Sub" / "b.frm"); },
+         "Fehler: 53\r\nDatei nicht gefunden\r\n\r\nDatei: b.frm\r\n\r\n" + EarlyEndNote(2, true)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        dir.write("Demo.vbp", kTwoMembers);
+        dir.write("a.frm", kOldMember);
+        dir.write("Sub/b.frm", kOldMember);
+        c.setUp(dir);
+        FakeWindows w;
+        PointAt(w, dir);
+        w.addEntry("a.frm", true);
+        w.addEntry("Sub\\b.frm", true);
+        w.expectMessage(c.message, MsgAnswer::Ok);
+        EXPECT_EQ(RunConversion(w).ending, RunEnding::ErrorReported);
+        EXPECT_EQ(w.pendingAnswers(), 0u);
+    }
+}
+
+// The wizard counts its entries again once the run's files are on the disk,
+// before the run's last message, in every ending after the run began to
+// change files; a run that ends before changes nothing and counts nothing.
+TEST_F(ConversionRunTest, SettledComesBeforeTheLastMessage) {
+    enum class Ending { Completed, Error, Abort, Cancel };
+    struct Case {
+        const char* what;
+        Ending ending;
+        bool settles;
+    };
+    const Case cases[] = {
+        {"completed", Ending::Completed, true},
+        {"an error", Ending::Error, true},
+        {"an abort", Ending::Abort, true},
+        {"cancelled at the backup prompt", Ending::Cancel, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        dir.write("Demo.vbp", kTwoMembers);
+        dir.write("a.frm", kOldMember);
+        if (c.ending != Ending::Error) dir.write("b.frm", kOldMember);
+        FakeWindows w;
+        PointAt(w, dir);
+        w.addEntry("a.frm", true);
+        w.addEntry("b.frm", true);
+        if (c.ending == Ending::Cancel) {
+            w.setBackupChecked(false);
+            w.expectMessage(kMessage1, MsgAnswer::Cancel);
+        } else {
+            w.expectMessage(MsgAnswer::Ok);
+        }
+        if (c.ending == Ending::Abort) w.abortAtPump(12);
+        std::optional<std::size_t> settledAt;
+        bool fileConverted = false;
+        RunConversion(w, [&] {
+            settledAt = w.calls().size();
+            fileConverted = dir.read("a.frm") == kNewMember;
+        });
+        ASSERT_EQ(settledAt.has_value(), c.settles);
+        if (!c.settles) continue;
+        EXPECT_TRUE(fileConverted);
+        const auto& calls = w.calls();
+        const auto box = std::find_if(calls.begin(), calls.end(),
+                                      [](const std::string& call) { return call.starts_with("messageBox:"); });
+        ASSERT_NE(box, calls.end());
+        EXPECT_EQ(*settledAt, static_cast<std::size_t>(box - calls.begin()));
+    }
+}
+
+// A backup folder that the run made and left empty goes again before the run
+// ends; one it did not make, or that holds anything, stays.
+TEST_F(ConversionRunTest, EmptyBackupFoldersTheRunMadeGoAgain) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> entries;
+        bool backups;
+        std::function<void(const TempFolder&)> setUp;
+        std::vector<std::string> stay;  // folders
+        std::vector<std::string> gone;
+    };
+    const auto noSetUp = [](const TempFolder&) {};
+    const Case cases[] = {
+        {"a member that needs nothing", {"Sub\\clean.frm"}, true, noSetUp, {"_Backup"}, {"Sub/_Backup"}},
+        {"a member that is missing", {"Sub\\gone.frm"}, true, noSetUp, {"_Backup"}, {"Sub/_Backup"}},
+        {"a converted member keeps its copy's folder", {"Sub\\a.frm"}, true, noSetUp, {"_Backup", "Sub/_Backup"}, {}},
+        {"a folder that was there before",
+         {"Sub\\clean.frm"},
+         true,
+         [](const TempFolder& dir) { fs::create_directories(dir.path() / "Sub" / "_Backup"); },
+         {"_Backup", "Sub/_Backup"},
+         {}},
+        {"no backups and no change: the root goes too", {"clean.frm"}, false, noSetUp, {}, {"_Backup"}},
+        {"no backups, a change: the root keeps the record", {"a.frm"}, false, noSetUp, {"_Backup"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        dir.write("Demo.vbp", "Type=Exe\r\n");  // no reference: the project file stays as it is
+        for (const char* member : {"a.frm", "Sub/a.frm"}) dir.write(member, kOldMember);
+        for (const char* member : {"clean.frm", "Sub/clean.frm"}) dir.write(member, kCleanMember);
+        c.setUp(dir);
+        FakeWindows w;
+        PointAt(w, dir);
+        for (const auto& entry : c.entries) w.addEntry(entry, true);
+        w.setBackupChecked(c.backups);
+        if (!c.backups) w.expectMessage(kMessage1, MsgAnswer::No);
+        w.expectMessage(MsgAnswer::Ok);
+        RunConversion(w);
+        for (const auto& folder : c.stay) EXPECT_TRUE(fs::is_directory(dir.path() / folder)) << folder;
+        for (const auto& folder : c.gone) EXPECT_FALSE(fs::exists(dir.path() / folder)) << folder;
+    }
 }
 
 }  // namespace

@@ -406,5 +406,50 @@ TEST(CrashStates, AMissingFlushIsNoticed) {
     }
 }
 
+// Run, the user edits a converted member (new code with an old name), and a
+// second run converts it again with "Ja" to overwriting backups, power lost at
+// any moment of the second run: the copy of the first original stays as it
+// is, the member is its edited or its whole new content, and once it is new,
+// the copy of the edited file lies beside the first original (the second
+// run's own), as the record names it when it names the run's line.
+TEST(CrashStates, ARunAfterAnEditKeepsTheFirstOriginalAndTheEditedFile) {
+    const Command all = tulvex::Run("p\\Demo.vbp", kEntriesOfP, {}, true);
+    Tree start = RunOn(Originals(), all);
+    const std::string edited = start.at("p\\a.frm") + "Sub Later(): Tulvex.Version: End Sub\r\n";
+    start["p\\a.frm"] = edited;
+    const Tree uncut = RunOn(start, all);
+    const std::string ownCopy = "p\\_Backup\\.~tvx-vorher-1-a.frm";
+    ASSERT_EQ(uncut.at(ownCopy), edited);
+    ASSERT_NE(uncut.at("p\\a.frm"), edited);
+
+    std::set<Tree> states;
+    CrashModelFileSystem files(kRoot, start);
+    files.onChange([&] { files.forEachCrashState([&](const Tree& state) { states.insert(state); }); });
+    {
+        ScopedFileSystem scope(files);
+        all();
+    }
+    ASSERT_GT(states.size(), 10u);
+    for (const Tree& state : states) {
+        ASSERT_TRUE(state.contains("p\\_Backup\\a.frm")) << Describe(state);
+        EXPECT_EQ(state.at("p\\_Backup\\a.frm"), Originals().at("p\\a.frm")) << Describe(state);
+        const std::string& member = state.at("p\\a.frm");
+        EXPECT_TRUE(member == edited || member == uncut.at("p\\a.frm")) << Describe(state);
+        if (member != edited) {
+            const auto kept = state.find(ownCopy);
+            EXPECT_TRUE(kept != state.end() && kept->second == edited) << Describe(state);
+        }
+        // The record's newest line for the member names a copy that holds
+        // what that line calls the member's content before the run.
+        const std::map<std::string, RecordedFile> recorded = RecordedIn(state);
+        const auto line = recorded.find("p\\a.frm");
+        ASSERT_NE(line, recorded.end());
+        if (line->second.state != RecordedFile::State::Converted) continue;
+        const auto copy = state.find(line->second.copy.substr(kRoot.size()));
+        ASSERT_NE(copy, state.end()) << line->second.copy;
+        EXPECT_EQ(Sha256Hex(copy->second), line->second.originalHash);
+    }
+}
+
 }  // namespace
 }  // namespace tulvex

@@ -1,7 +1,8 @@
 // Whatever file operation fails, and however, a conversion run loses nothing:
 // each member and the project file is its old content or its whole new
-// content, every backup copy equals the original, the failure is reported,
-// and a second run completes the work.
+// content (the project file also the form with both references, after a run
+// that stopped before every member was converted), every backup copy equals
+// the original, the failure is reported, and a second run completes the work.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -82,8 +83,14 @@ TEST(FaultSweep, NothingIsLostWhereverAFileOperationFails) {
                     // The failure was reported, unless it hit a question whose
                     // errors only make it answer "no" and the run went through.
                     EXPECT_TRUE(faulted.errorShown || result.ending == RunEnding::Completed);
+                    // A run that ended before every member was converted keeps
+                    // both references, for the members left as they were.
                     const std::string projectNow = dir.read("Demo.vbp");
-                    EXPECT_TRUE(projectNow == project.original || projectNow == project.converted);
+                    EXPECT_TRUE(projectNow == project.original || projectNow == project.converted ||
+                                projectNow == project.bothReferences);
+                    if (projectNow == project.bothReferences) {
+                        EXPECT_NE(result.ending, RunEnding::Completed);
+                    }
                     for (const auto& m : members) {
                         ASSERT_TRUE(dir.exists(m.relative)) << m.relative << " is missing";
                         const std::string now = dir.read(m.relative);

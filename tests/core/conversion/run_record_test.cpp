@@ -191,7 +191,9 @@ TEST_F(RunRecordTest, AFileNamedLikeTheRecordIsNeverTouched) {
         w.setProjectFolder(m_dir.internal());
         w.setBackupChecked(true);
         for (const auto& entry : m_entries) w.addEntry(entry, true);
-        w.expectMessage("Fehler: 58\r\nDatei existiert bereits", MsgAnswer::Ok);
+        // The report names the file in the way.
+        w.expectMessage("Fehler: 58\r\nDatei existiert bereits\r\n\r\nDatei: .~tvx-protokoll-Demo.vbp.txt",
+                        MsgAnswer::Ok);
         EXPECT_EQ(RunConversion(w).ending, RunEnding::ErrorReported);
         EXPECT_EQ(m_dir.read(c.file), mine);
         expectOriginals();

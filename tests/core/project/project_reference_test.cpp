@@ -92,6 +92,27 @@ TEST(UpdatedProjectText, ASecondRunChangesNothing) {
     }
 }
 
+// The form with both references, its old lines taken out, is what the update
+// with every member ticked makes of the same original, whatever the original's
+// line ends, byte order mark or number and place of old lines.
+TEST(WithoutOldReferences, GivesTheFormOfEveryMemberTicked) {
+    const std::string cases[] = {
+        "Type=Exe\r\n" + kStdole + "\r\n" + kOld + "\r\nForm=Form1.frm\r\n",
+        kOld + "\r\nForm=Form1.frm",                                  // old line first, no final line end
+        kBom + kOld + "\nForm=Form1.frm\n" + kOld + "\n",             // BOM, LF, the old line twice
+        "Type=Exe\rForm=Form1.frm\r" + kOld + "\r",                   // lone CR
+        "Type=Exe\r\nObject=C:\\tulvex.dll\r\n" + kOld + "\r\n\r\n",  // the name without the separator stays
+    };
+    for (const auto& original : cases) {
+        SCOPED_TRACE(original);
+        const auto both = UpdatedProjectText(original, false);
+        const auto allNew = UpdatedProjectText(original, true);
+        ASSERT_TRUE(both && allNew);
+        ASSERT_NE(*both, *allNew);
+        EXPECT_EQ(WithoutOldReferences(*both), *allNew);
+    }
+}
+
 // Updating the file again and again: after the first update the size stays.
 TEST(UpdateProjectReference, RepeatedUpdatesLeaveTheFileAsTheFirstLeftIt) {
     const struct {

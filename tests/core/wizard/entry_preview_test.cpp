@@ -138,14 +138,17 @@ TEST(EntryPreview, EqualsTheDiffOfTheRealRunAfterwards) {
         EXPECT_EQ(preview.title, "Vorschau: " + p.state.entryText(c.entry));
 
         // The real run over the entries the preview stood for: the previewed
-        // member, and the ticks for the project file's reference.
+        // member, and the ticks for the project file's reference. It gets to
+        // its end (a run that stops at a member leaves both references): the
+        // missing member is there now and the locked one may be written.
+        p.dir.write("Gone.bas", "Attribute VB_Name = \"G\"\r\n");
+        fs::permissions(p.dir.path() / "Locked.bas", fs::perms::owner_write, fs::perm_options::add);
         FakeWindows windows;
         windows.setProjectPath(p.state.projectPath());
         windows.setProjectFolder(p.state.projectFolder());
         for (int i = 0; i < p.state.entryCount(); ++i)
             windows.addEntry(p.state.entryText(i), i == c.entry || p.state.isTicked(i));
-        // The final report, or the error at Gone.bas, which comes after the member.
-        windows.expectMessage(MsgAnswer::Ok);
+        windows.expectMessage(MsgAnswer::Ok);  // the final report
         RunConversion(windows);
 
         const fs::path member = p.dir.path() / p.state.entryText(c.entry);
