@@ -14,6 +14,7 @@
 #include "conversion/run_steps.h"
 #include "project/project_reference.h"
 #include "platform/files.h"
+#include "platform/name_case.h"
 #include "platform/numbers.h"
 #include "platform/paths.h"
 #include "platform/run_error.h"
@@ -282,8 +283,8 @@ RunResult RunConversion(ConversionWindows& w) {
             for (int i = 0; i < w.entryCount(); ++i) {
                 if (!w.isTicked(i)) continue;
                 const MemberPath member = MemberPathOf(w.entryText(i), projectFolder);
-                if (LowerCase(member.backupFolder(BackupRootOf(projectFolder)) + member.name) ==
-                    LowerCase(recorder->path()))
+                if (SameNameIgnoringCase(member.backupFolder(BackupRootOf(projectFolder)) + member.name,
+                                         recorder->path()))
                     RaiseError(err::FileAlreadyExists);
             }
         }

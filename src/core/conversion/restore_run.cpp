@@ -11,6 +11,7 @@
 #include "conversion/run_record.h"
 #include "conversion/run_steps.h"
 #include "platform/files.h"
+#include "platform/name_case.h"
 #include "platform/numbers.h"
 #include "platform/paths.h"
 #include "platform/run_error.h"
@@ -159,7 +160,7 @@ std::vector<std::vector<std::size_t>> ActiveFiles(const RunRecord& record, Recor
     for (std::size_t i = lines.size(); i-- > 0;) {
         const RecordedFile& line = lines[i];
         if (!line.active() || line.kind != kind) continue;
-        auto& sameName = byLowerPath[LowerCase(line.path)];
+        auto& sameName = byLowerPath[FoldedName(line.path)];
         bool merged = false;
         for (const std::size_t f : sameName) {
             const std::string& newer = lines[files[f].front()].path;

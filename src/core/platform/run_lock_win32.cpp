@@ -12,6 +12,7 @@
 #include <ctime>
 #include <string>
 
+#include "platform/name_case.h"
 #include "platform/run_lock_keys.h"
 #include "platform/wide_text.h"
 
@@ -60,14 +61,13 @@ HANDLE CreateNew(const std::string& name, bool& failed) {
     return handle;
 }
 
-std::wstring Lower(std::wstring text) {
-    if (!text.empty()) ::CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
-    return text;
-}
+// A name's key, letter case folded as the file system folds it (the same
+// fold on every system and in every language of Windows).
+std::string FoldedKey(const std::wstring& text) { return TextKey(FoldedName(WideToUtf8(text))); }
 
 // Volume serial number and file index of the folder that really holds the
-// project file, and the file's own name in lower case; the lower-cased full
-// path when the folder cannot be opened.
+// project file, and the file's own name with its letter case folded; the
+// folded full path when the folder cannot be opened.
 std::string ProjectKey(const std::string& projectPath) {
     std::wstring path = Utf8ToWide(projectPath);
     const HANDLE file = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -90,9 +90,9 @@ std::string ProjectKey(const std::string& projectPath) {
     BY_HANDLE_FILE_INFORMATION info{};
     const bool known = handle != INVALID_HANDLE_VALUE && ::GetFileInformationByHandle(handle, &info);
     if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
-    if (!known) return TextKey(Lower(path));
+    if (!known) return FoldedKey(path);
     return Hex(info.dwVolumeSerialNumber) +
-           Hex((static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow) + TextKey(Lower(name));
+           Hex((static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow) + FoldedKey(name);
 }
 
 }  // namespace
