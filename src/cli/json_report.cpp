@@ -210,8 +210,8 @@ std::string VersionJsonDocument() {
     return r.dump(2) + "\n";
 }
 
-std::string BatchJsonDocument(const std::string& mode, const std::vector<std::string>& projectDocuments,
-                              int exitStatus) {
+std::string BatchJsonDocument(const std::string& mode, const std::vector<std::string>& projectDocuments, int exitStatus,
+                              const std::vector<SkippedPath>& skipped) {
     json r = json::object();
     r["tool"] = "tulvex-upgrade";
     r["version"] = TULVEX_VERSION;
@@ -221,6 +221,19 @@ std::string BatchJsonDocument(const std::string& mode, const std::vector<std::st
     json projects = json::array();
     for (const auto& document : projectDocuments) projects.push_back(json::parse(document));
     r["projects"] = std::move(projects);
+    json passedOver = json::array();
+    for (const SkippedPath& each : skipped) {
+        json entry = json::object();
+        entry["path"] = JsonFileName(NativeText(each.what.path));
+        entry["kind"] = each.what.folder ? "folder" : "file";
+        const bool unreadable = each.what.reason == PassedOver::Reason::Unreadable;
+        entry["reason"] = unreadable ? "unreadable" : "backup-folder";
+        entry["error"] =
+            unreadable ? json{{"number", each.what.errorNumber}, {"description", JsonText(each.what.errorDescription)}}
+                       : json(nullptr);
+        passedOver.push_back(std::move(entry));
+    }
+    r["skipped"] = std::move(passedOver);
     return r.dump(2) + "\n";
 }
 

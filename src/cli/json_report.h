@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/project_batch.h"
 #include "conversion/conversion_run.h"
 #include "conversion/project_scan.h"
 
@@ -79,9 +80,12 @@ private:
 
 // The one document of a run over several projects (or a group): tool,
 // version, mode, result and exitStatus of the whole invocation, and
-// "projects", each project's own document (as above) in the order they ran.
-std::string BatchJsonDocument(const std::string& mode, const std::vector<std::string>& projectDocuments,
-                              int exitStatus);
+// "projects", each project's own document (as above) in the order they ran;
+// "skipped", what folder walks passed over: [{path (native, absolute), kind
+// ("folder", "file"), reason ("backup-folder", "unreadable"), error
+// ({number, description} or null)}].
+std::string BatchJsonDocument(const std::string& mode, const std::vector<std::string>& projectDocuments, int exitStatus,
+                              const std::vector<SkippedPath>& skipped = {});
 
 // What --json --version prints: the tool's name and version ("tool",
 // "version"), as every document starts.

@@ -147,14 +147,18 @@ int RunProjects(const Options& options, JsonReport& report) {
     }
     // One document for the whole invocation, with each project's own in it.
     std::vector<std::string> documents;
-    const int status = RunProjectBatch(options, [&](const ProjectJob& job) {
-        JsonReport own(true);
-        own.setMode(ModeName(options));
-        ProjectOutcome outcome = RunProject(options, job, own);
-        documents.push_back(own.finish(outcome.status));
-        return outcome;
-    });
-    Write(Stream::Out, BatchJsonDocument(ModeName(options), documents, status));
+    std::vector<SkippedPath> skipped;
+    const int status = RunProjectBatch(
+        options,
+        [&](const ProjectJob& job) {
+            JsonReport own(true);
+            own.setMode(ModeName(options));
+            ProjectOutcome outcome = RunProject(options, job, own);
+            documents.push_back(own.finish(outcome.status));
+            return outcome;
+        },
+        &skipped);
+    Write(Stream::Out, BatchJsonDocument(ModeName(options), documents, status, skipped));
     report.disable();
     return status;
 }
