@@ -148,15 +148,22 @@ TEST(ProjectFolder, WhatLiesInABackupFolder) {
     dir.write("P/_Backup/P.vbp", "Type=Exe\r\n");
     dir.write("P/P.vbp", "Type=Exe\r\n");
     dir.write("Q/_backup/Q.vbp", "Type=Exe\r\n");
-    const auto native = [&](const std::string& relative) {
-        const std::u8string text = (dir.path() / fs::path(std::u8string(relative.begin(), relative.end()))).u8string();
-        return std::string(text.begin(), text.end());
+    const auto text = [](const fs::path& path) {
+        const std::u8string bytes = path.u8string();
+        return std::string(bytes.begin(), bytes.end());
     };
-    const std::string backup = native("P/_Backup");
+    const auto native = [&](const std::string& relative) {
+        return text(dir.path() / fs::path(std::u8string(relative.begin(), relative.end())));
+    };
+    // The answer names the folder with the system's own separators.
+    const auto normal = [&](const std::string& relative) {
+        return text(fs::path(native(relative)).lexically_normal());
+    };
+    const std::string backup = normal("P/_Backup");
     EXPECT_EQ(BackupFolderAround(native("P/_Backup")), backup);
     EXPECT_EQ(BackupFolderAround(native("P/_Backup/P.vbp")), backup);
     EXPECT_EQ(BackupFolderAround(native("P/_Backup/../_Backup/P.vbp")), backup);
-    EXPECT_EQ(BackupFolderAround(native("Q/_backup/Q.vbp")), native("Q/_backup"));
+    EXPECT_EQ(BackupFolderAround(native("Q/_backup/Q.vbp")), normal("Q/_backup"));
     EXPECT_EQ(BackupFolderAround(native("P/P.vbp")), "");
     EXPECT_EQ(BackupFolderAround(native("P/_Backup/../P.vbp")), "");
     EXPECT_EQ(BackupFolderAround(native("P/_Backupx/P.vbp")), "");
