@@ -236,6 +236,7 @@ public:
         m_out += "<style>" + std::string(kStyle) + "</style>\n</head>\n<body>\n";
         head();
         totals();
+        skipped();
         chart();
         for (std::size_t i = 0; i < m_data.projects.size(); ++i) project(m_data.projects[i], i + 1);
         m_out += "<footer>Erstellt von tulvex-upgrade " + Html(m_data.version) + ".</footer>\n";
@@ -286,6 +287,16 @@ private:
         if (*CountTitle(m_data.mode)) numberRow(CountTitle(m_data.mode), static_cast<std::size_t>(count));
         if (m_data.mode == ReportMode::Run) numberRow("Sicherungskopien", copies);
         m_out += "</table>\n</section>\n";
+    }
+
+    // What the folder walks passed over, each with why.
+    void skipped() {
+        if (m_data.skipped.empty()) return;
+        m_out += "<section id=\"uebergangen\">\n<h2>Übergangen (" + Num(m_data.skipped.size()) +
+                 ")</h2>\n<ul class=\"pfade\">\n";
+        for (const auto& each : m_data.skipped)
+            m_out += "<li><span class=\"pfad\">" + Html(each.shown) + "</span>: " + Html(each.why) + "</li>\n";
+        m_out += "</ul>\n</section>\n";
     }
 
     const char* ChangedTitle() const {
@@ -684,6 +695,10 @@ std::string HtmlReport::open() {
                error.description() + ")";
     }
     return {};
+}
+
+void HtmlReport::addSkipped(const std::string& shown, const std::string& why) {
+    m_data.skipped.push_back({shown, why});
 }
 
 int HtmlReport::finish(int exitStatus) {

@@ -58,6 +58,12 @@ struct ReportProject {
     std::size_t warnings() const;
 };
 
+// A folder or file that a folder walk passed over.
+struct ReportSkipped {
+    std::string shown;  // from the folder as given
+    std::string why;    // German, as standard error gives it
+};
+
 struct ReportData {
     std::string date;     // local time, "TT.MM.JJJJ HH:MM"
     std::string version;  // of the tool
@@ -65,6 +71,7 @@ struct ReportData {
     ReportMode mode = ReportMode::Run;
     int exitStatus = 0;
     std::vector<ReportProject> projects;  // in the order they ran
+    std::vector<ReportSkipped> skipped;   // in path order
 };
 
 // The page: XHTML-compatible HTML5 in UTF-8, self-contained (its style and
@@ -120,6 +127,8 @@ public:
     // The record of the runs that a run wrote or a restore followed, as shown.
     void setRecord(const std::string& shownPath);
     void endProject(const ProjectOutcome& outcome);
+    // What a folder walk passed over (a "_Backup" folder, one it could not read).
+    void addSkipped(const std::string& shown, const std::string& why);
 
     const ReportData& data() const { return m_data; }
 

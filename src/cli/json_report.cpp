@@ -203,10 +203,13 @@ void JsonReport::setText(const std::string& key, const std::string& text) {
     m_document->root[key] = text.empty() ? json(nullptr) : json(JsonFileName(text));
 }
 
-void JsonReport::setProjectDocuments(std::vector<std::string> documents) { m_projectDocuments = std::move(documents); }
+void JsonReport::setProjectDocuments(std::vector<std::string> documents, std::vector<SkippedPath> skipped) {
+    m_projectDocuments = std::move(documents);
+    m_skipped = std::move(skipped);
+}
 
 std::string JsonReport::finish(int exitStatus) {
-    if (m_projectDocuments) return BatchJsonDocument(m_mode, *m_projectDocuments, exitStatus);
+    if (m_projectDocuments) return BatchJsonDocument(m_mode, *m_projectDocuments, exitStatus, m_skipped);
     json& r = m_document->root;
     r["exitStatus"] = exitStatus;
     r["result"] = ResultName(exitStatus);
@@ -227,8 +230,8 @@ std::string VersionJsonDocument() {
     return r.dump(2) + "\n";
 }
 
-std::string BatchJsonDocument(const std::string& mode, const std::vector<std::string>& projectDocuments,
-                              int exitStatus) {
+std::string BatchJsonDocument(const std::string& mode, const std::vector<std::string>& projectDocuments, int exitStatus,
+                              const std::vector<SkippedPath>& skipped) {
     json r = json::object();
     r["tool"] = "tulvex-upgrade";
     r["version"] = TULVEX_VERSION;
@@ -238,6 +241,19 @@ std::string BatchJsonDocument(const std::string& mode, const std::vector<std::st
     json projects = json::array();
     for (const auto& document : projectDocuments) projects.push_back(json::parse(document));
     r["projects"] = std::move(projects);
+    json passedOver = json::array();
+    for (const SkippedPath& each : skipped) {
+        json entry = json::object();
+        entry["path"] = JsonFileName(NativeText(each.what.path));
+        entry["kind"] = each.what.folder ? "folder" : "file";
+        const bool unreadable = each.what.reason == PassedOver::Reason::Unreadable;
+        entry["reason"] = unreadable ? "unreadable" : "backup-folder";
+        entry["error"] =
+            unreadable ? json{{"number", each.what.errorNumber}, {"description", JsonText(each.what.errorDescription)}}
+                       : json(nullptr);
+        passedOver.push_back(std::move(entry));
+    }
+    r["skipped"] = std::move(passedOver);
     return r.dump(2) + "\n";
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/project_batch.h"
 #include "conversion/conversion_run.h"
 #include "conversion/project_scan.h"
 
@@ -71,8 +72,9 @@ public:
     void setText(const std::string& key, const std::string& text);
 
     // Over several projects (or a group) the document is the one of several
-    // (BatchJsonDocument) with each project's own document in it.
-    void setProjectDocuments(std::vector<std::string> documents);
+    // (BatchJsonDocument) with each project's own document in it and what
+    // the folder walks passed over.
+    void setProjectDocuments(std::vector<std::string> documents, std::vector<SkippedPath> skipped);
 
     // The document, with the exit status and the result it stands for.
     std::string finish(int exitStatus);
@@ -83,13 +85,17 @@ private:
     std::string m_mode = "run";
     std::unique_ptr<Document> m_document;
     std::optional<std::vector<std::string>> m_projectDocuments;
+    std::vector<SkippedPath> m_skipped;
 };
 
 // The one document of a run over several projects (or a group): tool,
 // version, mode, result and exitStatus of the whole invocation, and
-// "projects", each project's own document (as above) in the order they ran.
-std::string BatchJsonDocument(const std::string& mode, const std::vector<std::string>& projectDocuments,
-                              int exitStatus);
+// "projects", each project's own document (as above) in the order they ran;
+// "skipped", what folder walks passed over: [{path (native, absolute), kind
+// ("folder", "file"), reason ("backup-folder", "unreadable"), error
+// ({number, description} or null)}].
+std::string BatchJsonDocument(const std::string& mode, const std::vector<std::string>& projectDocuments, int exitStatus,
+                              const std::vector<SkippedPath>& skipped = {});
 
 // A document with every key, for an ending in which the full one could not
 // be made: result "error", exit status 1 and the message, nothing else.

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "preview/overlay_file_system.h"
+#include "cli/html_report.h"
 #include "cli/shown_text.h"
 #include "cli/upgrade_tool.h"
 #include "platform/file_system.h"
@@ -54,23 +55,80 @@ bool IsFolderOperand(const std::string& operand) {
     return fs::is_directory(NativeArgument(operand), ec);
 }
 
+// Whether an internal path lies in a folder "_Backup".
+bool InBackupFolder(const std::string& internal) {
+    try {
+        return !BackupFolderAround(Utf8(NativePathAsWritten(internal))).empty();
+    } catch (const RunError&) {
+        return false;  // a path that names nothing here: reading it says so
+    }
+}
+
+PassedOver Unreadable(const std::string& path, const RunError& error) {
+    return {path, false, PassedOver::Reason::Unreadable, error.number(), error.description()};
+}
+
+// Names on standard error, and on the page, what a walk passed over.
+void ReportSkipped(const std::vector<SkippedPath>& skipped) {
+    for (const SkippedPath& each : skipped) {
+        const SkippedText text = TextOf(each.what);
+        Write(Stream::Err,
+              "tulvex-upgrade: " + Shown(Stream::Err, text.what + ": " + each.shown + text.detail, KeepControls::None) +
+                  "\n");
+        if (HtmlReport* page = ActiveHtmlReport()) page->addSkipped(each.shown, text.what + text.detail);
+    }
+}
+
 // An operand as the projects' loop takes it: a project or a group.
 struct Operand {
-    std::string path;   // native, as given or as found
-    std::string shown;  // how output names it
+    std::string path;     // native, as given or as found
+    std::string shown;    // how output names it
+    bool walked = false;  // found by a folder walk, not named by the user
 };
+
+// A path below a folder operand as output names it: from the folder as given.
+std::string ShownBelow(const std::string& given, const std::string& base, const std::string& path) {
+    std::string relative = path.size() > base.size() ? path.substr(base.size()) : std::string();
+    if (fs::path::preferred_separator == '/') std::replace(relative.begin(), relative.end(), '\\', '/');
+    if (relative.ends_with('/') || relative.ends_with('\\')) relative.pop_back();
+    return relative.empty() ? given : Utf8(NativeArgument(given) / NativeArgument(relative));
+}
+
+// Why an operand is no project: it is a folder "_Backup", lies in one, or
+// is reached through one (the current folder, a link), where only backup
+// copies are; empty when it is none of these.
+std::string BackupOperandProblem(const std::string& given) {
+    const std::string backup = BackupFolderAround(given);
+    if (backup.empty()) return {};
+    std::string message = "Im Ordner \"_Backup\" liegen Sicherungskopien, kein Projekt: " + given;
+    // When the operand does not say so itself, the folder is named too.
+    bool named = false;
+    for (const fs::path& component : NativeArgument(given)) named = named || IsBackupFolderName(Utf8(component));
+    if (!named) message += " (" + backup + ")";
+    return message;
+}
 
 // The operands with each folder replaced by the project files and groups
 // below it (and, on Windows, each pattern by the names it matches, as the
-// shell there leaves that to the program); nothing when a folder holds none
-// (reported, `failure` set).
-std::optional<std::vector<Operand>> ExpandOperands(const Options& options, int& failure) {
+// shell there leaves that to the program), with what the walks passed over
+// in `skipped`; nothing when an operand is no project at all (`problem` and
+// `failure` set, nothing reported yet).
+std::optional<std::vector<Operand>> ExpandOperands(const Options& options, std::vector<SkippedPath>& skipped,
+                                                   std::string& problem, int& failure) {
     std::vector<Operand> operands;
     for (const std::string& given : options.projects) {
 #ifdef _WIN32
         if (HasWildcards(given)) {
             const std::vector<std::string> matches = ExpandWildcards(InternalPath(given));
-            for (const std::string& match : matches) operands.push_back({match, match});
+            for (const std::string& match : matches) {
+                // A pattern that reaches into "_Backup" leaves its copies out, as a walk does.
+                if (BackupFolderAround(match).empty()) {
+                    operands.push_back({match, match});
+                    continue;
+                }
+                const bool folder = Files().entryKind(InternalPath(match), Links::Followed) == EntryKind::Folder;
+                skipped.push_back({{InternalPath(match), folder, PassedOver::Reason::BackupFolder, 0, {}}, match});
+            }
             if (!matches.empty()) continue;
         }
 #endif
@@ -79,23 +137,22 @@ std::optional<std::vector<Operand>> ExpandOperands(const Options& options, int& 
             continue;
         }
         const std::optional<std::string> absolute = AbsoluteInternalPath(given);
-        const std::vector<std::string> files = absolute ? ProjectFilesBelow(*absolute) : std::vector<std::string>();
-        if (files.empty()) {
-            UsageFailure("Im Ordner gibt es kein Projekt (.vbp) und keine Projektgruppe (.vbg): " + given);
+        const FolderWalk walk = absolute ? WalkProjectFolder(*absolute) : FolderWalk();
+        const std::string base = absolute ? *absolute + (absolute->ends_with('\\') ? "" : "\\") : std::string();
+        for (const PassedOver& over : walk.passedOver) skipped.push_back({over, ShownBelow(given, base, over.path)});
+        if (walk.projects.empty()) {
+            problem = "Im Ordner gibt es kein Projekt (.vbp) und keine Projektgruppe (.vbg): " + given;
             failure = kExitErrorReported;
             return std::nullopt;
         }
-        const std::string base = *absolute + (absolute->ends_with('\\') ? "" : "\\");
-        for (const std::string& file : files) {
-            std::string relative = file.substr(base.size());
-            if (fs::path::preferred_separator == '/') std::replace(relative.begin(), relative.end(), '\\', '/');
+        for (const std::string& file : walk.projects) {
             std::string native = file;
             try {
                 native = Utf8(NativePath(file));
             } catch (const RunError&) {
                 // Found by the walk a moment ago: opening it reports what went.
             }
-            operands.push_back({native, Utf8(NativeArgument(given) / NativeArgument(relative))});
+            operands.push_back({native, ShownBelow(given, base, file), true});
         }
     }
     return operands;
@@ -103,14 +160,21 @@ std::optional<std::vector<Operand>> ExpandOperands(const Options& options, int& 
 
 // The projects the operands name, in order, each file once; nothing when a
 // group cannot be read (a usage error) or a folder holds no project (an
-// error), with `failure` the exit status.
-std::optional<std::vector<Target>> CollectTargets(const Options& options, int& failure,
-                                                  std::vector<std::string>& groupFiles) {
+// error), with `failure` the exit status. A group that a folder walk found
+// and that cannot be read is passed over and named instead: the walk goes on.
+// The group files read go to `groupFiles` (internal paths).
+std::optional<std::vector<Target>> CollectTargets(const Options& options, std::vector<SkippedPath>& skipped,
+                                                  int& failure, std::vector<std::string>& groupFiles) {
     failure = kExitUsage;
-    const std::optional<std::vector<Operand>> operands = ExpandOperands(options, failure);
-    if (!operands) return std::nullopt;
+    std::string problem;
+    const std::optional<std::vector<Operand>> operands = ExpandOperands(options, skipped, problem, failure);
+    ReportSkipped(skipped);
+    if (!operands) {
+        UsageFailure(problem);
+        return std::nullopt;
+    }
     std::vector<Target> found;
-    for (const auto& [operand, shownOperand] : *operands) {
+    for (const auto& [operand, shownOperand, walked] : *operands) {
         const std::optional<std::string> absolute = AbsoluteInternalPath(operand);
         if (!IsGroupPath(operand)) {
             found.push_back({{operand, shownOperand}, absolute.value_or("")});
@@ -131,6 +195,11 @@ std::optional<std::vector<Target>> CollectTargets(const Options& options, int& f
             UsageFailure(error.what());
             return std::nullopt;
         } catch (const RunError& error) {
+            if (walked) {
+                skipped.push_back({Unreadable(*absolute, error), shownOperand});
+                ReportSkipped({skipped.back()});
+                continue;
+            }
             if (error.number() == err::FileNotFound || error.number() == err::PathNotFound)
                 UsageFailure("Projektgruppe nicht gefunden: " + shownOperand);
             else
@@ -141,6 +210,9 @@ std::optional<std::vector<Target>> CollectTargets(const Options& options, int& f
         for (const GroupProject& project : group.projects) {
             Target target{{"", ShownInGroup(shownOperand, project.entry)}, project.path};
             target.job.problem = project.problem;
+            // A group may name a project among the backup copies: that one fails.
+            if (target.job.problem.empty() && InBackupFolder(project.path))
+                target.job.problem = "Im Ordner \"_Backup\" liegen Sicherungskopien, kein Projekt: " + target.job.shown;
             // A missing project gets its path too: its JSON document names it.
             try {
                 target.job.path = Utf8(NativePath(project.path));
@@ -224,21 +296,38 @@ BatchCounts CountsOf(const std::vector<Ran>& ran) {
     return counts;
 }
 
-// Per project its count or what ended it, then the total.
-std::string Summary(const std::vector<Ran>& ran, const BatchCounts& counts, const Options& options, bool interrupted) {
+// Per project its count or what ended it, and what a walk could not read;
+// then the total.
+std::string Summary(const std::vector<Ran>& ran, const std::vector<const SkippedPath*>& unread,
+                    const BatchCounts& counts, const Options& options, bool interrupted) {
     std::string summary = "\nZusammenfassung:\n";
     for (const Ran& r : ran) summary += "  " + r.shown + ": " + OutcomeText(r.outcome, options) + "\n";
+    for (const SkippedPath* each : unread) {
+        const SkippedText text = TextOf(each->what);
+        summary += "  " + each->shown + ": " + text.what + text.detail + "\n";
+    }
     summary += "Gesamt: " + (options.scan ? std::string("durchgesehen") : CountText(counts.changed, options)) + " in " +
                Str(static_cast<std::int64_t>(ran.size())) + " Projekt(en)";
     if (counts.failures) summary += "; mit Fehler: " + Str(counts.failures);
     if (counts.declines)
         summary += (options.restore ? "; nicht wiederhergestellt: " : "; nicht umgestellt: ") + Str(counts.declines);
     if (counts.pending) summary += "; mit Änderungen: " + Str(counts.pending);
+    if (!unread.empty()) summary += "; nicht gelesen: " + Str(static_cast<std::int64_t>(unread.size()));
     if (interrupted) summary += "; mit Strg+C abgebrochen";
     return summary + "\n";
 }
 
 }  // namespace
+
+SkippedText TextOf(const PassedOver& skipped) {
+    if (skipped.reason == PassedOver::Reason::BackupFolder)
+        return {skipped.folder ? "Ordner \"_Backup\" übergangen (Sicherungskopien)" : "Sicherungskopie übergangen", ""};
+    const std::string detail = " (Fehler " + Str(skipped.errorNumber) + ": " + skipped.errorDescription + ")";
+    if (skipped.folder) return {"Ordner kann nicht gelesen werden", detail};
+    return {IsGroupPath(skipped.path) ? "Projektgruppe kann nicht gelesen werden"
+                                      : "Projektdatei kann nicht gelesen werden",
+            detail};
+}
 
 std::string WrittenFiles::KeyOf(const std::string& path) {
     // The folder as the system names it, whatever spelling led there; the
@@ -285,21 +374,33 @@ bool IsSingleProject(const Options& options) {
 #ifdef _WIN32
     if (HasWildcards(operand)) return false;
 #endif
-    return !IsGroupPath(operand) && !IsFolderOperand(operand);
+    // One among the backup copies is refused as the batch refuses it.
+    return !IsGroupPath(operand) && !IsFolderOperand(operand) && BackupFolderAround(operand).empty();
 }
 
-int RunProjectBatch(const Options& options, const ProjectRunner& runOne, const BatchCheck& beforeRuns) {
+int RunProjectBatch(const Options& options, const ProjectRunner& runOne, const BatchCheck& beforeRuns,
+                    std::vector<SkippedPath>* skippedOut) {
+    // The copies in "_Backup" are never a project, in any mode: converted in
+    // place they would be lost as originals.
+    for (const std::string& given : options.projects) {
+        if (const std::string problem = BackupOperandProblem(given); !problem.empty()) return UsageFailure(problem);
+    }
     if (!options.members.empty())
         return UsageFailure("Die Option --member gilt nur für ein einzelnes Projekt. (Hilfe: tulvex-upgrade --help)");
     int failure = kExitUsage;
+    std::vector<SkippedPath> skipped;
     std::vector<std::string> groupFiles;
-    const std::optional<std::vector<Target>> targets = CollectTargets(options, failure, groupFiles);
+    const std::optional<std::vector<Target>> targets = CollectTargets(options, skipped, failure, groupFiles);
+    if (skippedOut) *skippedOut = skipped;
     if (!targets) return failure;
     if (beforeRuns) {
         std::vector<ProjectJob> jobs;
         for (const Target& target : *targets) jobs.push_back(target.job);
         if (const int status = beforeRuns(jobs, groupFiles); status != kExitCompleted) return status;
     }
+    std::vector<const SkippedPath*> unread;
+    for (const SkippedPath& each : skipped)
+        if (each.what.reason == PassedOver::Reason::Unreadable) unread.push_back(&each);
 
     WrittenFiles written;
     OverlayFileSystem* overlay = nullptr;
@@ -340,11 +441,14 @@ int RunProjectBatch(const Options& options, const ProjectRunner& runOne, const B
     }
 
     const BatchCounts counts = CountsOf(ran);
-    if (!options.list) Write(text, Shown(text, Summary(ran, counts, options, interrupted), KeepControls::LineFeeds));
+    if (!options.list)
+        Write(text, Shown(text, Summary(ran, unread, counts, options, interrupted), KeepControls::LineFeeds));
 
-    // A check that finds changes to make ranks below a "Nein" and above success.
+    // A check that finds changes to make ranks below a "Nein" and above
+    // success; a folder or file that could not be read, like a failed
+    // project, means that something may have been left out.
     if (interrupted) return kExitInterrupted;
-    if (counts.failures) return kExitErrorReported;
+    if (counts.failures || !unread.empty()) return kExitErrorReported;
     if (counts.declines) return kExitBackupsKept;
     if (counts.pending) return kExitChangesPending;
     return kExitCompleted;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/options.h"
+#include "project/project_folder.h"
 
 namespace tulvex {
 class OverlayFileSystem;
@@ -62,6 +63,21 @@ using ProjectRunner = std::function<ProjectOutcome(const ProjectJob&)>;
 // kExitCompleted ends the invocation with that status, before anything ran.
 using BatchCheck = std::function<int(const std::vector<ProjectJob>& projects, const std::vector<std::string>& groups)>;
 
+// What a walk over a folder operand passed over, as the invocation names it.
+struct SkippedPath {
+    PassedOver what;
+    std::string shown;  // from the folder as given
+};
+
+// How standard error, the summary and the page say what was passed over: a
+// German text that ends before the path, and what follows the path
+// ("Ordner kann nicht gelesen werden", " (Fehler 70: Zugriff verweigert)").
+struct SkippedText {
+    std::string what;
+    std::string detail;
+};
+SkippedText TextOf(const PassedOver& skipped);
+
 // Whether the operands name exactly one project file (no group): the tool
 // then behaves as it always has, without names in front and without summary.
 bool IsSingleProject(const Options& options);
@@ -69,8 +85,12 @@ bool IsSingleProject(const Options& options);
 // Runs every project that the operands name, projects and groups, in turn
 // with `runOne`, each file once, prints the summary and returns the exit
 // status: 3 after Ctrl-C (the rest does not run), else 1 when any project
-// failed, else 4 when any was declined, else 5 when --check found changes in
-// any, else 0; 2 for a usage error found before any project runs.
-int RunProjectBatch(const Options& options, const ProjectRunner& runOne, const BatchCheck& beforeRuns = {});
+// failed or a folder walk could not read a folder or file, else 4 when any
+// was declined, else 5 when --check found changes in any, else 0; 2 for a
+// usage error found before any project runs (an operand in a folder
+// "_Backup" is one). What the folder walks passed over is named on standard
+// error and on the page, and goes to `skipped` when given.
+int RunProjectBatch(const Options& options, const ProjectRunner& runOne, const BatchCheck& beforeRuns = {},
+                    std::vector<SkippedPath>* skipped = nullptr);
 
 }  // namespace tulvex::cli

@@ -267,6 +267,7 @@ int RunProjects(const Options& options, JsonReport& report, const BatchCheck& be
     }
     // One document for the whole invocation, with each project's own in it.
     std::vector<std::string> documents;
+    std::vector<SkippedPath> skipped;
     const int status = RunProjectBatch(
         options,
         [&](const ProjectJob& job) {
@@ -284,10 +285,10 @@ int RunProjects(const Options& options, JsonReport& report, const BatchCheck& be
             }
             return outcome;
         },
-        beforeRuns);
+        beforeRuns, &skipped);
     // Written at the very end, with the status the invocation ends with (a
     // page that cannot be written still changes it).
-    report.setProjectDocuments(std::move(documents));
+    report.setProjectDocuments(std::move(documents), std::move(skipped));
     return status;
 }
 

@@ -64,7 +64,14 @@ TEST(FolderOperand, EveryModeOverAFolderIsTheRunOverItsProjects) {
         const ToolRun folder = RunTool(folderArgs, {byFolder.path(), std::nullopt});
         const ToolRun named = RunTool(namedArgs, {byName.path(), std::nullopt});
         EXPECT_EQ(folder.status, named.status);
-        EXPECT_EQ(folder.err, named.err);
+        // The walk names the "_Backup" folders holding project files that it
+        // passed over ("_" sorts before the letters), the run before made one.
+        std::string notes;
+        for (const char* backup : {"Shop/_Backup", "Shop/Alt/_BACKUP"}) {
+            if (c.before.empty() && std::string(backup) == "Shop/_Backup") continue;
+            notes += "tulvex-upgrade: Ordner \"_Backup\" übergangen (Sicherungskopien): " + std::string(backup) + "\n";
+        }
+        EXPECT_EQ(folder.err, notes + named.err);
         if (c.args.back() == "--json") {
             const json a = json::parse(folder.out, nullptr, false);
             const json b = json::parse(named.out, nullptr, false);
@@ -94,7 +101,9 @@ TEST(FolderOperand, AFolderWithoutProjectsIsAnError) {
     const ToolRun r = RunTool({"--list", "Leer"}, {dir.path(), std::nullopt});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "tulvex-upgrade: Im Ordner gibt es kein Projekt (.vbp) und keine Projektgruppe (.vbg): Leer\n");
+    EXPECT_EQ(r.err,
+              "tulvex-upgrade: Ordner \"_Backup\" übergangen (Sicherungskopien): Leer/_Backup\n"
+              "tulvex-upgrade: Im Ordner gibt es kein Projekt (.vbp) und keine Projektgruppe (.vbg): Leer\n");
 
     const ToolRun j = RunTool({"--check", "--json", "Leer"}, {dir.path(), std::nullopt});
     EXPECT_EQ(j.status, 1);
@@ -103,6 +112,8 @@ TEST(FolderOperand, AFolderWithoutProjectsIsAnError) {
     EXPECT_EQ(d["result"], "error");
     EXPECT_EQ(d["exitStatus"], 1);
     EXPECT_EQ(d["projects"], json::array());
+    ASSERT_EQ(d["skipped"].size(), 1u) << j.out;
+    EXPECT_EQ(d["skipped"][0]["reason"], "backup-folder");
     EXPECT_EQ(Snapshot(dir.path()), before);
 }
 

@@ -371,17 +371,17 @@ TEST_F(UpgradeToolTest, DryRunOutput) {
     EXPECT_EQ(TreeDifference(m_demo.original(), tree()), "");
 }
 
-// A project kept in a folder that happens to be called "_Backup", with a
-// member in another such folder: their changes are shown; only the copies
-// the run makes are not.
+// A project with a member in a folder that happens to be called "_Backup":
+// its changes are shown; only the copies the run makes are not. (A project
+// file in such a folder is refused: only backup copies lie there.)
 TEST_F(UpgradeToolTest, DryRunShowsFilesInFoldersCalledBackup) {
     const std::string kOld = "Attribute VB_Name = \"X\"\r\nSub X(): Tulvex.PopUp: End Sub\r\n";
-    m_dir.write("_Backup/Projekt.vbp",
+    m_dir.write("Quelle/Projekt.vbp",
                 "Type=Exe\r\nReference=*\\G{1}#1.0#0#C:\\x\\tulvex.dll#Tulvex 1.0\r\nForm=Main.frm\r\n"
                 "Module=Alt; Archiv\\_Backup\\Alt.bas\r\n");
-    m_dir.write("_Backup/Main.frm", kOld);
-    m_dir.write("_Backup/Archiv/_Backup/Alt.bas", kOld);
-    const std::string project = (m_dir.path() / "_Backup" / "Projekt.vbp").string();
+    m_dir.write("Quelle/Main.frm", kOld);
+    m_dir.write("Quelle/Archiv/_Backup/Alt.bas", kOld);
+    const std::string project = (m_dir.path() / "Quelle" / "Projekt.vbp").string();
     for (const auto& args : {std::vector<std::string>{"--all"}, {"--all", "--no-backup"}}) {
         SCOPED_TRACE(args.size());
         std::vector<std::string> dryArgs = {"--dry-run"};
@@ -399,9 +399,9 @@ TEST_F(UpgradeToolTest, DryRunShowsFilesInFoldersCalledBackup) {
     }
     // And the real runs do what the dry runs say, copies aside.
     TempFolder copy;
-    fs::copy(m_dir.path() / "_Backup", copy.path() / "_Backup", fs::copy_options::recursive);
-    ExpectPredictionHolds(m_dir.path(), "_Backup", project, {"--all"});
-    ExpectPredictionHolds(copy.path(), "_Backup", (copy.path() / "_Backup" / "Projekt.vbp").string(),
+    fs::copy(m_dir.path() / "Quelle", copy.path() / "Quelle", fs::copy_options::recursive);
+    ExpectPredictionHolds(m_dir.path(), "Quelle", project, {"--all"});
+    ExpectPredictionHolds(copy.path(), "Quelle", (copy.path() / "Quelle" / "Projekt.vbp").string(),
                           {"--all", "--no-backup"});
 }
 

@@ -16,6 +16,7 @@
 #include "conversion/run_steps.h"
 #include "project/project_reference.h"
 #include "platform/files.h"
+#include "platform/name_case.h"
 #include "platform/numbers.h"
 #include "platform/paths.h"
 #include "platform/run_error.h"
@@ -268,9 +269,9 @@ public:
             m_neededCopies.emplace();
             for (const RecordedFile& file : m_record.files())
                 if (file.run != m_run && file.active() && !file.copy.empty())
-                    m_neededCopies->insert(LowerCase(file.copy));
+                    m_neededCopies->insert(FoldedName(file.copy));
         }
-        return m_neededCopies->count(LowerCase(copy)) > 0;
+        return m_neededCopies->count(FoldedName(copy)) > 0;
     }
 
     // A name in `folder` for this run's copy of the file `name` beside a
@@ -284,7 +285,7 @@ public:
     std::string ownCopyName(const std::string& folder, const std::string& name) {
         for (int n = 1; n <= kMaxOwnCopyNames; ++n) {
             const std::string candidate = folder + std::string(kTemporaryPrefix) + "vorher-" + Str(n) + "-" + name;
-            if (!IsFree(candidate) || !m_givenOut.insert(LowerCase(candidate)).second) continue;
+            if (!IsFree(candidate) || !m_givenOut.insert(FoldedName(candidate)).second) continue;
             return candidate;
         }
         RaiseError(err::FileAlreadyExists);
@@ -464,8 +465,8 @@ RunResult RunConversion(ConversionWindows& w, const std::function<void()>& settl
             for (int i = 0; i < w.entryCount(); ++i) {
                 if (!w.isTicked(i)) continue;
                 const MemberPath member = MemberPathOf(w.entryText(i), projectFolder);
-                if (LowerCase(member.backupFolder(BackupRootOf(projectFolder)) + member.name) ==
-                    LowerCase(recorder->path()))
+                if (SameNameIgnoringCase(member.backupFolder(BackupRootOf(projectFolder)) + member.name,
+                                         recorder->path()))
                     RaiseError(err::FileAlreadyExists);
             }
         }

@@ -8,6 +8,7 @@
 #include "conversion/old_name_renamer.h"
 #include "platform/file_system.h"
 #include "platform/files.h"
+#include "platform/name_case.h"
 #include "platform/paths.h"
 #include "platform/run_error.h"
 #include "platform/text.h"
@@ -279,7 +280,7 @@ ProjectScan ScanProject(const std::string& projectPath, const std::vector<std::s
         MemberScan member = ScanMemberAt(entry, folder, targets[index]);
         if (const auto at = byPath.find(member.path); at != byPath.end()) member.repeatOf = at->second;
         if (!member.repeatOf && member.found()) {
-            std::vector<std::size_t>& sameName = byName[LowerCase(NameOf(targets[index]))];
+            std::vector<std::size_t>& sameName = byName[FoldedName(NameOf(targets[index]))];
             for (const std::size_t earlier : sameName) {
                 if (identityOf(index) && identityOf(index) == identityOf(earlier)) {
                     member.repeatOf = earlier;

@@ -17,6 +17,7 @@
 #include "platform/byte_scan.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
+#include "platform/name_case.h"
 #include "platform/paths.h"
 #include "platform/run_error.h"
 #include "platform/sha256.h"
@@ -37,7 +38,7 @@ std::string Shown(const std::string& path, const std::string& projectFolder) {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-// A path's steps with "." dropped and ".." taken back, in lower case: texts
+// A path's steps with "." dropped and ".." taken back, letter case folded: texts
 // that name one file on Windows, and (through the lookup ignoring case) on
 // POSIX, give one key. A "/" separates too: on POSIX one decoded from a
 // record's "%2F" is a separator to the system. Above a root ".." stays where
@@ -75,7 +76,7 @@ std::string PathKey(std::string_view path) {
         if (i > 0) key += '\\';
         key += steps[i];
     }
-    return LowerCase(key);
+    return FoldedName(key);
 }
 
 // A name a copy may have: one step, nothing the system would read as a

@@ -10,6 +10,7 @@
 
 #include "platform/char_converter.h"
 #include "platform/text.h"
+#include "platform/name_case.h"
 #ifdef _WIN32
 #include "platform/windows_api.h"
 #endif
@@ -113,31 +114,6 @@ std::string UnknownCodePageMessage(std::string_view given) {
     return "Unbekannte Codepage: " + std::string(given) + ". Bekannt sind " + known + ".";
 }
 
-char32_t LowerLetter(char32_t c) {
-    if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 0x20 : c;
-    if (c >= 0xC0 && c <= 0xDE) return c == 0xD7 ? c : c + 0x20;
-    if (c < 0x100) return c;
-    // Latin Extended-A: upper case and lower case side by side.
-    if (c == 0x130) return 'i';
-    if (c == 0x178) return 0xFF;
-    if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) return (c % 2 == 0) ? c + 1 : c;
-    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c % 2 == 1) ? c + 1 : c;
-    if (c == 0x1A0 || c == 0x1AF) return c + 1;  // Vietnamese O and U with horn
-    // Greek.
-    if (c == 0x386) return 0x3AC;
-    if (c >= 0x388 && c <= 0x38A) return c + 37;
-    if (c == 0x38C) return 0x3CC;
-    if (c == 0x38E || c == 0x38F) return c + 63;
-    if ((c >= 0x391 && c <= 0x3A1) || (c >= 0x3A3 && c <= 0x3AB)) return c + 0x20;
-    // Cyrillic.
-    if (c >= 0x400 && c <= 0x40F) return c + 0x50;
-    if (c >= 0x410 && c <= 0x42F) return c + 0x20;
-    if (c >= 0x490 && c <= 0x4BF) return (c % 2 == 0) ? c + 1 : c;
-    // Full-width Latin letters of the East Asian code pages.
-    if (c >= 0xFF21 && c <= 0xFF3A) return c + 0x20;
-    return c;
-}
-
 CodePage::CodePage(int number) : m_number(number) {
     m_doubleByte = number == 932 || number == 936 || number == 949 || number == 950;
     if (m_doubleByte) {
@@ -163,7 +139,7 @@ CodePage::CodePage(int number) : m_number(number) {
         if (m_byteChar[b] != kReplacement) m_highBytes.emplace_back(m_byteChar[b], static_cast<std::uint8_t>(b));
     std::sort(m_highBytes.begin(), m_highBytes.end());
     for (int b = 0; b < 256; ++b) {
-        const int lower = byteOf(LowerLetter(m_byteChar[b]));
+        const int lower = byteOf(LowerCaseLetter(m_byteChar[b]));
         m_lower[b] = static_cast<std::uint8_t>(lower < 0 ? b : lower);
     }
 }
@@ -233,7 +209,7 @@ bool CodePage::startsCharacter(std::string_view bytes, std::size_t at) const {
 }
 
 std::uint32_t CodePage::listPlace(char32_t codePoint) const {
-    const char32_t lower = LowerLetter(codePoint);
+    const char32_t lower = LowerCaseLetter(codePoint);
     if (m_doubleByte) return lower;
     int b = byteOf(lower);
     if (b < 0) b = byteOf(codePoint);

@@ -36,11 +36,6 @@ int ParseCodePage(std::string_view text);
 // "Unbekannte Codepage: X. Bekannt sind ...": `given` as the user wrote it.
 std::string UnknownCodePageMessage(std::string_view given);
 
-// The lower-case letter of a character, for the scripts these code pages
-// carry (Latin, Greek, Cyrillic, the full-width Latin letters); every other
-// character is its own.
-char32_t LowerLetter(char32_t codePoint);
-
 class CodePage {
 public:
     // `number` must be one of KnownCodePages().
@@ -68,8 +63,9 @@ public:
 
     // Where a character goes in the list order (see list_order.h): in a
     // single-byte code page its byte with upper-case letters folded to their
-    // lower-case one, 0x100 + the code point for one the code page lacks;
-    // in a double-byte code page its lower-case letter's code point.
+    // lower-case one (as names fold, name_case.h), 0x100 + the code point for
+    // one the code page lacks; in a double-byte code page its lower-case
+    // letter's code point.
     std::uint32_t listPlace(char32_t codePoint) const;
 
 private:

@@ -129,7 +129,8 @@ public:
     // already looked up in its own view of the files.
     virtual EntryKind entryKind(const std::string& path, Links links) = 0;
     // Every name in `folder` (empty for the current folder), taken exactly as
-    // written, except "." and ".."; nothing when it is no folder.
+    // written, except "." and ".."; nothing when it is no folder. A folder
+    // that is there but may not be read raises its error (70).
     virtual std::vector<FolderEntry> folderEntries(const std::string& folder) = 0;
     // Makes the folder's entries (creations, renames) durable. A folder the
     // process may not open (one it may write to but not read) is skipped.

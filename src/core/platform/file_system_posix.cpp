@@ -384,7 +384,11 @@ public:
         std::vector<FolderEntry> entries;
         const auto native = NativeAsWritten(folder);
         DIR* dir = native ? ::opendir(native->c_str()) : nullptr;
-        if (!dir) return entries;
+        if (!dir) {
+            // A folder that is there but may not be read is no empty folder.
+            if (native && errno != ENOENT && errno != ENOTDIR) RaiseErrno(errno);
+            return entries;
+        }
         while (const dirent* entry = ::readdir(dir)) {
             const std::string_view name(entry->d_name);
             if (name == "." || name == "..") continue;

@@ -352,7 +352,11 @@ public:
         const std::wstring pattern = SearchPattern(folder, "*");
         WIN32_FIND_DATAW data{};
         const HANDLE find = ::FindFirstFileW(pattern.c_str(), &data);
-        if (find == INVALID_HANDLE_VALUE) return entries;
+        if (find == INVALID_HANDLE_VALUE) {
+            // A folder that is there but may not be read is no empty folder.
+            if (::GetLastError() == ERROR_ACCESS_DENIED) RaiseLastError();
+            return entries;
+        }
         do {
             const std::wstring_view name(data.cFileName);
             if (name == L"." || name == L"..") continue;

@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "platform/text.h"
+#include "platform/name_case.h"
 
 namespace tulvex {
 
@@ -35,7 +35,7 @@ std::pair<std::string, std::string_view> Split(std::string_view path) {
 // clock tick.
 class FolderNames {
 public:
-    // The entry of `folder` equal to `name` ignoring ASCII case, first in
+    // The entry of `folder` equal to `name` ignoring letter case, first in
     // byte order; empty when there is none.
     std::string find(const fs::path& folder, const std::string& name) {
         const std::string key = folder.empty() ? "." : folder.string();
@@ -84,7 +84,7 @@ public:
         if (name.empty() || name == "." || name == "..") return std::nullopt;
         const Listing* listing = checkFolder ? current(folder) : remembered(folder);
         if (!listing) return std::nullopt;
-        const auto it = listing->names.find(LowerCase(name));
+        const auto it = listing->names.find(FoldedName(name));
         missing = it == listing->names.end();
         if (missing || it->second.contains(std::string(name))) return exact;
         return exact.substr(0, exact.size() - name.size()) + *it->second.begin();
@@ -108,7 +108,7 @@ private:
         gid_t group = 0;
         mode_t mode = 0;
     };
-    // Lowered name -> the names that fold to it, in byte order.
+    // Folded name (name_case.h) -> the names that fold to it, in byte order.
     using Names = std::unordered_map<std::string, std::set<std::string>>;
     struct Listing {
         Stamp stamp;
@@ -135,12 +135,12 @@ private:
     static bool read(const std::string& folder, Names& names) {
         DIR* dir = ::opendir(folder.c_str());
         if (!dir) return false;
-        while (const dirent* entry = ::readdir(dir)) names[LowerCase(entry->d_name)].insert(entry->d_name);
+        while (const dirent* entry = ::readdir(dir)) names[FoldedName(entry->d_name)].insert(entry->d_name);
         ::closedir(dir);
         return true;
     }
     static std::string first(const Names& names, const std::string& name) {
-        const auto it = names.find(LowerCase(name));
+        const auto it = names.find(FoldedName(name));
         return it == names.end() ? std::string() : *it->second.begin();
     }
 
@@ -182,8 +182,8 @@ private:
         auto& names = it->second.names;
         for (const Edit& edit : edits) {
             if (edit.added) {
-                names[LowerCase(edit.name)].insert(edit.name);
-            } else if (const auto found = names.find(LowerCase(edit.name)); found != names.end()) {
+                names[FoldedName(edit.name)].insert(edit.name);
+            } else if (const auto found = names.find(FoldedName(edit.name)); found != names.end()) {
                 found->second.erase(edit.name);
                 if (found->second.empty()) names.erase(found);
             }

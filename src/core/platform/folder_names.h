@@ -13,8 +13,8 @@
 // Paths here are native and slash-separated.
 namespace tulvex {
 
-// The entry of `folder` equal to `name` ignoring ASCII case, first in byte
-// order; empty when there is none.
+// The entry of `folder` equal to `name` ignoring letter case (name_case.h),
+// first in byte order; empty when there is none.
 std::string FindNameIgnoringCase(const std::filesystem::path& folder, const std::string& name);
 
 // The native path `exact` names as its folder's remembered listing has it,

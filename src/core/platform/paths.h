@@ -13,8 +13,9 @@ namespace tulvex {
 
 // The native path that an internal path names. On POSIX backslashes become
 // slashes, and a component that does not exist with its exact letter case is
-// looked up ignoring case (projects written on Windows name their files in any
-// case): the exact name wins, among other matches the first in byte order. A
+// looked up ignoring case, of every letter as Windows ignores it (projects
+// written on Windows name their files in any case; name_case.h): the exact
+// name wins, among other matches the first in byte order. A
 // drive-letter path or a network path names nothing here: error 76. A path
 // holding a NUL would be cut short by the system: error 52 (POSIX).
 std::filesystem::path NativePath(const std::string& internal);

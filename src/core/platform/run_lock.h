@@ -38,9 +38,9 @@ private:
 };
 
 // The lock of one project. It is keyed by the identity of the folder that
-// really holds the project file (after links) and the file's name in lower
-// case, so every spelling, letter case or link of the same project meets the
-// same lock. It is not taken on the project file itself, which a run replaces.
+// really holds the project file (after links) and the file's name with its
+// letter case folded (name_case.h), so every spelling, letter case or link
+// of the same project meets the same lock. It is not taken on the project file itself, which a run replaces.
 class ProjectLock {
 public:
     // Null when another run holds the project's lock.

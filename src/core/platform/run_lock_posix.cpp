@@ -17,10 +17,10 @@
 #include <ctime>
 #include <filesystem>
 
+#include "platform/name_case.h"
 #include "platform/paths.h"
 #include "platform/run_error.h"
 #include "platform/run_lock_keys.h"
-#include "platform/text.h"
 
 namespace tulvex {
 
@@ -77,7 +77,7 @@ int BindAbstract(const std::string& name) {
 }
 
 // Device and inode of the folder that really holds the project file, and
-// the file's own name in lower case.
+// the file's own name with its letter case folded as Windows folds it.
 std::string ProjectKey(const std::string& projectPath) {
     std::filesystem::path native;
     try {
@@ -85,7 +85,7 @@ std::string ProjectKey(const std::string& projectPath) {
     } catch (const RunError&) {
         // A path that names nothing here (a drive letter): the run reports it
         // when it reads the project; its text stands in for the key.
-        return TextKey(LowerCase(projectPath));
+        return TextKey(FoldedName(projectPath));
     }
     std::filesystem::path file = native;
     if (char* real = ::realpath(native.c_str(), nullptr)) {
@@ -94,11 +94,11 @@ std::string ProjectKey(const std::string& projectPath) {
     }
     std::filesystem::path folder = file.parent_path();
     if (folder.empty()) folder = ".";
-    const std::string name = LowerCase(file.filename().string());
+    const std::string name = FoldedName(file.filename().string());
     struct stat st {};
     if (::stat(folder.c_str(), &st) != 0) {
         // A folder that cannot be looked at: its name, as written, stands in.
-        return TextKey(LowerCase(file.string()));
+        return TextKey(FoldedName(file.string()));
     }
     return Hex(static_cast<std::uint64_t>(st.st_dev)) + "-" + Hex(static_cast<std::uint64_t>(st.st_ino)) + "-" +
            TextKey(name);

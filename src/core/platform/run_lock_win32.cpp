@@ -14,6 +14,7 @@
 
 #include "platform/long_path.h"
 #include "platform/run_error.h"
+#include "platform/name_case.h"
 #include "platform/run_lock_keys.h"
 #include "platform/wide_text.h"
 
@@ -62,14 +63,13 @@ HANDLE CreateNew(const std::string& name, bool& failed) {
     return handle;
 }
 
-std::wstring Lower(std::wstring text) {
-    if (!text.empty()) ::CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
-    return text;
-}
+// A name's key, letter case folded as the file system folds it (the same
+// fold on every system and in every language of Windows).
+std::string FoldedKey(const std::wstring& text) { return TextKey(FoldedName(WideToUtf8(text))); }
 
 // Volume serial number and file index of the folder that really holds the
-// project file, and the file's own name in lower case; the lower-cased full
-// path when the folder cannot be opened.
+// project file, and the file's own name with its letter case folded; the
+// folded full path when the folder cannot be opened.
 std::string ProjectKey(const std::string& projectPath) {
     // Absolute and in its extended-length form: a project deep in a folder
     // tree is opened too, and two spellings of one path give one key.
@@ -97,9 +97,9 @@ std::string ProjectKey(const std::string& projectPath) {
                        // Some network servers give every folder the index 0.
                        (info.nFileIndexHigh != 0 || info.nFileIndexLow != 0);
     if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
-    if (!known) return TextKey(Lower(path));
+    if (!known) return FoldedKey(path);
     return Hex(info.dwVolumeSerialNumber) +
-           Hex((static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow) + TextKey(Lower(name));
+           Hex((static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow) + FoldedKey(name);
 }
 
 }  // namespace

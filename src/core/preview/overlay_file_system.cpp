@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "platform/long_path.h"
+#include "platform/name_case.h"
 #include "platform/paths.h"
 #include "platform/run_error.h"
 #include "platform/text.h"
@@ -70,7 +71,7 @@ OverlayFileSystem::Key OverlayFileSystem::KeyOf(const fs::path& native) {
     while (key.size() > 1 && key.back() == '/' && key[key.size() - 2] != ':') key.pop_back();
 #ifdef _WIN32
     // Names differ only in letter case there, as the real file system sees them.
-    key = LowerCase(key);
+    key = FoldedName(key);
 #endif
     return key;
 }
@@ -138,9 +139,15 @@ std::vector<FolderEntry> OverlayFileSystem::entriesIn(const fs::path& folder,
 }
 
 std::string OverlayFileSystem::findIgnoringCase(const fs::path& folder, const std::string& name) const {
-    const std::string wanted = LowerCase(name);
-    std::vector<FolderEntry> matches =
-        entriesIn(folder, [&wanted](const FolderEntry& entry) { return LowerCase(entry.name) == wanted; });
+    const std::string wanted = FoldedName(name);
+    std::vector<FolderEntry> matches;
+    try {
+        matches = entriesIn(folder, [&wanted](const FolderEntry& entry) { return FoldedName(entry.name) == wanted; });
+    } catch (const RunError&) {
+        // As on the disk: a folder that may not be read (only searched)
+        // finds its names as written.
+        return {};
+    }
     if (matches.empty()) return {};
     return std::min_element(matches.begin(), matches.end(),
                             [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; })
@@ -169,6 +176,20 @@ void OverlayFileSystem::store(const fs::path& native, Node node) {
     // The first name a file was met under stays its name, as a rename over an
     // existing file keeps the directory entry's spelling on a folding system.
     node.path = it != m_nodes.end() ? it->second.path : fs::path(std::u8string(key.begin(), key.end()));
+    // Its first change since the newest mark keeps what it was at the mark.
+    if (it != m_nodes.end() && it->second.markNumber == m_mark) {
+        node.existedAtMark = it->second.existedAtMark;
+        node.kindAtMark = it->second.kindAtMark;
+        node.contentAtMark = std::move(it->second.contentAtMark);
+    } else {
+        node.existedAtMark = it != m_nodes.end();
+        if (node.existedAtMark) {
+            node.kindAtMark = it->second.kind;
+            node.contentAtMark = it->second.content;
+        }
+        m_changed.push_back(key);
+    }
+    node.markNumber = m_mark;
 #ifdef _WIN32
     if (it == m_nodes.end()) {
         std::error_code ec;
@@ -316,9 +337,14 @@ std::string OverlayFileSystem::firstMatch(const std::string& pattern) {
     if (!isFolder(nativeFolder)) return {};
     std::vector<std::string> names;
     const char* wanted = mask == "*.*" ? "*" : mask.c_str();
-    for (auto& entry : entriesIn(
-             nativeFolder, [wanted](const FolderEntry& e) { return !e.hidden && MatchesMask(e.name.c_str(), wanted); }))
-        names.push_back(std::move(entry.name));
+    std::vector<FolderEntry> matches;
+    try {
+        matches = entriesIn(
+            nativeFolder, [wanted](const FolderEntry& e) { return !e.hidden && MatchesMask(e.name.c_str(), wanted); });
+    } catch (const RunError&) {
+        return {};  // as the disk answers for a folder that may not be read
+    }
+    for (auto& entry : matches) names.push_back(std::move(entry.name));
     std::sort(names.begin(), names.end());
     const fs::path base = nativeFolder.empty() ? fs::path(".") : nativeFolder;
     for (const auto& name : names) {
@@ -413,6 +439,43 @@ std::vector<OverlayFileSystem::FileChange> OverlayFileSystem::changedFiles() {
             change.before && change.after ? *change.before == *change.after : !change.before && !change.after;
         if (same) continue;
         changes.push_back(std::move(change));
+    }
+    return changes;
+}
+
+OverlayFileSystem::Mark OverlayFileSystem::mark() {
+    for (const Key& key : m_changed) {
+        const auto it = m_nodes.find(key);
+        if (it == m_nodes.end()) continue;
+        // What the names were at the mark before is no longer asked for; a
+        // name deleted here that the layer below does not have either (a
+        // temporary file of the run) is as if this layer never had it.
+        it->second.contentAtMark.reset();
+        if (it->second.kind == Node::Kind::Deleted && !existsBelow(it->second.path)) m_nodes.erase(it);
+    }
+    m_changed.clear();
+    return {++m_mark};
+}
+
+std::vector<OverlayFileSystem::FileChange> OverlayFileSystem::changesSince(const Mark& since) {
+    if (since.number == 0 || since.number != m_mark) return changedFiles();
+    std::vector<Key> keys = m_changed;
+    std::sort(keys.begin(), keys.end());
+    std::vector<FileChange> changes;
+    for (const Key& key : keys) {
+        const Node& node = m_nodes.at(key);
+        if (node.kind == Node::Kind::Folder) continue;
+        FileChange change;
+        change.path = node.path;
+        if (!node.existedAtMark) {
+            if (isRegularBelow(node.path)) change.before = readBelow(node.path);
+        } else if (node.kindAtMark == Node::Kind::File) {
+            change.before = node.contentAtMark;
+        }
+        if (node.kind == Node::Kind::File) change.after = node.content;
+        const bool same =
+            change.before && change.after ? *change.before == *change.after : !change.before && !change.after;
+        if (!same) changes.push_back(std::move(change));
     }
     return changes;
 }

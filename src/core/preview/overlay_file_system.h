@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -53,6 +54,21 @@ public:
     };
     // Every changed file, in path order.
     std::vector<FileChange> changedFiles();
+
+    // A point in the view's history. The default one is its start.
+    struct Mark {
+        std::uint64_t number = 0;
+    };
+    // Marks the view as it is now. Over several projects each takes a mark
+    // before its run, so that its changes are told from those before it.
+    // Only the newest mark is kept: taking one lets go of the one before,
+    // and of the names deleted since that the layer below does not have.
+    Mark mark();
+    // Every file whose content changed since `since`, in path order, with
+    // its content at that mark as `before`. It costs the time of the names
+    // changed since, not of everything the view holds. The start of the
+    // view, or a mark older than the newest, gives changedFiles().
+    std::vector<FileChange> changesSince(const Mark& since);
     // The path under which changedFiles() names the file that an internal
     // path names in the view (found ignoring case as the view finds it).
     std::filesystem::path changePath(const std::string& internal) const;
@@ -69,6 +85,12 @@ private:
         bool readOnly = false;
         // The native path as this layer first met it (the key may be folded).
         std::filesystem::path path;
+        // What it was at the newest mark, kept from its first change after
+        // that mark (m_changed lists those names) until the next mark.
+        std::uint64_t markNumber = 0;
+        bool existedAtMark = false;  // false: the layer below answered for it then
+        Kind kindAtMark = Kind::File;
+        std::shared_ptr<const std::string> contentAtMark;
     };
     using Key = std::string;
 
@@ -96,6 +118,8 @@ private:
 
     FileSystem& m_below;
     std::map<Key, Node> m_nodes;
+    std::uint64_t m_mark = 0;
+    std::vector<Key> m_changed;  // changed since the newest mark, each once
 };
 
 }  // namespace tulvex

@@ -22,11 +22,7 @@ std::string Decode(std::string_view line) { return DecodeText(line); }
 
 }  // namespace
 
-ViewState StateOf(OverlayFileSystem& overlay) {
-    ViewState state;
-    for (const auto& change : overlay.changedFiles()) state.emplace(change.path, change.after);
-    return state;
-}
+ViewState StateOf(OverlayFileSystem& overlay) { return overlay.mark(); }
 
 std::vector<PredictedChange> PredictedChanges(OverlayFileSystem& overlay, const fs::path& projectFolder,
                                               const RunResult& result) {
@@ -43,15 +39,10 @@ std::vector<PredictedChange> PredictedChanges(OverlayFileSystem& overlay, const 
     for (const auto& copy : leftOut) copies.insert(overlay.changePath(copy));
 
     std::vector<PredictedChange> changes;
-    for (auto& change : overlay.changedFiles()) {
+    for (auto& change : overlay.changesSince(earlier)) {
         if (copies.count(change.path)) continue;
         // The record of the runs is the tool's bookkeeping, no change of the project.
         if (RunRecord::IsRecordName(Utf8(change.path.filename()))) continue;
-        if (const auto found = earlier.find(change.path); found != earlier.end()) {
-            const auto& before = found->second;
-            if (before == change.after || (before && change.after && *before == *change.after)) continue;
-            change.before = before;
-        }
         const fs::path relative = change.path.lexically_relative(base);
         changes.push_back({change.path, Utf8(relative.empty() ? change.path : relative), change.before, change.after});
     }

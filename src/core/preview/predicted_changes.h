@@ -1,7 +1,6 @@
 #pragma once
 
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,8 +19,9 @@ struct PredictedChange {
     std::shared_ptr<const std::string> after;   // null: the file was deleted
 };
 
-// The content of every file a view has changed so far (null: deleted).
-using ViewState = std::map<std::filesystem::path, std::shared_ptr<const std::string>>;
+// The view as it is now, to tell what a run changes from what runs before it
+// changed (see OverlayFileSystem::mark); the default is the view's start.
+using ViewState = OverlayFileSystem::Mark;
 ViewState StateOf(OverlayFileSystem& overlay);
 
 // Every file the run changed in `overlay`, in path order. The backup copies
@@ -30,7 +30,8 @@ ViewState StateOf(OverlayFileSystem& overlay);
 std::vector<PredictedChange> PredictedChanges(OverlayFileSystem& overlay, const std::filesystem::path& projectFolder,
                                               const RunResult& result);
 // The same, leaving out the files `leftOut` names (internal paths); given the
-// view's state before, only what changed since, against the content then.
+// view's state before, only what changed since, against the content then,
+// in the time of what changed since.
 std::vector<PredictedChange> PredictedChanges(OverlayFileSystem& overlay, const std::filesystem::path& projectFolder,
                                               const std::vector<std::string>& leftOut, const ViewState& earlier = {});
 

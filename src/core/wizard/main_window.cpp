@@ -10,6 +10,7 @@
 #include "conversion/scan_texts.h"
 #include "platform/codepage.h"
 #include "platform/list_order.h"
+#include "platform/name_case.h"
 #include "platform/numbers.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -280,11 +281,11 @@ std::vector<bool> MainWindowState::entriesNaming(const std::vector<std::string>&
     if (m_scans.size() != m_entries.size()) return {};
     std::vector<std::string> folded;
     folded.reserve(paths.size());
-    for (const auto& path : paths) folded.push_back(LowerCase(path));
+    for (const auto& path : paths) folded.push_back(FoldedName(path));
     std::sort(folded.begin(), folded.end());
     std::vector<bool> which(m_scans.size(), false);
     for (std::size_t i = 0; i < m_scans.size(); ++i)
-        which[i] = std::binary_search(folded.begin(), folded.end(), LowerCase(m_scans[i].path));
+        which[i] = std::binary_search(folded.begin(), folded.end(), FoldedName(m_scans[i].path));
     return which;
 }
 

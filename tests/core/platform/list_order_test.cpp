@@ -103,6 +103,38 @@ TEST(ListOrder, FoldsTheLettersOfTheRunsCodePage) {
          {"表示.frm", "ＢＡＳ.bas", "ｂａｓ.bas", "ソフト.cls", "Zz.bas"},
          {"Zz.bas", "ソフト.cls", "表示.frm", "ＢＡＳ.bas", "ｂａｓ.bas"}},
         {950, {"選單.bas", "軟體.cls", "功能.frm"}, {"功能.frm", "軟體.cls", "選單.bas"}},
+        // The letters of each code page beyond ASCII, each case beside its
+        // other one (as names fold, name_case.h). Thai and Hebrew have no
+        // letter case: by their bytes, after ASCII.
+        {874, {"ขา.frm", "กา.frm", "Zz.frm"}, {"Zz.frm", "กา.frm", "ขา.frm"}},
+        {1250,
+         {"Śląsk.frm", "źródło.bas", "Źdźbło.cls", "ślad.frm", "Łąka.frm", "łoś.bas"},
+         {"ślad.frm", "Śląsk.frm", "Źdźbło.cls", "źródło.bas", "łoś.bas", "Łąka.frm"}},
+        // Я (0xDF) as я (0xFF), the last letter; Ђ (0x80) as ђ (0x90).
+        {1251,
+         {"Яблоко.frm", "ящик.bas", "Юг.cls", "юла.bas", "Ђак.frm", "ђаци.frm"},
+         {"Ђак.frm", "ђаци.frm", "Юг.cls", "юла.bas", "Яблоко.frm", "ящик.bas"}},
+        {1253,
+         {"Ωμέγα.frm", "ωδή.bas", "Ψάρι.cls", "ψηλά.bas", "Ϊνα.frm", "ϊον.frm"},
+         {"Ψάρι.cls", "ψηλά.bas", "ωδή.bas", "Ωμέγα.frm", "Ϊνα.frm", "ϊον.frm"}},
+        // İ and ı have no other case in Windows' names: each sorts as itself.
+        {1254,
+         {"Şeker.frm", "şalter.bas", "Ğemi.cls", "ğol.cls", "İnce.frm", "ılık.frm", "ice.frm"},
+         {"ice.frm", "İnce.frm", "Ğemi.cls", "ğol.cls", "ılık.frm", "şalter.bas", "Şeker.frm"}},
+        {1255, {"ב.frm", "א.frm", "Zz.frm"}, {"Zz.frm", "א.frm", "ב.frm"}},
+        {1256, {"Œuvre.frm", "œil.bas", "ب.cls", "Zz.bas"}, {"Zz.bas", "œil.bas", "Œuvre.frm", "ب.cls"}},
+        {1257,
+         {"Žodis.frm", "žalia.bas", "Ąžuolas.cls", "ąsa.bas", "Ųa.frm", "ųb.frm"},
+         {"ąsa.bas", "Ąžuolas.cls", "Ųa.frm", "ųb.frm", "žalia.bas", "Žodis.frm"}},
+        {1258,
+         {"Ươn.frm", "ưa.bas", "Đá.cls", "đen.bas", "Ơb.frm", "ơa.frm"},
+         {"đen.bas", "Đá.cls", "ơa.frm", "Ơb.frm", "ưa.bas", "Ươn.frm"}},
+        {932,
+         {"Яма.frm", "ящик.bas", "ＺＥＴＡ.cls", "ｚｅｔ.bas", "Ωα.frm", "ωβ.frm"},
+         {"Ωα.frm", "ωβ.frm", "Яма.frm", "ящик.bas", "ｚｅｔ.bas", "ＺＥＴＡ.cls"}},
+        {936, {"Яб.frm", "яа.bas", "Ⅹb.cls", "ⅹa.cls"}, {"яа.bas", "Яб.frm", "ⅹa.cls", "Ⅹb.cls"}},
+        {949, {"Ⓩb.frm", "ⓩa.bas", "Łb.cls", "ła.cls"}, {"ła.cls", "Łb.cls", "ⓩa.bas", "Ⓩb.frm"}},
+        {950, {"Ωb.frm", "ωa.bas", "Ⅸb.cls", "ⅸa.cls"}, {"ωa.bas", "Ωb.frm", "ⅸa.cls", "Ⅸb.cls"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.codePage);

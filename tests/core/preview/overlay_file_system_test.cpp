@@ -184,6 +184,99 @@ TEST_F(OverlayTest, NamesAreFoundIgnoringCaseAsOnDisk) {
     EXPECT_EQ(ReadWholeFile(p("Sub\\B.bas")), "new B\r\n");
 }
 
+// What changed since a mark, against the content at the mark: a file the
+// view had changed before stays out unless it changed again; one changed
+// back to what it was at the mark is no change.
+TEST_F(OverlayTest, ChangesSinceAMarkAreThoseAfterIt) {
+    ScopedFileSystem scope(m_overlay);
+    ReplaceFileContent(p("A.frm"), "first A\r\n");
+    ReplaceFileContent(p("Sub\\B.bas"), "first B\r\n");
+    CopyFile(p("A.frm"), p("Gone.frm"));
+    ReplaceFileContent(p("Back.frm"), "back\r\n");
+    const OverlayFileSystem::Mark mark = m_overlay.mark();
+    EXPECT_TRUE(m_overlay.changesSince(mark).empty());
+    ReplaceFileContent(p("A.frm"), "second A\r\n");
+    DeleteFile(p("Gone.frm"));
+    CopyFile(p("Sub\\B.bas"), p("Sub\\New.bas"));
+    ReplaceFileContent(p("Back.frm"), "changed\r\n");
+    ReplaceFileContent(p("Back.frm"), "back\r\n");
+    CopyFile(p("Sub\\B.bas"), p("Brief.tmp"));
+    DeleteFile(p("Brief.tmp"));
+
+    const auto changes = m_overlay.changesSince(mark);
+    ASSERT_EQ(changes.size(), 3u);
+    EXPECT_EQ(changes[0].path.filename(), "A.frm");
+    ASSERT_TRUE(changes[0].before && changes[0].after);
+    EXPECT_EQ(*changes[0].before, "first A\r\n");
+    EXPECT_EQ(*changes[0].after, "second A\r\n");
+    EXPECT_EQ(changes[1].path.filename(), "Gone.frm");
+    ASSERT_TRUE(changes[1].before);
+    EXPECT_EQ(*changes[1].before, "first A\r\n");
+    EXPECT_FALSE(changes[1].after);
+    EXPECT_EQ(changes[2].path.filename(), "New.bas");
+    EXPECT_FALSE(changes[2].before);
+    ASSERT_TRUE(changes[2].after);
+    EXPECT_EQ(*changes[2].after, "first B\r\n");
+
+    // From the start, and from a mark that a newer one replaced: every change.
+    EXPECT_EQ(m_overlay.changesSince({}).size(), m_overlay.changedFiles().size());
+    const OverlayFileSystem::Mark newer = m_overlay.mark();
+    EXPECT_EQ(m_overlay.changesSince(mark).size(), m_overlay.changedFiles().size());
+    EXPECT_TRUE(m_overlay.changesSince(newer).empty());
+}
+
+// Counts what the overlay asks of the layer below.
+class CountingFiles final : public FileSystem {
+public:
+    std::unique_ptr<InputFile> openRead(const std::string& path) override { return count().openRead(path); }
+    std::unique_ptr<OutputFile> openWrite(const std::string& path) override { return count().openWrite(path); }
+    std::uint64_t fileLength(const std::string& path) override { return count().fileLength(path); }
+    void removeFile(const std::string& path) override { count().removeFile(path); }
+    void makeFolder(const std::string& path) override { count().makeFolder(path); }
+    std::string firstMatch(const std::string& pattern) override { return count().firstMatch(pattern); }
+    void replaceFile(const std::string& from, const std::string& to) override { count().replaceFile(from, to); }
+    bool isReadOnly(const std::string& path) override { return count().isReadOnly(path); }
+    EntryKind entryKind(const std::string& path, Links links) override { return count().entryKind(path, links); }
+    std::vector<FolderEntry> folderEntries(const std::string& folder) override { return count().folderEntries(folder); }
+    void syncFolder(const std::string& folder) override { count().syncFolder(folder); }
+
+    std::size_t calls = 0;
+
+private:
+    FileSystem& count() {
+        ++calls;
+        return RealFiles();
+    }
+};
+
+// Over many projects each takes a mark and asks what changed since: that
+// costs the time of its own changes, whatever the projects before it
+// changed (it was once every earlier change again, for every project).
+TEST_F(OverlayTest, ChangesSinceAMarkCostTheirOwnSize) {
+    CountingFiles below;
+    OverlayFileSystem overlay(below);
+    const auto askFor = [&](int earlier) {
+        {
+            ScopedFileSystem scope(overlay);
+            for (int i = 0; i < earlier; ++i) ReplaceFileContent(p("E" + std::to_string(i) + ".frm"), "e\r\n");
+        }
+        // A file of the disk that this project alone changes.
+        const std::string own = "Own" + std::to_string(earlier) + ".frm";
+        m_dir.write(own, "old\r\n");
+        const OverlayFileSystem::Mark mark = overlay.mark();
+        {
+            ScopedFileSystem scope(overlay);
+            ReplaceFileContent(p(own), "new\r\n");
+        }
+        below.calls = 0;
+        EXPECT_EQ(overlay.changesSince(mark).size(), 1u);
+        return below.calls;
+    };
+    const std::size_t few = askFor(10);
+    EXPECT_GT(few, 0u);
+    EXPECT_EQ(askFor(1000), few);
+}
+
 TEST_F(OverlayTest, AReaderKeepsWhatItOpened) {
     ScopedFileSystem scope(m_overlay);
     ReplaceFileContent(p("A.frm"), "first\r\n");

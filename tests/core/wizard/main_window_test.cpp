@@ -653,5 +653,19 @@ TEST_F(MainWindowCountsTest, ACountThatIsOvertakenEndsAndLeavesTheNewerState) {
     EXPECT_EQ(marks(), Entries({"1", "2", "2", "3", "0"}));
 }
 
+// A file a run wrote under another case of a letter beyond A to Z is the
+// entry's file all the same, as Windows takes "ÄRGER.FRM" for "ärger.frm".
+TEST_F(MainWindowCountsTest, ARecountKnowsEveryLetterCase) {
+    m_folder.write("ärger.frm", Member(1));
+    const auto project = m_folder.write("R.vbp", "Form=\xE4rger.frm\r\nForm=a.frm\r\n");
+    m_state.projectTextChanged(project.string());
+    EXPECT_EQ(marks(), Entries({"1", "1"}));
+    m_folder.write("ärger.frm", Member(4));
+    m_view.reset();
+    m_state.refreshCountsOf({m_folder.internal("ÄRGER.FRM")});
+    EXPECT_EQ(m_view.membersLookedAt(), 1);
+    EXPECT_EQ(marks(), Entries({"1", "4"}));
+}
+
 }  // namespace
 }  // namespace tulvex
