@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/picture_box.h"
+#include "interfaces/picture_box.h"
 
 namespace tulvex::cli {
 

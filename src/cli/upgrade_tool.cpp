@@ -20,7 +20,7 @@
 #include "cli/shown_text.h"
 #include "platform/codepage.h"
 #include "platform/file_system.h"
-#include "platform/list_order.h"
+#include "project/list_order.h"
 #include "platform/numbers.h"
 #include "preview/overlay_file_system.h"
 #include "preview/predicted_changes.h"

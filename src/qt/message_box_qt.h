@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "platform/message_box.h"
+#include "interfaces/message_box.h"
 #include "wizard/form_design.h"
 
 class QWidget;

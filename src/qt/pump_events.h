@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "platform/pump_throttle.h"
+#include "interfaces/pump_throttle.h"
 
 namespace tulvex::qt {
 

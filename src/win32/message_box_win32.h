@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/message_box.h"
+#include "interfaces/message_box.h"
 #include "platform/windows_api.h"
 
 namespace tulvex::win32 {

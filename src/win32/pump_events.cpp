@@ -1,6 +1,6 @@
 #include "win32/pump_events.h"
 
-#include "platform/pump_throttle.h"
+#include "interfaces/pump_throttle.h"
 
 namespace tulvex::win32 {
 namespace {

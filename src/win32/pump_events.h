@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "platform/pump_point.h"
+#include "interfaces/pump_point.h"
 #include "platform/windows_api.h"
 
 namespace tulvex::win32 {

@@ -7,7 +7,7 @@
 #include "cli/prediction.h"
 #include "cli/tool_process.h"
 #include "cli/tree_snapshot.h"
-#include "platform/list_order.h"
+#include "project/list_order.h"
 #include "platform/paths.h"
 #include "platform/sha256.h"
 #include "project/project_reader.h"

@@ -9,7 +9,7 @@
 #include "cli/tool_process.h"
 #include "conversion/abort_requested.h"
 #include "conversion/conversion_run.h"
-#include "platform/list_order.h"
+#include "project/list_order.h"
 #include "platform/paths.h"
 #include "support/corpus.h"
 #include "support/quiet_windows.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/null_picture_box.h"
+#include "interfaces/null_picture_box.h"
 
 namespace tulvex::test {
 

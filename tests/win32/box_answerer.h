@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/message_box.h"
+#include "interfaces/message_box.h"
 #include "platform/windows_api.h"
 
 namespace tulvex::test {

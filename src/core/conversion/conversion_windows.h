@@ -3,9 +3,9 @@
 #include <string>
 
 #include "conversion/run_error_report.h"
-#include "platform/message_box.h"
-#include "platform/picture_box.h"
-#include "platform/pump_point.h"
+#include "interfaces/message_box.h"
+#include "interfaces/picture_box.h"
+#include "interfaces/pump_point.h"
 
 namespace tulvex {
 

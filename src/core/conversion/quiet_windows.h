@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "conversion/conversion_windows.h"
-#include "platform/null_picture_box.h"
+#include "interfaces/null_picture_box.h"
 
 namespace tulvex {
 

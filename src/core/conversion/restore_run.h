@@ -8,7 +8,7 @@
 
 #include "conversion/conversion_windows.h"
 #include "conversion/run_record.h"
-#include "platform/message_box.h"
+#include "interfaces/message_box.h"
 
 namespace tulvex {
 

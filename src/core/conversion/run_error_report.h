@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/message_box.h"
+#include "interfaces/message_box.h"
 #include "platform/run_error.h"
 
 namespace tulvex {

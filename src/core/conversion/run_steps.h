@@ -5,7 +5,7 @@
 #include <string>
 
 #include "conversion/conversion_windows.h"
-#include "platform/message_box.h"
+#include "interfaces/message_box.h"
 #include "platform/run_error.h"
 
 // What the conversion run and the restore share: their two messages about

@@ -4,7 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/picture_box.h"
+#include "interfaces/picture_box.h"
 
 namespace tulvex {
 

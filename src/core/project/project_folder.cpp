@@ -8,7 +8,7 @@
 #include "platform/codepage.h"
 #include "platform/file_system.h"
 #include "platform/files.h"
-#include "platform/list_order.h"
+#include "project/list_order.h"
 #include "platform/name_case.h"
 #include "platform/run_error.h"
 #include "platform/text.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/message_box.h"
+#include "interfaces/message_box.h"
 
 // The designed windows of the wizard, free of any toolkit: every face places
 // its controls from here, so that the faces cannot drift apart. Positions and

@@ -9,7 +9,7 @@
 #include "conversion/restore_run.h"
 #include "conversion/scan_texts.h"
 #include "platform/codepage.h"
-#include "platform/list_order.h"
+#include "project/list_order.h"
 #include "platform/name_case.h"
 #include "platform/numbers.h"
 #include "platform/paths.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "conversion/project_scan.h"
-#include "platform/message_box.h"
+#include "interfaces/message_box.h"
 #include "wizard/group_choice.h"
 #include "wizard/open_dialog_folder.h"
 

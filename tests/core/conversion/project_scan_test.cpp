@@ -14,7 +14,7 @@
 #include "conversion/project_scan.h"
 #include "conversion/scan_texts.h"
 #include "member_text.h"
-#include "platform/list_order.h"
+#include "project/list_order.h"
 #include "platform/paths.h"
 #include "project/project_reader.h"
 #include "support/corpus.h"

@@ -1,5 +1,5 @@
 // What a box's answer means to the question it asked.
-#include "platform/message_box.h"
+#include "interfaces/message_box.h"
 
 #include <gtest/gtest.h>
 

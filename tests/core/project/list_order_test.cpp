@@ -1,4 +1,4 @@
-#include "platform/list_order.h"
+#include "project/list_order.h"
 
 #include <gtest/gtest.h>
 
