@@ -200,7 +200,7 @@ int RunTool(const std::vector<std::string>& args, JsonReport& report) {
             return UsageFailureWithReport(message, report);
         // Over several projects or a group the document is the batch one,
         // with no project run, whatever the usage error is.
-        report.setProjectDocuments({});
+        report.setProjectDocuments({}, {});
         return UsageFailure(message);
     }
     if (options.help) report.disable();
@@ -223,7 +223,7 @@ int RunTool(const std::vector<std::string>& args, JsonReport& report) {
     }
     // Over several projects the document is the one of several in every
     // ending; the projects' own documents fill it as they run.
-    if (report.enabled() && !IsSingleProject(options)) report.setProjectDocuments({});
+    if (report.enabled() && !IsSingleProject(options)) report.setProjectDocuments({}, {});
     // Chosen once, before any project is read: every entry, list, scan and
     // diff of the invocation is decoded from it.
     std::optional<RunCodePageScope> codePage;

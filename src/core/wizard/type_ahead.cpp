@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "platform/codepage.h"
+#include "platform/name_case.h"
 
 namespace tulvex {
 
@@ -20,7 +21,7 @@ std::u32string Folded(std::string_view text) {
         char32_t c = 0;
         const std::size_t at = i;
         if (NextUtf8(text, i, c)) {
-            folded.push_back(LowerLetter(c));
+            folded.push_back(LowerCaseLetter(c));
         } else {
             folded.push_back(0xDC00 + static_cast<unsigned char>(text[at]));
         }

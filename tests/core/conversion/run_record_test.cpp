@@ -248,7 +248,7 @@ TEST_F(RunRecordTest, ARecordThatIsNoOrdinaryFileOfItsOwnIsRefused) {
         w.setProjectFolder(m_dir.internal());
         w.setBackupChecked(true);
         for (const auto& entry : kAll) w.addEntry(entry, true);
-        w.expectMessage("Fehler: 58\r\nDatei existiert bereits", MsgAnswer::Ok);
+        w.expectMessage("Fehler: 58\r\nDatei existiert bereits\r\n\r\nDatei: .~tvx-protokoll-Demo.vbp.txt", MsgAnswer::Ok);
         EXPECT_EQ(RunConversion(w).ending, RunEnding::ErrorReported);
         expectOriginals();
 

@@ -259,7 +259,7 @@ TEST(NameCase, NoCopyTakesTheRecordsNameInAnyLetterCase) {
     w.setProjectFolder(dir.internal());
     w.setBackupChecked(true);
     w.addEntry(".~tvx-protokoll-ärger.vbp.txt", true);
-    w.expectMessage("Fehler: 58\r\nDatei existiert bereits", MsgAnswer::Ok);
+    w.expectMessage("Fehler: 58\r\nDatei existiert bereits\r\n\r\nDatei: .~tvx-protokoll-Ärger.vbp.txt", MsgAnswer::Ok);
     EXPECT_EQ(RunConversion(w).ending, RunEnding::ErrorReported);
     EXPECT_EQ(dir.read(".~tvx-protokoll-ärger.vbp.txt"), member);
     EXPECT_FALSE(dir.exists("_Backup/.~tvx-protokoll-ärger.vbp.txt"));
