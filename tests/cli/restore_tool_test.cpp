@@ -579,7 +579,7 @@ TEST(RestoreTool, ALinkUnderTheRecordsNameIsRefused) {
         EXPECT_EQ(r.status, 1);
         // The run names the file it stopped at; the restore's answer is the record's own.
         const std::string record = (p.dir().path() / "P" / "_Backup" / ".~tvx-protokoll-P.vbp.txt").string();
-        EXPECT_EQ(r.err, args[0] == "--all" ? record + ": Fehler: 58: Datei existiert bereits\n"
+        EXPECT_EQ(r.err, args[0] == "--all" ? record + ": Fehler 58: Datei existiert bereits\n"
                                             : "Fehler: 58\nDatei existiert bereits\n");
         EXPECT_EQ(TreeDifference(before, Snapshot(p.dir().path())), "");
         EXPECT_EQ(TreeDifference(otherBefore, Snapshot(other.dir().path())), "");
