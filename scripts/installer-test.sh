@@ -53,11 +53,13 @@ packed() {
 
 # What of the prefix could be ours: every file and folder, and every
 # registry line that names the program or one of its codes. Windows
-# Installer's own cache folder is the system's (every Windows has it; a
-# fresh prefix gets it at the first install), so only what lies in it counts.
+# Installer's own cache folders, the machine's and the user's, are the
+# system's (every Windows has them; a fresh prefix gets them at the first
+# install), so only what lies in them counts.
 state_of() {
   "$wineserver" -w
-  (cd "$WINEPREFIX/drive_c" && find . | grep -vxF './windows/Installer' | LC_ALL=C sort)
+  (cd "$WINEPREFIX/drive_c" && find . | grep -vxE '\./windows/Installer|\./users/[^/]+/AppData/Roaming/Microsoft/Installer' |
+    LC_ALL=C sort)
   echo "--- registry"
   cat "$WINEPREFIX/system.reg" "$WINEPREFIX/user.reg" |
     grep -i -e tulvex -e "$(packed "$product_code")" -e "$(packed "$later_code")" -e "$(packed "$upgrade_code")" \
