@@ -667,17 +667,9 @@ void HtmlReport::endProject(const ProjectOutcome& outcome) {
     p.status = outcome.status;
     p.message = outcome.message;
     p.count = outcome.changedCount;
-    std::set<std::string> copies;
-    for (const auto& copy : outcome.backupCopies) {
-        // A copy staged beside an earlier one is gone by now, renamed or deleted.
-        try {
-            if (!RealFiles().isFile(copy)) continue;
-        } catch (const RunError&) {
-            continue;
-        }
-        const std::string native = NativeText(copy);
-        if (copies.insert(native).second) p.backupCopies.push_back(native);
-    }
+    // A dry run's or a check's copies lie in its view of the files only.
+    if (m_data.mode == ReportMode::Run)
+        for (const auto& copy : outcome.backupCopies) p.backupCopies.push_back(NativeText(copy));
     m_open = false;
 }
 

@@ -8,7 +8,6 @@
 #include "cli/shown_text.h"
 #include "cli/upgrade_tool.h"
 #include "conversion/project_scan.h"
-#include "conversion/run_record.h"
 #include "platform/file_system.h"
 #include "platform/forwarding_file_system.h"
 #include "platform/numbers.h"
@@ -87,24 +86,11 @@ RunResult RealRun(ConsoleWindows& windows, const std::string& projectFolder, Jso
     }
     ReportRun(windows, result, report);
 
-    std::set<std::string> copies;
     std::vector<std::string> written;
-    for (const auto& copy : result.backupCopies) {
-        const std::string native = NativeText(copy);
-        if (!copies.insert(native).second) continue;
-        // A copy staged beside an earlier one is gone by now, renamed or deleted.
-        if (RealFiles().isFile(copy)) written.push_back(native);
-    }
+    for (const auto& copy : result.backupCopies) written.push_back(NativeText(copy));
+    const std::set<std::string> copies(written.begin(), written.end());
     report.setBackupCopies(written);
-    if (page) {
-        try {
-            const std::string record =
-                RunRecord::PathFor(AbsoluteInternal(windows.projectPath()), AbsoluteInternal(windows.projectFolder()));
-            if (RealFiles().isFile(record)) page->setRecord(NativeText(record));
-        } catch (const RunError&) {
-            // No record to name: the page goes without it.
-        }
-    }
+    if (page && !result.recordPath.empty()) page->setRecord(NativeText(result.recordPath));
 
     std::error_code ec;
     const fs::path base =

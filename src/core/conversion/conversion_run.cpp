@@ -2,18 +2,20 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
-#include <set>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "conversion/abort_requested.h"
+#include "conversion/backup_copies.h"
 #include "conversion/convert_file.h"
 #include "conversion/file_helpers.h"
 #include "conversion/member_path.h"
 #include "conversion/run_record.h"
+#include "conversion/run_recorder.h"
 #include "conversion/run_steps.h"
+#include "conversion/run_texts.h"
 #include "project/project_reference.h"
 #include "platform/files.h"
 #include "platform/name_case.h"
@@ -54,712 +56,485 @@ namespace tulvex {
 
 namespace {
 
-MessageBoxRequest BackupPrompt() {
-    return {
-        "Es wird dringlichst empfohlen, die Einstellung 'Kopie der Originaldateien im Ordner \"_Backup\" "
-        "erstellen' zu aktivieren!\r\n"
-        "Für einen evtl. entstehenden Datenverlust aufgrund eines Konvertierfehlers wird keine Haftung "
-        "übernommen.\r\n"
-        "\r\n"
-        "Soll die Einstellung jetzt autom. aktiviert werden?",
-        std::nullopt, MsgButtons::YesNoCancel, MsgIcon::Critical};
-}
-
-MessageBoxRequest NothingTickedMessage() {
-    return {"Keine Datei(en) ausgewählt!", std::nullopt, MsgButtons::Ok, MsgIcon::None};
-}
-
-MessageBoxRequest ExistingBackupsQuestion() {
-    return {
-        "Es existiert bereits ein Unterordner \"_BACKUP\".\r\n"
-        "Sollen evtl. vorhandene Dateien überschrieben werden?",
-        std::string("ACHTUNG!"), MsgButtons::YesNo, MsgIcon::Question};
-}
-
-MessageBoxRequest FinalReport(std::int32_t changed) {
-    return {Str(changed) +
-                " Datei(en) wurde(n) aktualisiert.\r\n"
-                "Die jeweiligen Sicherungsdateien befinden sich im Ordner \"_BACKUP\"",
-            std::string("Konvertierung erfolgreich"), MsgButtons::Ok, MsgIcon::Information};
-}
-
-// A backup copy of a member or of the project file. An earlier run's copy
-// under the same name is the only copy of the original, so it is never
-// overwritten by a copy of an already converted file: the new copy is staged
-// beside it, in a temporary file of this run, and takes its place only when
-// this run really changed the file. A copy under that name that the record
-// still needs as a file's first original is never overwritten at all: this
-// run's copy then goes under a name of its own beside it (`ownName`), which
-// the record's line of this run names.
-class BackupCopy {
-public:
-    BackupCopy(const std::string& file, const std::string& backupFolder, const std::string& copy,
-               const std::string& ownName, std::vector<std::string>& copies)
-        : m_file(file), m_copy(copy) {
-        if (!ownName.empty()) {
-            placeUnder(ownName, backupFolder, copies);
-            return;
-        }
-        m_hadEarlierCopy = FileExists(m_copy);
-        // An earlier copy that could not be replaced would leave the staged
-        // copy of the original under a hidden name once the file is
-        // converted: refused before the file is touched. (A file that another
-        // run puts there meanwhile is met when the copy takes the name.)
-        if (m_hadEarlierCopy ? Files().isReadOnly(m_copy) : IsFolderOrDevice(m_copy)) RaiseError(err::PathFileAccess);
-        m_staged = CopyToTemporary(m_file, m_copy);
-        copies.push_back(m_copy);
-        copies.push_back(m_staged);
-        if (m_hadEarlierCopy) {
-            m_mode = Mode::Staged;
-            return;
-        }
-        // The copy takes the name only while it is free: another run on a
-        // project sharing this member may have put its copy of the original
-        // there since the look above, and may have converted the member.
-        try {
-            Files().moveToNewName(m_staged, m_copy);
-        } catch (const RunError& error) {
-            if (error.number() != err::FileAlreadyExists) {
-                DeleteQuietly(m_staged);
-                throw;
-            }
-            m_hadEarlierCopy = true;
-            m_mode = Mode::Staged;
-        }
-        // The copy's name must be on the disk before the file it keeps is
-        // replaced: a power cut may otherwise keep the converted file and lose
-        // the only copy of the original.
-        Files().syncFolder(backupFolder);
-    }
-
-    // Where this run's copy of the file is, as its line of the record names it.
-    const std::string& path() const { return m_mode == Mode::OwnName ? m_ownCopy : m_copy; }
-
-    // Whether a copy lay under the file's own name before this run.
-    bool hadEarlierCopy() const { return m_hadEarlierCopy; }
-
-    // After the rewriter: a copy of a member left unchanged goes again.
-    // `replaced`: the rewriter put the member's new text in place (an abort
-    // may still have come after that). With `keepEarlier` an earlier copy
-    // stays whatever happened: the record knows it as the original of a file
-    // this run has converted once more.
-    void finishMember(ConvertResult result, bool replaced, bool keepEarlier) {
-        switch (m_mode) {
-        case Mode::Took:
-            // Another run on a project sharing this member may have put its
-            // own copy of the original here since; only a copy that holds no
-            // more than the member itself is let go.
-            if (result == ConvertResult::MemberUnchanged && SameContent(m_file, m_copy)) DeleteFile(m_copy);
-            break;
-        case Mode::Staged: keepStagedIf(replaced && !keepEarlier); break;
-        case Mode::SameAsEarlier: break;
-        case Mode::OwnName:
-            if (!replaced || keepEarlier) DeleteFile(m_ownCopy);
-            break;
-        }
-    }
-
-    // After the reference update: the project file's copy under its own name
-    // stays even when the file did not change, as long as it is the first one.
-    void finishProject(bool changed, bool keepEarlier) {
-        switch (m_mode) {
-        case Mode::Took:
-        case Mode::SameAsEarlier: break;
-        case Mode::Staged: keepStagedIf(changed && !keepEarlier); break;
-        case Mode::OwnName:
-            if (!changed || keepEarlier) DeleteFile(m_ownCopy);
-            break;
-        }
-    }
-
-    // The update failed: a copy of this run beside an earlier one is of no use.
-    void abandon() noexcept {
-        if (m_mode == Mode::Staged) DeleteQuietly(m_staged);
-        if (m_mode == Mode::OwnName) DeleteQuietly(m_ownCopy);
-    }
-
-private:
-    enum class Mode {
-        Took,           // the copy took the file's own name
-        Staged,         // staged beside an earlier copy under that name
-        SameAsEarlier,  // the copy under that name holds the very same bytes and serves
-        OwnName,        // under a name of its own beside a copy the record needs
-    };
-
-    // Made whole and flushed under a temporary name, then given `ownName`
-    // only while no file has it, and that name made durable before the file
-    // changes: a power cut keeps the copy the saved plan names.
-    void placeUnder(const std::string& ownName, const std::string& backupFolder, std::vector<std::string>& copies) {
-        m_hadEarlierCopy = IsOrdinaryFile(m_copy);
-        const std::string staged = CopyToTemporary(m_file, m_copy);
-        copies.push_back(staged);
-        try {
-            if (m_hadEarlierCopy && SameContent(staged, m_copy)) {
-                // The file is what the copy under its own name holds (a run
-                // that never got to change it): that copy serves this run's
-                // line as well, and no second one is kept.
-                DeleteFile(staged);
-                m_mode = Mode::SameAsEarlier;
-                return;
-            }
-            Files().moveToNewName(staged, ownName);
-        } catch (const RunError&) {
-            DeleteQuietly(staged);
-            throw;
-        }
-        m_mode = Mode::OwnName;
-        m_ownCopy = ownName;
-        copies.push_back(ownName);
-        Files().syncFolder(backupFolder);
-    }
-
-    static bool IsOrdinaryFile(const std::string& path) {
-        try {
-            return Files().entryKind(path, Links::Kept) == EntryKind::File;
-        } catch (const RunError&) {
-            return false;
-        }
-    }
-
-    void keepStagedIf(bool keep) {
-        if (keep)
-            Files().moveOver(m_staged, m_copy);  // the staged copy has the file's owner and mode
-        else
-            DeleteFile(m_staged);
-    }
-
-    std::string m_file;
-    std::string m_copy;
-    std::string m_staged;
-    std::string m_ownCopy;
-    Mode m_mode = Mode::Took;
-    bool m_hadEarlierCopy = false;
-};
-
-// How many names a run tries for its own copy of one file beside a copy the
-// record needs, before it gives up (58).
-constexpr int kMaxOwnCopyNames = 1000;
-
-// This run's part of the record beside the backups. Two writes a run, each
-// whole through a temporary file: the plan before anything changes, and what
-// was done once the run ends, however it ends.
-class RunRecorder {
-public:
-    RunRecorder(const std::string& projectPath, const std::string& projectFolder)
-        : m_path(RunRecord::PathFor(projectPath, projectFolder)),
-          m_record(RunRecord::Load(m_path, projectFolder)),
-          m_run(m_record.lastRun() + 1) {}
-
-    const std::string& path() const { return m_path; }
-
-    // A file the run is about to change; returns its line.
-    std::size_t plan(RecordedFile::Kind kind, const std::string& entry, const std::string& path,
-                     const std::string& copy) {
-        m_record.files().push_back({m_run, RecordedFile::State::Planned, kind, entry, path, copy});
-        return m_record.files().size() - 1;
-    }
-
-    // Whether an earlier run's line that a restore may still follow names
-    // `copy` (in any letter case) as its backup copy: what lies there is a
-    // file's first original, which no later copy may replace.
-    // The earlier lines are gathered once, so that a run over many members
-    // asks in time of its own size.
-    bool needsCopy(const std::string& copy) {
-        if (!m_neededCopies) {
-            m_neededCopies.emplace();
-            for (const RecordedFile& file : m_record.files())
-                if (file.run != m_run && file.active() && !file.copy.empty())
-                    m_neededCopies->insert(FoldedName(file.copy));
-        }
-        return m_neededCopies->count(FoldedName(copy)) > 0;
-    }
-
-    // A name in `folder` for this run's copy of the file `name` beside a
-    // copy the record needs: the temporary files' prefix, "vorher-", a count
-    // from 1 and the name. No run token follows the prefix, so no sweep of
-    // leftovers takes the copy. The first count that no file has and that
-    // this run has not given out is taken, so that a run again after a cut
-    // one picks the name the cut one picked (a line of the cut run that
-    // names it while it is missing stands for a file it never changed). The
-    // copy takes the name later only while it is still free.
-    std::string ownCopyName(const std::string& folder, const std::string& name) {
-        for (int n = 1; n <= kMaxOwnCopyNames; ++n) {
-            const std::string candidate = folder + std::string(kTemporaryPrefix) + "vorher-" + Str(n) + "-" + name;
-            if (!IsFree(candidate) || !m_givenOut.insert(FoldedName(candidate)).second) continue;
-            return candidate;
-        }
-        RaiseError(err::FileAlreadyExists);
-    }
-
-    // Written and flushed before the first file changes.
-    void savePlan(const std::string& backupRoot) {
-        m_record.save(m_path);
-        m_saved = true;
-        Files().syncFolder(backupRoot);
-    }
-
-    // An earlier run's line for the same file and the copy under the file's
-    // own name (`copy`), while the file is still what that run left
-    // (`originalHash`): its copy holds the original, and this run's
-    // conversion continues that line.
-    std::optional<std::size_t> earlierLine(RecordedFile::Kind kind, const std::string& path, const std::string& copy,
-                                           const std::string& originalHash) const {
-        if (copy.empty() || originalHash.empty()) return std::nullopt;
-        const auto& files = m_record.files();
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            const RecordedFile& file = files[i];
-            if (file.run != m_run && file.state == RecordedFile::State::Converted && file.kind == kind &&
-                file.path == path && file.copy == copy && file.convertedHash == originalHash)
-                return i;
-        }
-        return std::nullopt;
-    }
-
-    // The newest line of the project file `path`, when it is an earlier
-    // run's that left the file with both references and the file is still
-    // exactly what that run left (`currentHash`).
-    std::optional<std::size_t> bothReferencesLine(const std::string& path, const std::string& currentHash) const {
-        const auto& files = m_record.files();
-        for (std::size_t i = files.size(); i-- > 0;) {
-            const RecordedFile& file = files[i];
-            if (file.run == m_run || file.kind != RecordedFile::Kind::Project || file.path != path || !file.active())
-                continue;
-            if (file.state == RecordedFile::State::Converted && file.bothReferences &&
-                file.convertedHash == currentHash)
-                return i;
-            return std::nullopt;
-        }
-        return std::nullopt;
-    }
-
-    RecordedFile& line(std::size_t index) { return m_record.files()[index]; }
-
-    void confirm(std::size_t index, const std::string& originalHash, const std::string& convertedHash) {
-        RecordedFile& file = line(index);
-        file.state = RecordedFile::State::Converted;
-        file.originalHash = originalHash;
-        file.convertedHash = convertedHash;
-    }
-
-    // The run is over: the planned lines of files it did not change go (a
-    // file it left as it was has nothing to undo; one whose conversion an
-    // earlier line took over is told there), and the record is written and
-    // flushed. The caller has flushed the folders of the files it changed
-    // first, so that the record never speaks of a rename the disk may lose.
-    void finish() {
-        if (!m_saved) return;
-        std::erase_if(m_record.files(),
-                      [&](const RecordedFile& f) { return f.run == m_run && f.state == RecordedFile::State::Planned; });
-        m_record.save(m_path);
-        m_saved = false;
-        Files().syncFolder(FolderOf(m_path));
-    }
-
-    void finishQuietly() noexcept {
-        try {
-            finish();
-        } catch (const RunError&) {
-            // The planned lines stay; a restore settles them by the files' contents.
-        }
-    }
-
-private:
-    static bool IsFree(const std::string& path) {
-        try {
-            return Files().entryKind(path, Links::Kept) == EntryKind::Missing;
-        } catch (const RunError&) {
-            // Whatever keeps the name from being looked at keeps the copy
-            // from taking it too; that is reported there.
-            return true;
-        }
-    }
-
-    std::string m_path;
-    RunRecord m_record;
-    int m_run;
-    bool m_saved = false;
-    std::set<std::string> m_givenOut;                               // own copy names, in lower case
-    std::optional<std::unordered_set<std::string>> m_neededCopies;  // in lower case
-};
-
-// The backup folders a run made. One it leaves empty goes again at its end:
-// nothing the record names can lie in an empty folder, and a folder that
-// holds anything (a copy, the record, a file another run put there since) is
-// never removed, since the removal itself refuses it.
-class MadeFolders {
-public:
-    void made(const std::string& folder) { m_folders.push_back(folder); }
-
-    void removeEmptyQuietly() noexcept {
-        for (auto it = m_folders.rbegin(); it != m_folders.rend(); ++it) {
-            std::string folder = *it;
-            if (!folder.empty() && folder.back() == '\\') folder.pop_back();
-            try {
-                Files().removeFolder(folder);
-                Files().syncFolder(FolderOf(folder));
-            } catch (const RunError&) {
-                // Kept, or its removal may be lost: an empty folder is all that stays.
-            }
-        }
-    }
-
-private:
-    std::vector<std::string> m_folders;
-};
-
 // What a run changed on the disk, for what it tells the user when it ends early.
 struct RunProgress {
     int membersDone = 0;   // ticked entries whose member was converted or needed nothing
     int filesChanged = 0;  // members and the project file this run changed
 };
 
-}  // namespace
+// What the run is to do, settled before any file changes: the project
+// file's texts and the record's line of every file the run may change, each
+// with the copy it is to get.
+struct RunPlan {
+    std::string projectText;  // as read
+    bool allTicked = false;
+    std::optional<std::string> projectUpdate;  // the reference update of projectText
+    bool projectChanges = false;               // the update differs from projectText
+    std::string projectCopy;                   // the copy under the file's own name; empty without backups
+    std::string projectOwnCopy;                // a name of its own beside a copy the record needs
+    std::optional<std::size_t> projectLine;
+    // The project file with both references that an earlier run of ours left
+    // (its line of the record), and its form with the new reference alone:
+    // what this run writes once it has converted every member.
+    std::optional<std::size_t> bothReferencesLine;
+    std::string finishedProjectText;
+    // By entry, for the ticked ones: the line of the record and the copy's own name.
+    std::vector<std::size_t> memberLines;
+    std::vector<std::string> ownCopies;
+};
 
-RunResult RunConversion(ConversionWindows& w, const std::function<void()>& settled) {
-    RunResult result;
+// One conversion run, step by step (RunConversion calls the steps in their
+// order). The plan is made whole and saved before the runners change files.
+class ConversionRun {
+public:
+    explicit ConversionRun(ConversionWindows& windows) : m_windows(windows) {}
 
+    // The questions; nothing on disk changes. The ending when the run ends here.
+    std::optional<RunEnding> askQuestions();
+    // The plan: every file the run may change, in the record before any of them does.
+    void planFiles();
+    // The project file's reference, with its copy and its line of the record.
+    void convertProjectFile();
+    // Every ticked member in list order, with progress and abort.
+    void convertMembers();
+    // A run-time error ended the steps above.
+    void fail(const RunError& error);
+    // How the run ended, before anything the user may do meanwhile changes
+    // the abort flag.
+    void decideEnding();
+    // The project file's last form: the new reference alone, or both.
+    void finishBothReferences();
+    void keepBothReferences();
+    // Everything written is on the disk, then the record says so.
+    void settle();
+    // The final message; what the run did.
+    RunResult report(const std::function<void()>& settled);
+
+private:
+    bool checkPaths();
+    std::string ownCopyFor(const std::string& natural);
+    void planProject();
+    void planMembers();
+    void convertMember(int entry);
+    std::optional<BackupCopy> backUpMember(const MemberPath& member, std::size_t at);
+    void recordMember(const MemberPath& member, std::size_t at, const ContentHashes& hashes, bool hadEarlierCopy,
+                      std::optional<std::size_t>& earlier);
+
+    ConversionWindows& m_windows;
+    RunResult m_result;
+    std::unique_ptr<ProjectLock> m_projectLock;
+    bool m_backupsOn = false;
+    int m_ticked = 0;
+    std::string m_projectFolder;
+    std::string m_projectPath;
+    std::string m_backupRoot;
+    std::optional<RunRecorder> m_recorder;
+    RunPlan m_plan;
+
+    ChangedFolders m_changed;
+    LeftoverSweep m_leftovers;
+    MadeFolders m_madeFolders;
+    BackupCopies m_copies;
+    RunProgress m_progress;
+    bool m_progressLoaded = false;
+    std::optional<RunError> m_failure;
+    std::string m_failedFile;  // the file the failure concerns
+    std::string m_currentFile;
+    // The project file in the form that keeps both references, while it
+    // holds the form that names the new library only (every entry ticked):
+    // what a run that ends before every ticked member is converted leaves.
+    std::optional<std::string> m_partialProjectText;
+    std::string m_writtenProjectText;
+    std::optional<std::size_t> m_projectRecordLine;
+};
+
+std::optional<RunEnding> ConversionRun::askQuestions() {
     // Two runs on one project would interleave their writes; the second one
     // stops before it asks anything. The lock goes with this run.
-    auto projectLock = ProjectLock::tryTake(w.projectPath());
-    if (!projectLock) {
-        w.messageBox(ProjectBusyMessage());
-        return {RunEnding::ProjectBusy, 0};
+    m_projectLock = ProjectLock::tryTake(m_windows.projectPath());
+    if (!m_projectLock) {
+        m_windows.messageBox(ProjectBusyMessage());
+        return RunEnding::ProjectBusy;
     }
     HoldRunLock();
 
-    // Preparation: only questions, nothing on disk changes before step 4.
-    if (!w.backupChecked()) {
-        switch (w.ask(BackupPrompt())) {
-        case MsgAnswer::Cancel: return {RunEnding::Cancelled, 0};
-        case MsgAnswer::Yes: w.setBackupChecked(true); break;
+    // Only questions: nothing on disk changes before the plan is made.
+    if (!m_windows.backupChecked()) {
+        switch (m_windows.ask(BackupPrompt())) {
+        case MsgAnswer::Cancel: return RunEnding::Cancelled;
+        case MsgAnswer::Yes: m_windows.setBackupChecked(true); break;
         default: break;
         }
     }
-    const bool backupsOn = w.backupChecked();
+    m_backupsOn = m_windows.backupChecked();
 
-    const int ticked = w.tickedCount();
-    if (ticked < 1) {
-        w.messageBox(NothingTickedMessage());
-        return {RunEnding::NothingTicked, 0};
+    m_ticked = m_windows.tickedCount();
+    if (m_ticked < 1) {
+        m_windows.messageBox(NothingTickedMessage());
+        return RunEnding::NothingTicked;
     }
+    if (!checkPaths()) return RunEnding::ErrorReported;
+    m_backupRoot = BackupRootOf(m_projectFolder);
+    if (FolderHasFiles(m_backupRoot) && m_windows.ask(ExistingBackupsQuestion()) != MsgAnswer::Yes)
+        return RunEnding::BackupsKept;
+    return std::nullopt;
+}
 
-    // The paths are checked before anything on disk changes. The file layer
-    // would cut an entry at a NUL and convert (and back up) another file.
-    // A project named relative to the current folder is taken from there
-    // now, so that a root-relative entry means the same however it was named.
-    std::string projectFolder;
-    std::string projectPath;
-    std::optional<RunRecorder> recorder;
+// The paths are checked before anything on disk changes. The file layer
+// would cut an entry at a NUL and convert (and back up) another file.
+// A project named relative to the current folder is taken from there
+// now, so that a root-relative entry means the same however it was named.
+// False when an error was reported.
+bool ConversionRun::checkPaths() {
+    ConversionWindows& w = m_windows;
     std::string checked;  // the file an error here concerns
     try {
         for (int i = 0; i < w.entryCount(); ++i) {
             if (w.isTicked(i) && w.entryText(i).find('\0') != std::string::npos) RaiseError(err::BadFileNameOrNumber);
         }
-        projectFolder = AbsoluteInternal(w.projectFolder());
-        projectPath = AbsoluteInternal(w.projectPath());
+        m_projectFolder = AbsoluteInternal(w.projectFolder());
+        m_projectPath = AbsoluteInternal(w.projectPath());
         // A file of the user's under the record's name is never read as one
         // nor overwritten (58), and no member's copy may take that name.
-        checked = RunRecord::PathFor(projectPath, projectFolder);
-        recorder.emplace(projectPath, projectFolder);
-        if (backupsOn) {
+        checked = RunRecord::PathFor(m_projectPath, m_projectFolder);
+        m_recorder.emplace(m_projectPath, m_projectFolder);
+        if (m_backupsOn) {
             for (int i = 0; i < w.entryCount(); ++i) {
                 if (!w.isTicked(i)) continue;
-                const MemberPath member = MemberPathOf(w.entryText(i), projectFolder);
-                if (SameNameIgnoringCase(member.backupFolder(BackupRootOf(projectFolder)) + member.name,
-                                         recorder->path()))
+                const MemberPath member = MemberPathOf(w.entryText(i), m_projectFolder);
+                if (SameNameIgnoringCase(member.backupFolder(BackupRootOf(m_projectFolder)) + member.name,
+                                         m_recorder->path()))
                     RaiseError(err::FileAlreadyExists);
             }
         }
     } catch (const RunError& error) {
         w.reportError({error, checked});
-        return {RunEnding::ErrorReported, 0};
+        return false;
     }
-    const std::string backupRoot = BackupRootOf(projectFolder);
-    if (FolderHasFiles(backupRoot) && w.ask(ExistingBackupsQuestion()) != MsgAnswer::Yes)
-        return {RunEnding::BackupsKept, 0};
+    return true;
+}
 
-    ChangedFolders changed;
-    LeftoverSweep leftovers;
-    MadeFolders madeFolders;
-    RunProgress progress;
-    bool progressLoaded = false;
-    std::optional<RunError> failure;
-    std::string failedFile;  // the file the failure concerns
-    std::string currentFile;
-    // The project file in the form that keeps both references, while it
-    // holds the form that names the new library only (every entry ticked):
-    // what a run that ends before every ticked member is converted leaves.
-    std::optional<std::string> partialProjectText;
-    std::string writtenProjectText;
-    std::optional<std::size_t> projectRecordLine;
-    // The project file with both references that an earlier run of ours left
-    // (its line of the record), and its form with the new reference alone:
-    // what this run writes once it has converted every member.
-    std::string projectText;
-    std::optional<std::size_t> bothReferencesLine;
-    std::string finishedProjectText;
+void ConversionRun::planFiles() {
+    if (CreateFolder(m_backupRoot)) m_madeFolders.made(m_backupRoot);
+    m_changed.add(m_projectFolder);
 
+    m_currentFile = m_projectPath;
+    // A project file reached through a link is replaced in its target's folder.
+    if (const auto target = m_leftovers.sweepAround(m_projectPath)) m_changed.add(FolderOf(*target));
+    m_plan.projectText = ReadWholeFile(m_projectPath);
+    m_plan.allTicked = m_windows.tickedCount() == m_windows.entryCount();
+
+    planProject();
+    planMembers();
+    m_currentFile = m_recorder->path();
+    m_leftovers.sweep(m_backupRoot);
+    m_changed.add(m_backupRoot);
+    m_recorder->savePlan(m_backupRoot);
+}
+
+// A copy under a file's own name that the record still needs as that
+// file's first original stays: this run's copy gets a name of its own.
+// (A line whose copy never came to be stands for a file its run did
+// not change: the name is free for this run's copy.) Empty: the copy
+// goes under the file's own name.
+std::string ConversionRun::ownCopyFor(const std::string& natural) {
+    if (!m_backupsOn || !m_recorder->needsCopy(natural) || !FileExists(natural)) return std::string();
+    return m_recorder->ownCopyName(FolderOf(natural), NameOf(natural));
+}
+
+void ConversionRun::planProject() {
+    RunPlan& p = m_plan;
+    p.projectUpdate = UpdatedProjectText(p.projectText, p.allTicked);
+    p.projectChanges = p.projectUpdate && *p.projectUpdate != p.projectText;
+    p.projectCopy = m_backupsOn ? m_backupRoot + NameOf(m_projectPath) : std::string();
+    p.projectOwnCopy = p.projectChanges ? ownCopyFor(p.projectCopy) : std::string();
+    // A project file that an earlier run left with both references (it
+    // stopped before every member was converted, or it converted only
+    // some of them) gets the new reference alone from a run that converts
+    // every member: nothing needs the old library then, and the file ends
+    // as one run over all would have left it. Only a file that is exactly
+    // what the record says that run left is finished.
+    if (p.allTicked && ProjectReferenceState(p.projectText) == ReferenceState::AlreadyVersion2) {
+        p.bothReferencesLine = m_recorder->bothReferencesLine(m_projectPath, Sha256Hex(p.projectText));
+        if (p.bothReferencesLine) p.finishedProjectText = WithoutOldReferences(p.projectText);
+        if (p.finishedProjectText == p.projectText) p.bothReferencesLine.reset();
+    }
+    if (p.projectChanges) {
+        p.projectLine = m_recorder->plan(RecordedFile::Kind::Project, NameOf(m_projectPath), m_projectPath,
+                                         p.projectOwnCopy.empty() ? p.projectCopy : p.projectOwnCopy);
+    } else if (p.bothReferencesLine) {
+        // Planned with that line's copy: cut before its end, the run
+        // leaves the file with one of the two forms of that copy.
+        const std::string copy = m_recorder->line(*p.bothReferencesLine).copy;
+        p.projectLine = m_recorder->plan(RecordedFile::Kind::Project, NameOf(m_projectPath), m_projectPath, copy);
+    }
+}
+
+void ConversionRun::planMembers() {
+    ConversionWindows& w = m_windows;
+    const std::size_t entryCount = static_cast<std::size_t>(std::max(w.entryCount(), 0));
+    m_plan.memberLines.assign(entryCount, 0);
+    m_plan.ownCopies.assign(entryCount, std::string());
+    for (int i = 0; i < w.entryCount(); ++i) {
+        if (!w.isTicked(i)) continue;
+        const auto at = static_cast<std::size_t>(i);
+        const MemberPath member = MemberPathOf(w.entryText(i), m_projectFolder);
+        const std::string copy = m_backupsOn ? member.backupFolder(m_backupRoot) + member.name : std::string();
+        m_plan.ownCopies[at] = ownCopyFor(copy);
+        m_plan.memberLines[at] = m_recorder->plan(RecordedFile::Kind::Member, w.entryText(i), member.file(),
+                                                  m_plan.ownCopies[at].empty() ? copy : m_plan.ownCopies[at]);
+    }
+}
+
+void ConversionRun::convertProjectFile() {
+    const RunPlan& p = m_plan;
+    m_currentFile = m_projectPath;
+    std::optional<BackupCopy> backup;
+    if (m_backupsOn) backup.emplace(m_projectPath, m_backupRoot, p.projectCopy, p.projectOwnCopy, m_copies);
+    bool changed = false;
     try {
-        if (CreateFolder(backupRoot)) madeFolders.made(backupRoot);
-        changed.add(projectFolder);
-
-        currentFile = projectPath;
-        // A project file reached through a link is replaced in its target's folder.
-        if (const auto target = leftovers.sweepAround(projectPath)) changed.add(FolderOf(*target));
-        projectText = ReadWholeFile(projectPath);
-        const bool allTicked = w.tickedCount() == w.entryCount();
-
-        // The plan: every file the run may change, before any of them does.
-        // A copy under a file's own name that the record still needs as that
-        // file's first original stays: this run's copy gets a name of its own.
-        // (A line whose copy never came to be stands for a file its run did
-        // not change: the name is free for this run's copy.)
-        auto copyOf = [&](const std::string& natural) {
-            if (!backupsOn || !recorder->needsCopy(natural) || !FileExists(natural)) return std::string();
-            return recorder->ownCopyName(FolderOf(natural), NameOf(natural));
-        };
-        const std::optional<std::string> projectUpdate = UpdatedProjectText(projectText, allTicked);
-        const bool projectChanges = projectUpdate && *projectUpdate != projectText;
-        const std::string projectCopy = backupsOn ? backupRoot + NameOf(projectPath) : std::string();
-        const std::string projectOwnCopy = projectChanges ? copyOf(projectCopy) : std::string();
-        // A project file that an earlier run left with both references (it
-        // stopped before every member was converted, or it converted only
-        // some of them) gets the new reference alone from a run that converts
-        // every member: nothing needs the old library then, and the file ends
-        // as one run over all would have left it. Only a file that is exactly
-        // what the record says that run left is finished.
-        if (allTicked && ProjectReferenceState(projectText) == ReferenceState::AlreadyVersion2) {
-            bothReferencesLine = recorder->bothReferencesLine(projectPath, Sha256Hex(projectText));
-            if (bothReferencesLine) finishedProjectText = WithoutOldReferences(projectText);
-            if (finishedProjectText == projectText) bothReferencesLine.reset();
-        }
-        std::optional<std::size_t> projectLine;
-        if (projectChanges) {
-            projectLine = recorder->plan(RecordedFile::Kind::Project, NameOf(projectPath), projectPath,
-                                         projectOwnCopy.empty() ? projectCopy : projectOwnCopy);
-        } else if (bothReferencesLine) {
-            // Planned with that line's copy: cut before its end, the run
-            // leaves the file with one of the two forms of that copy.
-            const std::string copy = recorder->line(*bothReferencesLine).copy;
-            projectLine = recorder->plan(RecordedFile::Kind::Project, NameOf(projectPath), projectPath, copy);
-        }
-        const std::size_t entryCount = static_cast<std::size_t>(std::max(w.entryCount(), 0));
-        std::vector<std::size_t> memberLines(entryCount, 0);
-        std::vector<std::string> ownCopies(entryCount);
-        for (int i = 0; i < w.entryCount(); ++i) {
-            if (!w.isTicked(i)) continue;
-            const auto at = static_cast<std::size_t>(i);
-            const MemberPath member = MemberPathOf(w.entryText(i), projectFolder);
-            const std::string copy = backupsOn ? member.backupFolder(backupRoot) + member.name : std::string();
-            ownCopies[at] = copyOf(copy);
-            memberLines[at] = recorder->plan(RecordedFile::Kind::Member, w.entryText(i), member.file(),
-                                             ownCopies[at].empty() ? copy : ownCopies[at]);
-        }
-        currentFile = recorder->path();
-        leftovers.sweep(backupRoot);
-        changed.add(backupRoot);
-        recorder->savePlan(backupRoot);
-
-        currentFile = projectPath;
-        std::optional<BackupCopy> projectBackup;
-        if (backupsOn) projectBackup.emplace(projectPath, backupRoot, projectCopy, projectOwnCopy, result.backupCopies);
-        bool projectChanged = false;
-        try {
-            projectChanged = UpdateProjectReference(projectPath, projectText, allTicked);
-        } catch (const RunError&) {
-            if (projectBackup) projectBackup->abandon();
-            throw;
-        }
-        result.projectFileChanged = projectChanged;
-        if (projectChanged) ++progress.filesChanged;
-        changed.add(FolderOf(projectPath));
-        // Changed only as planned: the text written is the update made above.
-        projectChanged = projectChanged && projectLine;
-        if (projectChanges && projectBackup) recorder->line(*projectLine).copy = projectBackup->path();
-        std::optional<std::size_t> earlierProject;
-        const std::string projectHash = projectChanged ? Sha256Hex(projectText) : std::string();
-        if (projectChanged && projectBackup && projectBackup->hadEarlierCopy())
-            earlierProject = recorder->earlierLine(RecordedFile::Kind::Project, projectPath, projectCopy, projectHash);
-        // Into the record first: the file has changed, whatever its copy does next.
-        if (projectChanged) {
-            if (!earlierProject) recorder->confirm(*projectLine, projectHash, std::string());
-            projectRecordLine = earlierProject ? *earlierProject : *projectLine;
-            RecordedFile& line = recorder->line(*projectRecordLine);
-            line.convertedHash = Sha256Hex(*projectUpdate);
-            line.bothReferences = !allTicked;
-            if (allTicked) {
-                const std::optional<std::string> partial = UpdatedProjectText(projectText, false);
-                if (partial && *partial != *projectUpdate) {
-                    partialProjectText = partial;
-                    writtenProjectText = *projectUpdate;
-                }
+        changed = UpdateProjectReference(m_projectPath, p.projectText, p.allTicked);
+    } catch (const RunError&) {
+        if (backup) backup->abandon();
+        throw;
+    }
+    m_result.projectFileChanged = changed;
+    if (changed) ++m_progress.filesChanged;
+    m_changed.add(FolderOf(m_projectPath));
+    // Changed only as planned: the text written is the update made above.
+    changed = changed && p.projectLine;
+    if (p.projectChanges && backup) m_recorder->line(*p.projectLine).copy = backup->path();
+    std::optional<std::size_t> earlier;
+    const std::string hash = changed ? Sha256Hex(p.projectText) : std::string();
+    if (changed && backup && backup->hadEarlierCopy())
+        earlier = m_recorder->earlierLine(RecordedFile::Kind::Project, m_projectPath, p.projectCopy, hash);
+    // Into the record first: the file has changed, whatever its copy does next.
+    if (changed) {
+        if (!earlier) m_recorder->confirm(*p.projectLine, hash, std::string());
+        m_projectRecordLine = earlier ? *earlier : *p.projectLine;
+        RecordedFile& line = m_recorder->line(*m_projectRecordLine);
+        line.convertedHash = Sha256Hex(*p.projectUpdate);
+        line.bothReferences = !p.allTicked;
+        if (p.allTicked) {
+            const std::optional<std::string> partial = UpdatedProjectText(p.projectText, false);
+            if (partial && *partial != *p.projectUpdate) {
+                m_partialProjectText = partial;
+                m_writtenProjectText = *p.projectUpdate;
             }
         }
-        if (projectBackup) projectBackup->finishProject(projectChanged, earlierProject.has_value());
+    }
+    if (backup) backup->finishProject(changed, earlier.has_value());
+}
 
-        currentFile.clear();
-        OpenProgressWindow(w, ticked, progressLoaded);
-        const std::string count = Str(ticked);
+void ConversionRun::convertMembers() {
+    ConversionWindows& w = m_windows;
+    m_currentFile.clear();
+    OpenProgressWindow(w, m_ticked, m_progressLoaded);
+    const std::string count = Str(m_ticked);
 
-        int k = 0;
-        const int entries = w.entryCount();
-        for (int i = 0; i < entries; ++i) {
-            if (w.isTicked(i)) {
-                ++k;
-                currentFile.clear();
-                w.setCountCaption("Datei " + Str(k) + " von " + count);
-                DrawProgress(w.overallBar(), k, 0, ticked, true);
-                w.pumpEvents(PumpPoint::Other);
-                if (Module1::IsAbortRequested()) break;
-
-                const auto at = static_cast<std::size_t>(i);
-                const MemberPath member = MemberPathOf(w.entryText(i), projectFolder);
-                currentFile = member.file();
-                changed.add(member.folder);
-                std::optional<std::string> target = leftovers.sweepAround(member.folder + member.name);
-                if (target) changed.add(FolderOf(*target));  // a link's target is replaced where it lies
-                std::optional<BackupCopy> backup;
-                const std::size_t memberLine = memberLines[at];
-                if (backupsOn) {
-                    const std::string backupFolder = member.backupFolder(backupRoot);
-                    if (member.ownBackupFolder && CreateFolder(backupFolder)) madeFolders.made(backupFolder);
-                    changed.add(backupFolder);
-                    leftovers.sweep(backupFolder);
-                    backup.emplace(member.file(), backupFolder, backupFolder + member.name, ownCopies[at],
-                                   result.backupCopies);
-                    recorder->line(memberLine).copy = backup->path();
-                }
-
-                // The hashes tell a restore whether the member is still what
-                // the run made of its copy; without a copy there is nothing
-                // to restore, and the run spares itself the hashing.
-                ContentHashes hashes;
-                const ConvertResult converted =
-                    ConvertFile(w, member.folder, member.name, backup ? &hashes : nullptr, std::move(target));
-                // An abort that comes right after the member was replaced
-                // still stops the rewriter; the member is converted all the same.
-                const bool replaced = converted == ConvertResult::MemberChanged ||
-                                      (converted == ConvertResult::ConversionStopped && !hashes.converted.empty());
-                std::optional<std::size_t> earlier;
-                if (replaced && backup && backup->hadEarlierCopy())
-                    earlier = recorder->earlierLine(RecordedFile::Kind::Member, member.file(),
-                                                    member.backupFolder(backupRoot) + member.name, hashes.original);
-                // Into the record first: the member has changed, whatever its copy does next.
-                if (replaced) {
-                    if (earlier)
-                        recorder->line(*earlier).convertedHash = hashes.converted;
-                    else
-                        recorder->confirm(memberLine, hashes.original, hashes.converted);
-                }
-                if (backup) backup->finishMember(converted, replaced, earlier.has_value());
-                if (replaced) {
-                    ++result.changedCount;
-                    ++progress.filesChanged;
-                }
-                if (converted != ConvertResult::ConversionStopped || replaced) ++progress.membersDone;
-                if (converted == ConvertResult::ConversionStopped) {
-                    // The rewriter never sets the flag: a stop without it is a reported failure.
-                    if (!Module1::IsAbortRequested()) result.ending = RunEnding::MemberFailed;
-                    Module1::SetAbortRequested(true);
-                }
-            }
+    int k = 0;
+    const int entries = w.entryCount();
+    for (int i = 0; i < entries; ++i) {
+        if (w.isTicked(i)) {
+            ++k;
+            m_currentFile.clear();
+            w.setCountCaption("Datei " + Str(k) + " von " + count);
+            DrawProgress(w.overallBar(), k, 0, m_ticked, true);
+            w.pumpEvents(PumpPoint::Other);
             if (Module1::IsAbortRequested()) break;
+            convertMember(i);
         }
-        currentFile.clear();
-    } catch (const RunError& error) {
-        failure = error;
-        failedFile = currentFile;
+        if (Module1::IsAbortRequested()) break;
     }
+    m_currentFile.clear();
+}
 
-    // How the run ended, before anything the user may do meanwhile changes
-    // the abort flag.
-    if (failure)
-        result.ending = RunEnding::ErrorReported;
-    else if (Module1::IsAbortRequested())
-        result.ending = result.ending == RunEnding::MemberFailed ? RunEnding::MemberFailed : RunEnding::Aborted;
+// One member: its copy, the rewriter, its line of the record, then the copy
+// is settled and the member counted.
+void ConversionRun::convertMember(int entry) {
+    const auto at = static_cast<std::size_t>(entry);
+    const MemberPath member = MemberPathOf(m_windows.entryText(entry), m_projectFolder);
+    m_currentFile = member.file();
+    m_changed.add(member.folder);
+    std::optional<std::string> target = m_leftovers.sweepAround(member.folder + member.name);
+    if (target) m_changed.add(FolderOf(*target));  // a link's target is replaced where it lies
+    std::optional<BackupCopy> backup = backUpMember(member, at);
+
+    // The hashes tell a restore whether the member is still what
+    // the run made of its copy; without a copy there is nothing
+    // to restore, and the run spares itself the hashing.
+    ContentHashes hashes;
+    const ConvertResult converted =
+        ConvertFile(m_windows, member.folder, member.name, backup ? &hashes : nullptr, std::move(target));
+    // An abort that comes right after the member was replaced
+    // still stops the rewriter; the member is converted all the same.
+    const bool replaced = converted == ConvertResult::MemberChanged ||
+                          (converted == ConvertResult::ConversionStopped && !hashes.converted.empty());
+    std::optional<std::size_t> earlier;
+    if (replaced) recordMember(member, at, hashes, backup && backup->hadEarlierCopy(), earlier);
+    if (backup) backup->finishMember(converted, replaced, earlier.has_value());
+    if (replaced) {
+        ++m_result.changedCount;
+        ++m_progress.filesChanged;
+    }
+    if (converted != ConvertResult::ConversionStopped || replaced) ++m_progress.membersDone;
+    if (converted == ConvertResult::ConversionStopped) {
+        // The rewriter never sets the flag: a stop without it is a reported failure.
+        if (!Module1::IsAbortRequested()) m_result.ending = RunEnding::MemberFailed;
+        Module1::SetAbortRequested(true);
+    }
+}
+
+// The member's copy in its backup folder (made when the run makes it), named
+// in its line of the record; nothing without backups.
+std::optional<BackupCopy> ConversionRun::backUpMember(const MemberPath& member, std::size_t at) {
+    std::optional<BackupCopy> backup;
+    if (!m_backupsOn) return backup;
+    const std::string backupFolder = member.backupFolder(m_backupRoot);
+    if (member.ownBackupFolder && CreateFolder(backupFolder)) m_madeFolders.made(backupFolder);
+    m_changed.add(backupFolder);
+    m_leftovers.sweep(backupFolder);
+    backup.emplace(member.file(), backupFolder, backupFolder + member.name, m_plan.ownCopies[at], m_copies);
+    m_recorder->line(m_plan.memberLines[at]).copy = backup->path();
+    return backup;
+}
+
+// Into the record first: the member has changed, whatever its copy does
+// next. An earlier run's line whose copy holds the original goes on with
+// it (`earlier`); otherwise this run's line is confirmed.
+void ConversionRun::recordMember(const MemberPath& member, std::size_t at, const ContentHashes& hashes,
+                                 bool hadEarlierCopy, std::optional<std::size_t>& earlier) {
+    if (hadEarlierCopy)
+        earlier = m_recorder->earlierLine(RecordedFile::Kind::Member, member.file(),
+                                          member.backupFolder(m_backupRoot) + member.name, hashes.original);
+    if (earlier)
+        m_recorder->line(*earlier).convertedHash = hashes.converted;
     else
-        result.ending = RunEnding::Completed;
+        m_recorder->confirm(m_plan.memberLines[at], hashes.original, hashes.converted);
+}
 
-    // Every member converted: a project file that an earlier run left with
-    // both references gets the new one alone, and that run's line of the
-    // record goes on with it.
-    if (!failure && bothReferencesLine && progress.membersDone == ticked) {
-        try {
-            if (ReadWholeFile(projectPath) == projectText) {
-                ReplaceFileContent(projectPath, finishedProjectText);
-                ++progress.filesChanged;
-                result.projectFileChanged = true;
-                RecordedFile& line = recorder->line(*bothReferencesLine);
-                line.convertedHash = Sha256Hex(finishedProjectText);
-                line.bothReferences = false;
-            }
-        } catch (const RunError& error) {
-            failure = error;
-            failedFile = projectPath;
-            result.ending = RunEnding::ErrorReported;
+void ConversionRun::fail(const RunError& error) {
+    m_failure = error;
+    m_failedFile = m_currentFile;
+}
+
+void ConversionRun::decideEnding() {
+    if (m_failure)
+        m_result.ending = RunEnding::ErrorReported;
+    else if (Module1::IsAbortRequested())
+        m_result.ending = m_result.ending == RunEnding::MemberFailed ? RunEnding::MemberFailed : RunEnding::Aborted;
+    else
+        m_result.ending = RunEnding::Completed;
+}
+
+// Every member converted: a project file that an earlier run left with
+// both references gets the new one alone, and that run's line of the
+// record goes on with it.
+void ConversionRun::finishBothReferences() {
+    const RunPlan& p = m_plan;
+    if (m_failure || !p.bothReferencesLine || m_progress.membersDone != m_ticked) return;
+    try {
+        if (ReadWholeFile(m_projectPath) == p.projectText) {
+            ReplaceFileContent(m_projectPath, p.finishedProjectText);
+            ++m_progress.filesChanged;
+            m_result.projectFileChanged = true;
+            RecordedFile& line = m_recorder->line(*p.bothReferencesLine);
+            line.convertedHash = Sha256Hex(p.finishedProjectText);
+            line.bothReferences = false;
+        }
+    } catch (const RunError& error) {
+        m_failure = error;
+        m_failedFile = m_projectPath;
+        m_result.ending = RunEnding::ErrorReported;
+    }
+}
+
+// A run that ends before every ticked member is converted leaves the
+// project file with both references, as a run over some of the members
+// does: the members it did not get to still use the old library. Only
+// a file that still holds what this run wrote is rewritten.
+void ConversionRun::keepBothReferences() {
+    if (m_result.ending == RunEnding::Completed || !m_partialProjectText || m_progress.membersDone >= m_ticked) return;
+    try {
+        if (ReadWholeFile(m_projectPath) == m_writtenProjectText) {
+            ReplaceFileContent(m_projectPath, *m_partialProjectText);
+            RecordedFile& line = m_recorder->line(*m_projectRecordLine);
+            line.convertedHash = Sha256Hex(*m_partialProjectText);
+            line.bothReferences = true;
+        }
+    } catch (const RunError& error) {
+        if (!m_failure) {
+            m_failure = error;
+            m_failedFile = m_projectPath;
+            m_result.ending = RunEnding::ErrorReported;
         }
     }
+}
 
-    // A run that ends before every ticked member is converted leaves the
-    // project file with both references, as a run over some of the members
-    // does: the members it did not get to still use the old library. Only
-    // a file that still holds what this run wrote is rewritten.
-    if (result.ending != RunEnding::Completed && partialProjectText && progress.membersDone < ticked) {
-        try {
-            if (ReadWholeFile(projectPath) == writtenProjectText) {
-                ReplaceFileContent(projectPath, *partialProjectText);
-                RecordedFile& line = recorder->line(*projectRecordLine);
-                line.convertedHash = Sha256Hex(*partialProjectText);
-                line.bothReferences = true;
-            }
-        } catch (const RunError& error) {
-            if (!failure) {
-                failure = error;
-                failedFile = projectPath;
-                result.ending = RunEnding::ErrorReported;
-            }
-        }
-    }
-
+void ConversionRun::settle() {
     // Everything written is on the disk before the record says so.
-    if (failure) {
-        changed.flushQuietly();
-        recorder->finishQuietly();
+    if (m_failure) {
+        m_changed.flushQuietly();
+        m_recorder->finishQuietly();
     } else {
         try {
-            changed.flush();
-            currentFile = recorder->path();
-            recorder->finish();
+            m_changed.flush();
+            m_currentFile = m_recorder->path();
+            m_recorder->finish();
         } catch (const RunError& error) {
-            failure = error;
-            failedFile = currentFile;
-            result.ending = RunEnding::ErrorReported;
-            recorder->finishQuietly();
+            m_failure = error;
+            m_failedFile = m_currentFile;
+            m_result.ending = RunEnding::ErrorReported;
+            m_recorder->finishQuietly();
         }
     }
-    madeFolders.removeEmptyQuietly();
+    m_madeFolders.removeEmptyQuietly();
     // Nothing more is written: the project is free for the next run, which
     // the window may start as soon as it answers again.
-    projectLock.reset();
+    m_projectLock.reset();
+    m_result.backupCopies = m_copies.lasting();
+    if (m_recorder->wroteRecord()) m_result.recordPath = m_recorder->path();
+}
 
-    const std::string note = result.ending != RunEnding::Completed && progress.filesChanged > 0
-                                 ? EarlyEndNote(progress.filesChanged, backupsOn)
+RunResult ConversionRun::report(const std::function<void()>& settled) {
+    ConversionWindows& w = m_windows;
+    const std::string note = m_result.ending != RunEnding::Completed && m_progress.filesChanged > 0
+                                 ? EarlyEndNote(m_progress.filesChanged, m_backupsOn)
                                  : std::string();
-    if (failure) {
+    if (m_failure) {
         if (settled) settled();
-        w.reportError({*failure, failedFile, note});
+        w.reportError({*m_failure, m_failedFile, note});
         w.setMainEnabled(true);
-        if (progressLoaded) w.unloadProgress();
-        return result;
+        if (m_progressLoaded) w.unloadProgress();
+        return std::move(m_result);
     }
     w.setMainEnabled(true);
     w.unloadProgress();
     if (settled) settled();
-    if (result.ending == RunEnding::Completed)
-        w.messageBox(FinalReport(result.changedCount));
+    if (m_result.ending == RunEnding::Completed)
+        w.messageBox(FinalReport(m_result.changedCount));
     else if (!note.empty())
-        w.messageBox(EarlyEndMessage(progress.filesChanged, backupsOn));
-    return result;
+        w.messageBox(EarlyEndMessage(m_progress.filesChanged, m_backupsOn));
+    return std::move(m_result);
+}
+
+}  // namespace
+
+RunResult RunConversion(ConversionWindows& windows, const std::function<void()>& settled) {
+    ConversionRun run(windows);
+    if (const std::optional<RunEnding> ended = run.askQuestions()) return {*ended, 0};
+    try {
+        run.planFiles();
+        run.convertProjectFile();
+        run.convertMembers();
+    } catch (const RunError& error) {
+        run.fail(error);
+    }
+    run.decideEnding();
+    run.finishBothReferences();
+    run.keepBothReferences();
+    run.settle();
+    return run.report(settled);
 }
 
 }  // namespace tulvex

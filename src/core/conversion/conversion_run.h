@@ -25,15 +25,20 @@ enum class RunEnding {
 struct RunResult {
     RunEnding ending = RunEnding::Completed;
     std::int32_t changedCount = 0;
-    // Every backup copy the run wrote, and each copy it staged beside an
-    // earlier one (internal paths, in the order written): what a report of
-    // the run's changes to the project leaves out. (The initialiser lets
-    // brace lists that end before it stay free of warnings.)
+    // The backup copies that lie on the disk after the run (internal paths,
+    // each once, in the order placed): each copy the run made and kept, and
+    // each earlier copy it staged its own beside and left in place. What a
+    // report of the run's changes to the project leaves out. (The
+    // initialisers let brace lists that end before them stay free of
+    // warnings.)
     std::vector<std::string> backupCopies = {};
     // Whether the project file's bytes changed. The file is written back
     // even when its text stays as it was (references, none to the old
     // library), which is no change to report.
     bool projectFileChanged = false;
+    // The record of the runs beside the backups (internal path), when this
+    // run wrote it and it lies there after the run; empty otherwise.
+    std::string recordPath = {};
 };
 
 // The conversion run behind "Starten": backups, the project reference, every

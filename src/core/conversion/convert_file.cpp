@@ -3,12 +3,15 @@
 #include <cmath>
 #include <new>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "conversion/abort_requested.h"
 #include "conversion/old_name_renamer.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
 #include "platform/run_error.h"
+#include "platform/sha256.h"
 #include "progress/draw_progress.h"
 
 namespace tulvex {
@@ -67,6 +70,112 @@ private:
     bool m_drawn = false;
     std::int16_t m_drawnValue = 0;
     std::int32_t m_drawnMaximum = 0;
+};
+
+// The file caption and the empty file bar, before the member is opened.
+void ShowMember(ConversionWindows& windows, const std::string& name) {
+    windows.setFileCaption(name);
+    DrawProgress(windows.fileBar(), 0, 0, CLng(Val(windows.progressTag())), true);
+    windows.pumpEvents(PumpPoint::Other);
+}
+
+// One member's rewrite through a temporary file of this run beside the file
+// it replaces.
+class MemberRewrite {
+public:
+    MemberRewrite(ConversionWindows& windows, ContentHashes* hashes) : m_windows(windows), m_hashes(hashes) {}
+
+    // The member and the temporary file beside it. A member shared through
+    // a link is replaced where it really lies.
+    void open(const std::string& member, std::optional<std::string> knownTarget) {
+        m_target = knownTarget ? std::move(*knownTarget) : Files().finalTarget(member);
+        m_reader.emplace(m_target);
+        TemporaryFile created = CreateTemporarySibling(m_target);
+        m_temporary = created.path;
+        m_writer.emplace(std::move(created.file));
+        if (m_hashes) {
+            m_reader->hashInto(&m_read.emplace());
+            m_writer->hashInto(&m_written.emplace());
+        }
+    }
+
+    // Line by line, with the file bar and the pump after each, until the
+    // end or an abort.
+    void rewriteLines() {
+        LineReader& reader = *m_reader;
+        LineWriter& writer = *m_writer;
+        FileBar bar(m_windows, reader.length());
+        MemberLineRewriter rewriter;
+        bool changed = false;
+        while (!reader.atEnd()) {
+            const std::string_view line = reader.readLineView();
+            bar.draw(reader.position128());
+            m_windows.pumpEvents(PumpPoint::AfterLine);
+            if (Module1::IsAbortRequested()) break;
+
+            const std::string* renamed = rewriter.rewrite(line);
+            if (renamed) changed = true;
+            writer.writeLine(renamed ? *renamed : line);
+        }
+        m_changed = changed;
+    }
+
+    // The new text replaces the member only when a line changed and no
+    // abort came; otherwise the temporary file goes.
+    void putInPlace() {
+        m_reader.reset();
+        // The temporary file becomes the member by a rename, so it must be on
+        // the disk first; a file that is thrown away needs no flush.
+        const bool replace = m_changed && !Module1::IsAbortRequested();
+        if (replace)
+            m_writer->commit();
+        else
+            m_writer->close();
+        m_writer.reset();
+
+        if (replace) {
+            // One atomic step: the member is at every moment either its old or
+            // its whole new text, and keeps its permission bits. A read-only
+            // member is refused (75). The rename consumes the temporary file.
+            Files().replaceFile(m_temporary, m_target);
+            m_temporary.clear();
+            if (m_hashes) *m_hashes = {m_read->hexDigest(), m_written->hexDigest()};
+            m_windows.pumpEvents(PumpPoint::Other);
+        } else {
+            const std::string unused = std::move(m_temporary);
+            m_temporary.clear();
+            DeleteFile(unused);
+        }
+    }
+
+    bool changed() const { return m_changed; }
+
+    // After a failure: closes whatever is still open. The member is as it
+    // was (it is only ever replaced whole), so this run's temporary file
+    // goes: nothing of the run is left in the user's folder.
+    void discard() noexcept {
+        m_reader.reset();
+        m_writer.reset();
+        if (m_temporary.empty()) return;
+        try {
+            DeleteFile(m_temporary);
+        } catch (const RunError&) {
+            // Left for the next run, which removes it once this one has ended.
+        }
+    }
+
+private:
+    ConversionWindows& m_windows;
+    ContentHashes* m_hashes;
+    std::string m_target;
+    std::string m_temporary;
+    // The member as read and as written, taken on the way (with m_hashes);
+    // before the files, which write into them until they are closed.
+    std::optional<Sha256> m_read;
+    std::optional<Sha256> m_written;
+    std::optional<LineReader> m_reader;
+    std::optional<LineWriter> m_writer;
+    bool m_changed = false;
 };
 
 // The first read position (in units of 128 bytes) whose byte count no longer
@@ -135,84 +244,20 @@ std::optional<std::string> ConvertedContent(const std::string& path) {
 ConvertResult ConvertFile(ConversionWindows& windows, std::string folder, std::string name, ContentHashes* hashes,
                           std::optional<std::string> knownTarget) {
     const std::string member = folder + name;
-    std::string temporary;
-    std::optional<LineReader> reader;
-    std::optional<LineWriter> writer;
-    bool changed = false;
+    MemberRewrite rewrite(windows, hashes);
     try {
-        windows.setFileCaption(name);
-        DrawProgress(windows.fileBar(), 0, 0, CLng(Val(windows.progressTag())), true);
-        windows.pumpEvents(PumpPoint::Other);
-
-        // A member shared through a link is replaced where it really lies.
-        const std::string target = knownTarget ? std::move(*knownTarget) : Files().finalTarget(member);
-        reader.emplace(target);
-        TemporaryFile created = CreateTemporarySibling(target);
-        temporary = created.path;
-        writer.emplace(std::move(created.file));
-        FileBar bar(windows, reader->length());
-        std::optional<Sha256> read;
-        std::optional<Sha256> written;
-        if (hashes) {
-            reader->hashInto(&read.emplace());
-            writer->hashInto(&written.emplace());
-        }
-
-        MemberLineRewriter rewriter;
-        while (!reader->atEnd()) {
-            const std::string_view line = reader->readLineView();
-            bar.draw(reader->position128());
-            windows.pumpEvents(PumpPoint::AfterLine);
-            if (Module1::IsAbortRequested()) break;
-
-            const std::string* renamed = rewriter.rewrite(line);
-            if (renamed) changed = true;
-            writer->writeLine(renamed ? *renamed : line);
-        }
-
-        reader.reset();
-        // The temporary file becomes the member by a rename, so it must be on
-        // the disk first; a file that is thrown away needs no flush.
-        const bool replace = changed && !Module1::IsAbortRequested();
-        if (replace)
-            writer->commit();
-        else
-            writer->close();
-        writer.reset();
-
-        if (replace) {
-            // One atomic step: the member is at every moment either its old or
-            // its whole new text, and keeps its permission bits. A read-only
-            // member is refused (75). The rename consumes the temporary file.
-            Files().replaceFile(temporary, target);
-            temporary.clear();
-            if (hashes) *hashes = {read->hexDigest(), written->hexDigest()};
-            windows.pumpEvents(PumpPoint::Other);
-        } else {
-            const std::string unused = std::move(temporary);
-            temporary.clear();
-            DeleteFile(unused);
-        }
-
+        ShowMember(windows, name);
+        rewrite.open(member, std::move(knownTarget));
+        rewrite.rewriteLines();
+        rewrite.putInPlace();
         if (Module1::IsAbortRequested()) return ConvertResult::ConversionStopped;
-        return changed ? ConvertResult::MemberChanged : ConvertResult::MemberUnchanged;
+        return rewrite.changed() ? ConvertResult::MemberChanged : ConvertResult::MemberUnchanged;
     } catch (const RunError& error) {
         windows.reportError({error, member});
     } catch (const std::bad_alloc&) {
         windows.reportError({RunError(err::OutOfMemory), member});
     }
-    // Closes whatever is still open. The member is as it was (it is only
-    // ever replaced whole), so this run's temporary file goes: nothing of
-    // the run is left in the user's folder.
-    reader.reset();
-    writer.reset();
-    if (!temporary.empty()) {
-        try {
-            DeleteFile(temporary);
-        } catch (const RunError&) {
-            // Left for the next run, which removes it once this one has ended.
-        }
-    }
+    rewrite.discard();
     return ConvertResult::ConversionStopped;
 }
 

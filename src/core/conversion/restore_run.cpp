@@ -1,5 +1,9 @@
 #include "conversion/restore_run.h"
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "conversion/abort_requested.h"
 #include "conversion/run_record.h"
 #include "conversion/run_steps.h"
@@ -71,180 +75,247 @@ void WriteFromCopy(const RestoreFile& file) {
     }
 }
 
-}  // namespace
-
-RestoreResult RunRestore(ConversionWindows& w, const RestoreSettings& settings) {
-    RestoreResult result;
+// One restore, step by step (RunRestore calls the steps in their order).
+// Each step that may end the restore returns false where it does, with the
+// ending set.
+class RestoreRun {
+public:
+    RestoreRun(ConversionWindows& windows, const RestoreSettings& settings)
+        : m_windows(windows), m_settings(settings) {}
 
     // A restore and a run on one project would interleave their writes.
-    const auto projectLock = ProjectLock::tryTake(w.projectPath());
-    if (!projectLock) {
-        w.messageBox(ProjectBusyMessage());
-        result.ending = RestoreEnding::ProjectBusy;
-        return result;
+    bool takeLock();
+    // The plan, found by following the record; nothing changes yet.
+    bool followRecord();
+    // The files written back, and those left alone.
+    void chooseFiles();
+    // The question before anything changes, where the settings ask for one.
+    bool askFirst();
+    // Each chosen file in turn, with progress and abort; then the record.
+    bool writeFiles();
+    // What the project then stands on, once the restore went as planned.
+    void report();
+
+    RestoreResult result() { return std::move(m_result); }
+
+private:
+    void restoreFile(const RestoreFile& file);
+    void restoreProjectFile(const RestoreFile& file);
+    void markRestored(const std::vector<std::size_t>& indices);
+    void saveRecord();
+    bool endWithError(const RunError& error);
+
+    ConversionWindows& m_windows;
+    const RestoreSettings& m_settings;
+    RestoreResult m_result;
+    std::unique_ptr<ProjectLock> m_projectLock;
+    std::string m_projectFolder;
+    RestorePlan m_plan;
+    std::vector<const RestoreFile*> m_toWrite;
+    const RestoreFile* m_projectToWrite = nullptr;
+    int m_memberCount = 0;  // members among m_toWrite
+    // The project file is given both references rather than its copy.
+    bool m_projectBoth = false;
+
+    bool m_recordChanged = false;
+    ChangedFolders m_changed;
+    LeftoverSweep m_leftovers;
+    bool m_progressLoaded = false;
+};
+
+bool RestoreRun::takeLock() {
+    m_projectLock = ProjectLock::tryTake(m_windows.projectPath());
+    if (!m_projectLock) {
+        m_windows.messageBox(ProjectBusyMessage());
+        m_result.ending = RestoreEnding::ProjectBusy;
+        return false;
     }
     HoldRunLock();
+    return true;
+}
 
-    std::string projectFolder;
-    RestorePlan plan;
+bool RestoreRun::followRecord() {
     try {
-        const std::string projectPath = AbsoluteInternal(w.projectPath());
-        projectFolder = AbsoluteInternal(w.projectFolder());
-        plan = PlanRestore(projectPath, projectFolder, ReadProjectMembers(projectPath).entries, settings.onlyEntries,
-                           settings.force);
+        const std::string projectPath = AbsoluteInternal(m_windows.projectPath());
+        m_projectFolder = AbsoluteInternal(m_windows.projectFolder());
+        m_plan = PlanRestore(projectPath, m_projectFolder, ReadProjectMembers(projectPath).entries,
+                             m_settings.onlyEntries, m_settings.force);
     } catch (const RunError& error) {
-        w.messageBox(ErrorReport(error));
-        result.ending = RestoreEnding::ErrorReported;
-        return result;
+        m_windows.messageBox(ErrorReport(error));
+        m_result.ending = RestoreEnding::ErrorReported;
+        return false;
     }
-    if (plan.record.existed()) result.record = Shown(plan.recordPath, projectFolder);
-    if (plan.refused) {
-        w.messageBox(RefusedRecordMessage(*plan.refused, Shown(plan.recordPath, projectFolder)));
-        result.ending = RestoreEnding::ErrorReported;
-        return result;
+    if (m_plan.record.existed()) m_result.record = Shown(m_plan.recordPath, m_projectFolder);
+    if (m_plan.refused) {
+        m_windows.messageBox(RefusedRecordMessage(*m_plan.refused, Shown(m_plan.recordPath, m_projectFolder)));
+        m_result.ending = RestoreEnding::ErrorReported;
+        return false;
     }
-    if (plan.recordMissing) {
-        w.messageBox(NoRecordMessage(Shown(plan.recordPath, projectFolder)));
-        result.ending = RestoreEnding::ErrorReported;
-        return result;
+    if (m_plan.recordMissing) {
+        m_windows.messageBox(NoRecordMessage(Shown(m_plan.recordPath, m_projectFolder)));
+        m_result.ending = RestoreEnding::ErrorReported;
+        return false;
     }
+    return true;
+}
 
-    std::vector<const RestoreFile*> toWrite;
-    const RestoreFile* projectToWrite = nullptr;
-    int count = 0;
-    for (const auto& file : plan.files) {
-        if (file.writable(settings.force)) {
-            toWrite.push_back(&file);
+void RestoreRun::chooseFiles() {
+    for (const auto& file : m_plan.files) {
+        if (file.writable(m_settings.force)) {
+            m_toWrite.push_back(&file);
             if (file.project)
-                projectToWrite = &file;
+                m_projectToWrite = &file;
             else
-                ++count;
+                ++m_memberCount;
         } else {
-            result.leftAlone.push_back(file);
+            m_result.leftAlone.push_back(file);
         }
     }
-    const bool projectBoth = projectToWrite && projectToWrite->content != "" &&
-                             Sha256Hex(projectToWrite->content) != projectToWrite->copyHash;
+    m_projectBoth = m_projectToWrite && m_projectToWrite->content != "" &&
+                    Sha256Hex(m_projectToWrite->content) != m_projectToWrite->copyHash;
+}
+
+bool RestoreRun::askFirst() {
+    const RestoreSettings& settings = m_settings;
     const bool ask =
-        (settings.ask == RestoreSettings::Ask::BeforeRestoring && !toWrite.empty()) ||
-        (settings.ask == RestoreSettings::Ask::BeforeOverwritingEdits && settings.force && plan.editedCount() > 0);
-    if (ask) {
-        const MessageBoxRequest question =
-            settings.ask == RestoreSettings::Ask::BeforeRestoring
-                ? RestoreQuestion(count, projectToWrite ? projectToWrite->shown : std::string(), projectBoth)
-                : ForceQuestion(plan.editedCount());
-        if (w.ask(question) != MsgAnswer::Yes) {
-            result.ending = RestoreEnding::Cancelled;
-            result.leftAlone.clear();
-            return result;
-        }
-    }
+        (settings.ask == RestoreSettings::Ask::BeforeRestoring && !m_toWrite.empty()) ||
+        (settings.ask == RestoreSettings::Ask::BeforeOverwritingEdits && settings.force && m_plan.editedCount() > 0);
+    if (!ask) return true;
+    const MessageBoxRequest question =
+        settings.ask == RestoreSettings::Ask::BeforeRestoring
+            ? RestoreQuestion(m_memberCount, m_projectToWrite ? m_projectToWrite->shown : std::string(), m_projectBoth)
+            : ForceQuestion(m_plan.editedCount());
+    if (m_windows.ask(question) == MsgAnswer::Yes) return true;
+    m_result.ending = RestoreEnding::Cancelled;
+    m_result.leftAlone.clear();
+    return false;
+}
 
-    auto& lines = plan.record.files();
-    bool recordChanged = false;
-    auto markRestored = [&](const std::vector<std::size_t>& indices) {
-        for (const std::size_t i : indices) lines[i].state = RecordedFile::State::Restored;
-        recordChanged = recordChanged || !indices.empty();
-    };
-    markRestored(plan.settled);
-
-    ChangedFolders changed;
-    LeftoverSweep leftovers;
-    bool progressLoaded = false;
-    // The record says what was restored, whatever ends the restore, and
-    // only once the files it calls restored are on the disk: a power cut must
-    // not keep the record and lose a rename it speaks of.
-    auto saveRecord = [&] {
-        if (!recordChanged) return;
-        changed.flush();
-        leftovers.sweep(FolderOf(plan.recordPath));
-        plan.record.save(plan.recordPath);
-        changed.add(FolderOf(plan.recordPath));
-        recordChanged = false;
-    };
+bool RestoreRun::writeFiles() {
+    ConversionWindows& w = m_windows;
+    markRestored(m_plan.settled);
     try {
-        if (!toWrite.empty()) {
-            OpenProgressWindow(w, static_cast<int>(toWrite.size()), progressLoaded);
-            const int total = static_cast<int>(toWrite.size());
+        if (!m_toWrite.empty()) {
+            OpenProgressWindow(w, static_cast<int>(m_toWrite.size()), m_progressLoaded);
+            const int total = static_cast<int>(m_toWrite.size());
             for (int k = 1; k <= total; ++k) {
-                const RestoreFile& file = *toWrite[static_cast<std::size_t>(k - 1)];
+                const RestoreFile& file = *m_toWrite[static_cast<std::size_t>(k - 1)];
                 w.setCountCaption("Datei " + Str(k) + " von " + Str(total));
                 DrawProgress(w.overallBar(), k, 0, total, true);
                 w.setFileCaption(NameOf(file.path));
                 DrawProgress(w.fileBar(), 0, 0, 100, true);
                 w.pumpEvents(PumpPoint::Other);
                 if (Module1::IsAbortRequested()) break;
-
-                leftovers.sweepAround(file.path);
-                leftovers.sweep(FolderOf(file.copy));
-                changed.add(FolderOf(file.path));
-                if (!file.missing) changed.add(FolderOf(Files().finalTarget(file.path)));
-                if (file.edited && !file.missing) {
-                    changed.add(FolderOf(file.copy));
-                    const std::string kept = KeepEditedFile(file.path, FolderOf(file.copy));
-                    result.kept.push_back({file.shown, Shown(kept, projectFolder)});
-                }
-                if (!file.project) {
-                    WriteFromCopy(file);
-                    ++result.restoredCount;
-                    result.restored.push_back(file.shown);
-                    markRestored(file.lines);
-                } else {
-                    if (file.missing) CopyFile(file.copy, file.path);
-                    if (!file.missing || projectBoth) ReplaceFileContent(file.path, file.content);
-                    result.projectShown = file.shown;
-                    if (projectBoth) {
-                        // Still converted, now with both references: a later
-                        // restore starts from this content, and from the
-                        // copy of the oldest line it followed.
-                        const std::vector<std::size_t> newer(file.lines.begin(), file.lines.end() - 1);
-                        markRestored(newer);
-                        RecordedFile& line = lines[file.lines.back()];
-                        line.state = RecordedFile::State::Converted;
-                        line.originalHash = file.copyHash;
-                        line.convertedHash = Sha256Hex(file.content);
-                        line.bothReferences = true;
-                        recordChanged = true;
-                        result.project = RestoreResult::Project::BothReferences;
-                    } else {
-                        markRestored(file.lines);
-                        result.project = RestoreResult::Project::Restored;
-                    }
-                }
+                restoreFile(file);
                 DrawProgress(w.fileBar(), 100, 0, 100, true);
             }
         }
         saveRecord();
-        changed.flush();
+        m_changed.flush();
     } catch (const RunError& error) {
-        try {
-            saveRecord();
-        } catch (const RunError&) {
-            // The record still names the files as converted; a restore run
-            // again finds by their hashes which are back.
-        }
-        w.messageBox(ErrorReport(error));
-        changed.flushQuietly();
-        w.setMainEnabled(true);
-        if (progressLoaded) w.unloadProgress();
-        result.ending = RestoreEnding::ErrorReported;
-        return result;
+        return endWithError(error);
     }
-    if (progressLoaded) {
+    if (m_progressLoaded) {
         w.setMainEnabled(true);
         w.unloadProgress();
     }
-    if (Module1::IsAbortRequested() && !toWrite.empty()) {
-        result.ending = RestoreEnding::Aborted;
-        return result;
+    if (Module1::IsAbortRequested() && !m_toWrite.empty()) {
+        m_result.ending = RestoreEnding::Aborted;
+        return false;
     }
+    return true;
+}
 
-    // What the project then stands on, once the restore went as planned.
-    result.stillNew = plan.stillNew;
-    result.projectKeepsBoth = plan.projectKeepsBoth;
-    w.messageBox(RestoreReport(result, settings.reportListsLeftAlone));
-    result.ending = RestoreEnding::Completed;
-    return result;
+// One file: an edited one is kept first, then its copy (or, for the project
+// file, its chosen content) takes its place, and its lines are settled.
+void RestoreRun::restoreFile(const RestoreFile& file) {
+    m_leftovers.sweepAround(file.path);
+    m_leftovers.sweep(FolderOf(file.copy));
+    m_changed.add(FolderOf(file.path));
+    if (!file.missing) m_changed.add(FolderOf(Files().finalTarget(file.path)));
+    if (file.edited && !file.missing) {
+        m_changed.add(FolderOf(file.copy));
+        const std::string kept = KeepEditedFile(file.path, FolderOf(file.copy));
+        m_result.kept.push_back({file.shown, Shown(kept, m_projectFolder)});
+    }
+    if (file.project) return restoreProjectFile(file);
+    WriteFromCopy(file);
+    ++m_result.restoredCount;
+    m_result.restored.push_back(file.shown);
+    markRestored(file.lines);
+}
+
+void RestoreRun::restoreProjectFile(const RestoreFile& file) {
+    if (file.missing) CopyFile(file.copy, file.path);
+    if (!file.missing || m_projectBoth) ReplaceFileContent(file.path, file.content);
+    m_result.projectShown = file.shown;
+    if (!m_projectBoth) {
+        markRestored(file.lines);
+        m_result.project = RestoreResult::Project::Restored;
+        return;
+    }
+    // Still converted, now with both references: a later restore starts
+    // from this content, and from the copy of the oldest line it followed.
+    const std::vector<std::size_t> newer(file.lines.begin(), file.lines.end() - 1);
+    markRestored(newer);
+    RecordedFile& line = m_plan.record.files()[file.lines.back()];
+    line.state = RecordedFile::State::Converted;
+    line.originalHash = file.copyHash;
+    line.convertedHash = Sha256Hex(file.content);
+    line.bothReferences = true;
+    m_recordChanged = true;
+    m_result.project = RestoreResult::Project::BothReferences;
+}
+
+void RestoreRun::markRestored(const std::vector<std::size_t>& indices) {
+    auto& lines = m_plan.record.files();
+    for (const std::size_t i : indices) lines[i].state = RecordedFile::State::Restored;
+    m_recordChanged = m_recordChanged || !indices.empty();
+}
+
+// The record says what was restored, whatever ends the restore, and only
+// once the files it calls restored are on the disk: a power cut must not
+// keep the record and lose a rename it speaks of.
+void RestoreRun::saveRecord() {
+    if (!m_recordChanged) return;
+    m_changed.flush();
+    m_leftovers.sweep(FolderOf(m_plan.recordPath));
+    m_plan.record.save(m_plan.recordPath);
+    m_changed.add(FolderOf(m_plan.recordPath));
+    m_recordChanged = false;
+}
+
+bool RestoreRun::endWithError(const RunError& error) {
+    try {
+        saveRecord();
+    } catch (const RunError&) {
+        // The record still names the files as converted; a restore run
+        // again finds by their hashes which are back.
+    }
+    m_windows.messageBox(ErrorReport(error));
+    m_changed.flushQuietly();
+    m_windows.setMainEnabled(true);
+    if (m_progressLoaded) m_windows.unloadProgress();
+    m_result.ending = RestoreEnding::ErrorReported;
+    return false;
+}
+
+void RestoreRun::report() {
+    m_result.stillNew = m_plan.stillNew;
+    m_result.projectKeepsBoth = m_plan.projectKeepsBoth;
+    m_windows.messageBox(RestoreReport(m_result, m_settings.reportListsLeftAlone));
+    m_result.ending = RestoreEnding::Completed;
+}
+
+}  // namespace
+
+RestoreResult RunRestore(ConversionWindows& windows, const RestoreSettings& settings) {
+    RestoreRun run(windows, settings);
+    if (!run.takeLock() || !run.followRecord()) return run.result();
+    run.chooseFiles();
+    if (!run.askFirst() || !run.writeFiles()) return run.result();
+    run.report();
+    return run.result();
 }
 
 }  // namespace tulvex

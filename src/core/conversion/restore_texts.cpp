@@ -1,5 +1,5 @@
-// The texts a restore shows: its question, its report, and the messages that
-// end it before anything changed.
+#include "conversion/restore_texts.h"
+
 #include <algorithm>
 
 #include "conversion/restore_run.h"

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "conversion/abort_requested.h"
+#include "conversion/file_helpers.h"
 #include "conversion/quiet_windows.h"
 #include "conversion/restore_run.h"
 #include "conversion/run_record.h"
@@ -1477,6 +1478,117 @@ TEST_F(ConversionRunTest, EmptyBackupFoldersTheRunMadeGoAgain) {
         for (const auto& folder : c.gone) EXPECT_FALSE(fs::exists(dir.path() / folder)) << folder;
     }
 }
+
+// What the result names: the backup copies that lie on the disk after the
+// run, each once (never a staged file, never a copy the run deleted again),
+// and the record when the run wrote one and it stayed.
+TEST(RunResultOfARun, NamesTheCopiesOnTheDiskAndTheRecordItWrote) {
+    enum class Stop { None, BeforeSecond, NothingTicked };
+    struct Case {
+        const char* what;
+        std::string project;
+        bool backups;
+        Stop stop;
+        RunEnding ending;
+        std::vector<std::string> copies;  // below the project folder
+        bool record;
+    };
+    const std::string withReference = "Type=Exe\r\n" + kOldReference + "\r\n";
+    const Case cases[] = {
+        {"a whole run: the clean member's copy went again, the member listed twice has one",
+         withReference,
+         true,
+         Stop::None,
+         RunEnding::Completed,
+         {"_Backup\\Demo.vbp", "_Backup\\a.frm", "Sub\\_Backup\\b.frm"},
+         true},
+        {"stopped before the second member",
+         withReference,
+         true,
+         Stop::BeforeSecond,
+         RunEnding::Aborted,
+         {"_Backup\\Demo.vbp", "_Backup\\a.frm"},
+         true},
+        {"without backups", withReference, false, Stop::None, RunEnding::Completed, {}, true},
+        {"nothing changed: the record went again",
+         "Type=Exe\r\n",
+         true,
+         Stop::None,
+         RunEnding::Completed,
+         {"_Backup\\Demo.vbp"},
+         false},
+        {"ended at a question, beside an earlier run's record and copies",
+         withReference,
+         true,
+         Stop::NothingTicked,
+         RunEnding::NothingTicked,
+         {},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        dir.write("Demo.vbp", c.project);
+        for (const char* member : {"a.frm", "Sub/b.frm"})
+            dir.write(member, c.project == withReference ? kOldMember : kCleanMember);
+        dir.write("c.bas", kCleanMember);
+        FakeWindows w;
+        PointAt(w, dir);
+        for (const char* entry : {"a.frm", "c.bas", "a.frm", "Sub\\b.frm"}) w.addEntry(entry, true);
+        if (c.stop == Stop::NothingTicked) {
+            w.expectMessage(MsgAnswer::Ok);
+            ASSERT_EQ(RunConversion(w).ending, RunEnding::Completed);
+            ASSERT_TRUE(fs::exists(dir.path() / "_Backup" / "a.frm"));
+            ASSERT_TRUE(RecordOf(dir).existed());
+            for (int i = 0; i < w.entryCount(); ++i) w.setTicked(i, false);
+        }
+        w.setBackupChecked(c.backups);
+        if (!c.backups) w.expectMessage(kMessage1, MsgAnswer::No);
+        if (c.stop == Stop::BeforeSecond) {
+            // At the pump right after the count names the second entry.
+            w.setPumpHandler([&w](int, PumpPoint) {
+                if (w.countCalls("setCountCaption:Datei 2 von 4") > 0) Module1::SetAbortRequested(true);
+            });
+        }
+        w.expectMessage(MsgAnswer::Ok);
+        const RunResult result = RunConversion(w);
+        EXPECT_EQ(result.ending, c.ending);
+
+        std::vector<std::string> expected;
+        for (const auto& copy : c.copies) expected.push_back(dir.internal(copy));
+        EXPECT_EQ(result.backupCopies, expected);
+        for (const auto& copy : result.backupCopies) EXPECT_TRUE(FileExists(copy)) << copy;
+        const std::string record = RunRecord::PathFor(dir.internal("Demo.vbp"), dir.internal());
+        EXPECT_EQ(result.recordPath, c.record ? record : std::string());
+        if (c.record) {
+            EXPECT_TRUE(FileExists(record));
+        }
+    }
+}
+
+#ifndef _WIN32
+// Through links the copies lie beside the links, in the project's own
+// backup folders, and the result names them there.
+TEST(RunResultOfARun, NamesTheCopiesOfLinkedFilesBesideTheLinks) {
+    TempFolder dir;
+    dir.write("Shared/Real.vbp", "Type=Exe\r\n" + kOldReference + "\r\nForm=a.frm\r\n");
+    dir.write("Shared/a.frm", kOldMember);
+    fs::create_directory(dir.path() / "P");
+    fs::create_symlink("../Shared/Real.vbp", dir.path() / "P" / "Demo.vbp");
+    fs::create_symlink(dir.path() / "Shared" / "a.frm", dir.path() / "P" / "a.frm");
+    FakeWindows w;
+    w.setProjectPath(dir.internal("P\\Demo.vbp"));
+    w.setProjectFolder(dir.internal("P\\"));
+    w.addEntry("a.frm", true);
+    w.expectMessage(FinalReport(1), MsgAnswer::Ok);
+    const RunResult result = RunConversion(w);
+    ASSERT_EQ(result.ending, RunEnding::Completed);
+    EXPECT_EQ(result.backupCopies,
+              (std::vector<std::string>{dir.internal("P\\_Backup\\Demo.vbp"), dir.internal("P\\_Backup\\a.frm")}));
+    EXPECT_EQ(result.recordPath, RunRecord::PathFor(dir.internal("P\\Demo.vbp"), dir.internal("P\\")));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir.path() / "P" / "_Backup" / "a.frm")));
+}
+#endif
 
 }  // namespace
 }  // namespace tulvex
