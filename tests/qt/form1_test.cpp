@@ -44,7 +44,7 @@
 #include "platform/run_error.h"
 #include "support/qt_test_app.h"
 #include "support/corpus.h"
-#include "support/forwarding_file_system.h"
+#include "platform/forwarding_file_system.h"
 #include "support/reference_line.h"
 #include "support/temp_folder.h"
 #include "wizard/type_ahead.h"
@@ -855,7 +855,7 @@ TEST_F(Form1Test, ProjectThatCannotBeReadIsReportedAndShownEmpty) {
 
 // Passes everything to the real file system and notes the pointer whenever a
 // file is opened for reading.
-class PointerRecordingFiles : public test::ForwardingFileSystem {
+class PointerRecordingFiles : public ForwardingFileSystem {
 public:
     std::vector<std::optional<Qt::CursorShape>> pointers;
 

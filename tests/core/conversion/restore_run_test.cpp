@@ -14,7 +14,7 @@
 #include "platform/files.h"
 #include "platform/run_lock.h"
 #include "support/fake_windows.h"
-#include "support/quiet_windows.h"
+#include "conversion/quiet_windows.h"
 #include "support/reference_line.h"
 #include "support/temp_folder.h"
 
@@ -50,7 +50,7 @@ public:
     }
 
     void convert(const std::vector<std::string>& ticked) {
-        test::QuietWindows w;
+        QuietWindows w;
         w.setProject(m_dir.internal("Demo.vbp"), m_dir.internal());
         w.setBackupChecked(true);
         for (const char* entry : {"a.frm", "c.cls", "Sub\\b.bas"})
@@ -277,7 +277,7 @@ TEST(RestoreReportTest, NamesAtMostTwentyFilesLeftAlone) {
 
 // Answers every question "Ja", but first does what the test asks, as a user
 // (or another program) may while the question waits.
-class MeanwhileWindows final : public test::QuietWindows {
+class MeanwhileWindows final : public QuietWindows {
 public:
     explicit MeanwhileWindows(std::function<void()> meanwhile) : m_meanwhile(std::move(meanwhile)) {}
     MsgAnswer messageBox(const MessageBoxRequest& request) override {

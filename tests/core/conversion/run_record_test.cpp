@@ -15,7 +15,7 @@
 #include "platform/files.h"
 #include "platform/sha256.h"
 #include "support/fake_windows.h"
-#include "support/quiet_windows.h"
+#include "conversion/quiet_windows.h"
 #include "support/temp_folder.h"
 
 namespace tulvex {
@@ -60,7 +60,7 @@ protected:
 
     RunResult convert(const std::vector<std::string>& ticked, bool backups = true,
                       const std::string& project = "Demo.vbp") const {
-        test::QuietWindows w;
+        QuietWindows w;
         w.setProject(m_dir.internal(project), m_dir.internal());
         w.setBackupChecked(backups);
         for (const auto& entry : m_entries)
@@ -232,7 +232,7 @@ TEST_F(RunRecordTest, ARecordThatIsNoOrdinaryFileOfItsOwnIsRefused) {
         other.write("Other.vbp", kProject);
         other.write("a.frm", kA);
         {
-            test::QuietWindows w;
+            QuietWindows w;
             w.setProject(other.internal("Other.vbp"), other.internal());
             w.setBackupChecked(true);
             w.addEntry("a.frm", true);
