@@ -48,8 +48,7 @@ const std::string kNewMember =
     "End Sub\r\n";
 const std::string kCleanMember = "Attribute VB_Name = \"Clean\"\r\nPrivate x As Long\r\n";
 
-const std::string kOldReference =
-    "Reference=*\\G{11111111-2222-3333-4444-555555555555}#1.0#0#C:\\Windows\\tulvex.dll#Tulvex 1.0";
+const std::string& kOldReference = test::kOldReferenceLine;
 const std::string& kNewReference = test::kNewReferenceLine;
 
 const std::string kMessage1 =

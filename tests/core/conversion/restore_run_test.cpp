@@ -28,8 +28,7 @@ using test::TempFolder;
 const std::string kOld = "Attribute VB_Name = \"A\"\r\nSub Go(): Tulvex.PopUp 1: tulvex.init: End Sub\r\n";
 const std::string kOldB = "Attribute VB_Name = \"B\"\r\nDim s As TULVEX.TulvexMenuStyle\r\n";
 const std::string kClean = "Attribute VB_Name = \"C\"\r\nPrivate x As Long\r\n";
-const std::string kOldReference =
-    "Reference=*\\G{11111111-2222-3333-4444-555555555555}#1.0#0#C:\\Windows\\tulvex.dll#Tulvex 1.0";
+const std::string& kOldReference = test::kOldReferenceLine;
 const std::string kProject =
     "Type=Exe\r\n" + kOldReference + "\r\nForm=a.frm\r\nModule=B; Sub\\b.bas\r\nClass=C; c.cls\r\n";
 

@@ -28,6 +28,7 @@
 #include "project/project_group.h"
 #include "support/error_of.h"
 #include "conversion/quiet_windows.h"
+#include "support/reference_line.h"
 #include "support/temp_folder.h"
 #include "support/windows_limits.h"
 #include "support/windows_tree.h"
@@ -233,8 +234,7 @@ TEST(LongPathWin32, EveryFileOperationReachesAFolderBeyondTheLimit) {
     EXPECT_FALSE(dir.exists(relative + "Sub/Klasse1.cls"));
 }
 
-const std::string kOldReference =
-    "Reference=*\\G{11111111-2222-3333-4444-555555555555}#1.0#0#C:\\Windows\\tulvex.dll#Tulvex 1.0";
+const std::string& kOldReference = test::kOldReferenceLine;
 const std::map<std::string, std::string> kProjectFiles = {
     {"Demo.vbp", "Type=Exe\r\n" + kOldReference + "\r\nForm=a.frm\r\nModule=B; Sub\\b.bas\r\nClass=C; c.cls\r\n"},
     {"a.frm", "Attribute VB_Name = \"A\"\r\nSub Go(): Tulvex.PopUp 1: tulvex.init: End Sub\r\n"},
