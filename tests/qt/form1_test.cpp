@@ -47,6 +47,7 @@
 #include "platform/forwarding_file_system.h"
 #include "support/reference_line.h"
 #include "support/temp_folder.h"
+#include "support/unreadable_project_cases.h"
 #include "wizard/type_ahead.h"
 
 namespace tulvex {
@@ -805,17 +806,7 @@ TEST_F(Form1Test, CancelInTheGroupChoiceLeavesEverything) {
 }
 
 TEST_F(Form1Test, ProjectThatCannotBeReadIsReportedAndShownEmpty) {
-    const struct {
-        const char* name;
-        int failAtOperation;  // 0: the file is gone
-        int error;
-        const char* text;
-    } cases[] = {
-        {"open refused", 1, err::PermissionDenied, "Fehler: 70\r\nZugriff verweigert"},
-        {"read fails", 2, err::DeviceIo, "Fehler: 57\r\nFehler beim Lesen oder Schreiben auf dem Gerät"},
-        {"file vanished", 0, err::FileNotFound, "Fehler: 53\r\nDatei nicht gefunden"},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : test::kUnreadableProjectCases) {
         SCOPED_TRACE(c.name);
         choose(project("Good.vbp", "Form=a.frm\r\nForm=b.frm\r\n"));
         m_form->setTicked(0, true);
