@@ -15,7 +15,7 @@
 #include "conversion/old_name_renamer.h"
 #include "fuzz_support.h"
 #include "platform/paths.h"
-#include "support/quiet_windows.h"
+#include "conversion/quiet_windows.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ TULVEX_ORACLE void CheckNoOldNameLeft(const test::MarkedLine& renamed) {
 
 // The windows around the rewriter: no message box is ever expected, since
 // nothing in a member's text may fail.
-class TrappingWindows final : public test::QuietWindows {
+class TrappingWindows final : public QuietWindows {
 public:
     MsgAnswer messageBox(const MessageBoxRequest& request) override { Trap("message box: " + Shown(request.text)); }
 };

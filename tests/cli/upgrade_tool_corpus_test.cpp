@@ -12,7 +12,7 @@
 #include "project/list_order.h"
 #include "platform/paths.h"
 #include "support/corpus.h"
-#include "support/quiet_windows.h"
+#include "conversion/quiet_windows.h"
 #include "support/temp_folder.h"
 
 namespace tulvex::test {

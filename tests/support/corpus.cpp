@@ -5,6 +5,7 @@
 
 #include "platform/paths.h"
 #include "project/project_reader.h"
+#include "support/reference_line.h"
 #include "support/temp_folder.h"
 
 namespace tulvex::test {
@@ -65,10 +66,7 @@ void PrepareCorpus(const fs::path& root) {
         std::string text = ReadBytes(vbp);
         const std::string end = LineEndOf(text);
         const std::size_t firstLine = text.find(end) + end.size();
-        text.insert(
-            firstLine,
-            "Reference=*\\G{6A0C4B11-0D2F-4B7E-9A51-3E8C2D7F1A40}#1.0#0#C:\\Programme\\Tulvex\\tulvex.dll#Tulvex 1.0" +
-                end);
+        text.insert(firstLine, kOldReferenceLine + end);
         WriteBytes(vbp, text);
     }
     bool insert = true;

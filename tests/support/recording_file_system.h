@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "support/forwarding_file_system.h"
+#include "platform/forwarding_file_system.h"
 
 namespace tulvex::test {
 

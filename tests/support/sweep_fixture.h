@@ -18,10 +18,6 @@
 
 namespace tulvex::test {
 
-inline const std::string kSweepOldReference =
-    "Reference=*\\G{11111111-2222-3333-4444-555555555555}#1.0#0#C:\\Windows\\tulvex.dll#Tulvex 1.0";
-inline const std::string& kSweepNewReference = kNewReferenceLine;
-
 struct SweepMember {
     std::string entry;     // as listed
     std::string relative;  // below the project folder, native separators
@@ -81,7 +77,7 @@ struct SweepProject {
 
 // Writes "Demo.vbp" and the members below `dir`.
 inline SweepProject WriteSweepFixture(const TempFolder& dir, const std::vector<SweepMember>& members) {
-    std::string text = "Type=Exe\r\n" + kSweepOldReference + "\r\n";
+    std::string text = "Type=Exe\r\n" + kOldReferenceLine + "\r\n";
     for (const auto& m : members) text += "Form=" + m.entry + "\r\n";
     dir.write("Demo.vbp", text);
     for (const auto& m : members) {
@@ -89,9 +85,9 @@ inline SweepProject WriteSweepFixture(const TempFolder& dir, const std::vector<S
         if (m.readOnly) MakeReadOnly(file);
     }
     std::string converted = text;
-    converted.replace(converted.find(kSweepOldReference), kSweepOldReference.size(), kSweepNewReference);
+    converted.replace(converted.find(kOldReferenceLine), kOldReferenceLine.size(), kNewReferenceLine);
     std::string both = text;
-    both.insert(both.find(kSweepOldReference), kSweepNewReference + "\r\n");
+    both.insert(both.find(kOldReferenceLine), kNewReferenceLine + "\r\n");
     return {text, converted + "\r\n", both + "\r\n"};
 }
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "support/quiet_windows.h"
+#include "conversion/quiet_windows.h"
 #include "support/recording_picture_box.h"
 #include "support/sweep_fixture.h"
 #include "support/temp_folder.h"

@@ -17,7 +17,7 @@
 #include "platform/run_lock.h"
 #include "platform/sha256.h"
 #include "support/fake_windows.h"
-#include "support/forwarding_file_system.h"
+#include "platform/forwarding_file_system.h"
 #include "support/reference_line.h"
 #include "support/sweep_fixture.h"
 #include "support/temp_folder.h"
@@ -49,8 +49,7 @@ const std::string kNewMember =
     "End Sub\r\n";
 const std::string kCleanMember = "Attribute VB_Name = \"Clean\"\r\nPrivate x As Long\r\n";
 
-const std::string kOldReference =
-    "Reference=*\\G{11111111-2222-3333-4444-555555555555}#1.0#0#C:\\Windows\\tulvex.dll#Tulvex 1.0";
+const std::string& kOldReference = test::kOldReferenceLine;
 const std::string& kNewReference = test::kNewReferenceLine;
 
 const std::string kMessage1 =
@@ -947,7 +946,7 @@ TEST_F(ConversionRunTest, LinkedProjectAndMemberStayLinks) {
 // for the backup copy of "a.frm" and found none, another run on a project
 // sharing the member does its work: it puts its copy of the original there
 // and converts the member.
-class AnotherRunMeanwhile final : public test::ForwardingFileSystem {
+class AnotherRunMeanwhile final : public ForwardingFileSystem {
 public:
     AnotherRunMeanwhile(const TempFolder& dir, std::string original, std::string converted)
         : m_dir(dir), m_original(std::move(original)), m_converted(std::move(converted)) {}

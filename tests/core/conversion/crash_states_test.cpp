@@ -38,8 +38,7 @@ using test::Tree;
 // The runs take the project lock of the paths they are given: each test
 // process its own folder, so that two of them at once never meet there.
 const std::string kRoot = "\\crash-model\\" + std::to_string(::getpid()) + "\\";
-const std::string kOldReference =
-    "Reference=*\\G{11111111-2222-3333-4444-555555555555}#1.0#0#C:\\Windows\\tulvex.dll#Tulvex 1.0";
+const std::string& kOldReference = test::kOldReferenceLine;
 
 std::string Lines(std::initializer_list<std::string> lines) {
     std::string text;

@@ -17,7 +17,7 @@
 #include "platform/sha256.h"
 #include "support/fake_windows.h"
 #include "support/platform_skips.h"
-#include "support/quiet_windows.h"
+#include "conversion/quiet_windows.h"
 #include "support/reference_line.h"
 #include "support/temp_folder.h"
 
@@ -88,7 +88,7 @@ protected:
     void write(const std::string& relative, const std::string& bytes) const { m_dir.write("P/" + relative, bytes); }
 
     void convert(const std::string& project = "Demo.vbp", const std::vector<std::string>& entries = kEntries) const {
-        test::QuietWindows w;
+        QuietWindows w;
         w.setProject(p(project), p());
         w.setBackupChecked(true);
         for (const auto& entry : entries) w.addEntry(entry, true);
@@ -601,7 +601,7 @@ TEST(SharedMember, KeepsBothReferencesUntilItIsRestoredItself) {
     dir.write("P2/P2.vbp", p2);
     dir.write("P2/F2.frm", kA);
     for (const char* project : {"P1", "P2"}) {
-        test::QuietWindows w;
+        QuietWindows w;
         w.setProject(dir.internal(std::string(project) + "\\" + project + ".vbp"),
                      dir.internal(std::string(project) + "\\"));
         w.setBackupChecked(true);

@@ -14,7 +14,7 @@
 #include "platform/files.h"
 #include "platform/run_lock.h"
 #include "support/fake_windows.h"
-#include "support/quiet_windows.h"
+#include "conversion/quiet_windows.h"
 #include "support/reference_line.h"
 #include "support/temp_folder.h"
 
@@ -28,8 +28,7 @@ using test::TempFolder;
 const std::string kOld = "Attribute VB_Name = \"A\"\r\nSub Go(): Tulvex.PopUp 1: tulvex.init: End Sub\r\n";
 const std::string kOldB = "Attribute VB_Name = \"B\"\r\nDim s As TULVEX.TulvexMenuStyle\r\n";
 const std::string kClean = "Attribute VB_Name = \"C\"\r\nPrivate x As Long\r\n";
-const std::string kOldReference =
-    "Reference=*\\G{11111111-2222-3333-4444-555555555555}#1.0#0#C:\\Windows\\tulvex.dll#Tulvex 1.0";
+const std::string& kOldReference = test::kOldReferenceLine;
 const std::string kProject =
     "Type=Exe\r\n" + kOldReference + "\r\nForm=a.frm\r\nModule=B; Sub\\b.bas\r\nClass=C; c.cls\r\n";
 
@@ -50,7 +49,7 @@ public:
     }
 
     void convert(const std::vector<std::string>& ticked) {
-        test::QuietWindows w;
+        QuietWindows w;
         w.setProject(m_dir.internal("Demo.vbp"), m_dir.internal());
         w.setBackupChecked(true);
         for (const char* entry : {"a.frm", "c.cls", "Sub\\b.bas"})
@@ -277,7 +276,7 @@ TEST(RestoreReportTest, NamesAtMostTwentyFilesLeftAlone) {
 
 // Answers every question "Ja", but first does what the test asks, as a user
 // (or another program) may while the question waits.
-class MeanwhileWindows final : public test::QuietWindows {
+class MeanwhileWindows final : public QuietWindows {
 public:
     explicit MeanwhileWindows(std::function<void()> meanwhile) : m_meanwhile(std::move(meanwhile)) {}
     MsgAnswer messageBox(const MessageBoxRequest& request) override {

@@ -15,7 +15,8 @@
 #include "platform/files.h"
 #include "platform/sha256.h"
 #include "support/fake_windows.h"
-#include "support/quiet_windows.h"
+#include "conversion/quiet_windows.h"
+#include "support/reference_line.h"
 #include "support/temp_folder.h"
 
 namespace tulvex {
@@ -33,8 +34,7 @@ const std::string kC =
     "VERSION 5.00\r\nBegin VB.Form C\r\n   Caption = \"Tulvex2.PopUp\"\r\nEnd\r\nAttribute VB_Name = \"C\"\r\n"
     "' calls Tulvex2.PopUp one day\r\n";
 const std::string kD = "Attribute VB_Name = \"D\"\r\nSub Main(): tulvex.init: End Sub\r\n";
-const std::string kOldReference =
-    "Reference=*\\G{11111111-2222-3333-4444-555555555555}#1.0#0#C:\\Windows\\tulvex.dll#Tulvex 1.0";
+const std::string& kOldReference = test::kOldReferenceLine;
 const std::string kEntries = "Form=a.frm\r\nModule=B; Sub\\b.bas\r\nForm=c.frm\r\nModule=D; d.bas\r\n";
 const std::string kProject = "Type=Exe\r\n" + kOldReference + "\r\n" + kEntries;
 const std::vector<std::string> kAll = {"a.frm", "Sub\\b.bas", "c.frm", "d.bas"};
@@ -60,7 +60,7 @@ protected:
 
     RunResult convert(const std::vector<std::string>& ticked, bool backups = true,
                       const std::string& project = "Demo.vbp") const {
-        test::QuietWindows w;
+        QuietWindows w;
         w.setProject(m_dir.internal(project), m_dir.internal());
         w.setBackupChecked(backups);
         for (const auto& entry : m_entries)
@@ -232,7 +232,7 @@ TEST_F(RunRecordTest, ARecordThatIsNoOrdinaryFileOfItsOwnIsRefused) {
         other.write("Other.vbp", kProject);
         other.write("a.frm", kA);
         {
-            test::QuietWindows w;
+            QuietWindows w;
             w.setProject(other.internal("Other.vbp"), other.internal());
             w.setBackupChecked(true);
             w.addEntry("a.frm", true);

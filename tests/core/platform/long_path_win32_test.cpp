@@ -27,7 +27,8 @@
 #include "preview/predicted_changes.h"
 #include "project/project_group.h"
 #include "support/error_of.h"
-#include "support/quiet_windows.h"
+#include "conversion/quiet_windows.h"
+#include "support/reference_line.h"
 #include "support/temp_folder.h"
 #include "support/windows_limits.h"
 #include "support/windows_tree.h"
@@ -233,8 +234,7 @@ TEST(LongPathWin32, EveryFileOperationReachesAFolderBeyondTheLimit) {
     EXPECT_FALSE(dir.exists(relative + "Sub/Klasse1.cls"));
 }
 
-const std::string kOldReference =
-    "Reference=*\\G{11111111-2222-3333-4444-555555555555}#1.0#0#C:\\Windows\\tulvex.dll#Tulvex 1.0";
+const std::string& kOldReference = test::kOldReferenceLine;
 const std::map<std::string, std::string> kProjectFiles = {
     {"Demo.vbp", "Type=Exe\r\n" + kOldReference + "\r\nForm=a.frm\r\nModule=B; Sub\\b.bas\r\nClass=C; c.cls\r\n"},
     {"a.frm", "Attribute VB_Name = \"A\"\r\nSub Go(): Tulvex.PopUp 1: tulvex.init: End Sub\r\n"},
@@ -251,7 +251,7 @@ struct Trees {
 };
 
 // The run over all members of the project in `folder`, with backups.
-void SetUpRunOverAll(test::QuietWindows& w, const std::string& folder) {
+void SetUpRunOverAll(QuietWindows& w, const std::string& folder) {
     w.setProject(folder + "Demo.vbp", folder);
     w.setBackupChecked(true);
     for (const char* entry : {"a.frm", "c.cls", "Sub\\b.bas"}) w.addEntry(entry, true);
@@ -269,7 +269,7 @@ Trees RunAndRestore(const std::string& folder, const fs::path& native,
     }
     Trees trees;
     {
-        test::QuietWindows w;
+        QuietWindows w;
         SetUpRunOverAll(w, folder);
         OverlayFileSystem view(RealFiles());
         const auto done = scope("dry run");
@@ -284,7 +284,7 @@ Trees RunAndRestore(const std::string& folder, const fs::path& native,
         done();
     }
     {
-        test::QuietWindows w;
+        QuietWindows w;
         SetUpRunOverAll(w, folder);
         const auto done = scope("run");
         EXPECT_EQ(RunConversion(w).ending, RunEnding::Completed);
@@ -292,7 +292,7 @@ Trees RunAndRestore(const std::string& folder, const fs::path& native,
     }
     trees.afterRun = FilesBelow(folder);
     {
-        test::QuietWindows w;
+        QuietWindows w;
         w.setProject(folder + "Demo.vbp", folder);
         const auto done = scope("restore");
         const RestoreResult result = RunRestore(w, {});
@@ -381,7 +381,7 @@ TEST(LongPathWin32, ServersWithoutFlushOrFileIndexStillRunAndRestore) {
 TEST(LongPathWin32, AFlushThatFailsOtherwiseStopsTheRun) {
     TempFolder dir;
     for (const auto& [name, bytes] : kProjectFiles) dir.write(name, bytes);
-    test::QuietWindows w;
+    QuietWindows w;
     w.setProject(dir.internal("Demo.vbp"), dir.internal());
     w.setBackupChecked(true);
     for (const char* entry : {"a.frm", "c.cls", "Sub\\b.bas"}) w.addEntry(entry, true);

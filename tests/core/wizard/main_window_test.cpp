@@ -15,6 +15,7 @@
 #include "support/error_of.h"
 #include "support/platform_skips.h"
 #include "support/temp_folder.h"
+#include "support/unreadable_project_cases.h"
 
 namespace tulvex {
 namespace {
@@ -295,17 +296,7 @@ TEST_F(MainWindowStateTest, APathWithABackslashInANameIsRefused) {
 // The project is named and shown without members; the error comes once the
 // hourglass is gone, and a run cannot start on the list of the project before.
 TEST_F(MainWindowStateTest, ProjectThatCannotBeReadIsReportedAndShownEmpty) {
-    const struct {
-        const char* name;
-        int failFromOperation;  // 0: the file is gone
-        int error;
-        const char* text;
-    } cases[] = {
-        {"open refused", 1, err::PermissionDenied, "Fehler: 70\r\nZugriff verweigert"},
-        {"read fails", 2, err::DeviceIo, "Fehler: 57\r\nFehler beim Lesen oder Schreiben auf dem Gerät"},
-        {"file vanished", 0, err::FileNotFound, "Fehler: 53\r\nDatei nicht gefunden"},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : test::kUnreadableProjectCases) {
         SCOPED_TRACE(c.name);
         show(project("Good.vbp", "Form=a.frm\r\nForm=b.frm\r\n"));
         m_state.setTicked(0, true);
@@ -313,10 +304,10 @@ TEST_F(MainWindowStateTest, ProjectThatCannotBeReadIsReportedAndShownEmpty) {
         m_view.messages.clear();
 
         const auto bad = project(std::string("Bad ") + c.name + ".vbp", "Form=c.frm\r\n");
-        if (c.failFromOperation == 0) {
+        if (c.failAtOperation == 0) {
             std::filesystem::remove(bad);
         } else {
-            fault::Arm(static_cast<std::uint64_t>(c.failFromOperation), c.error, true);
+            fault::Arm(static_cast<std::uint64_t>(c.failAtOperation), c.error, true);
         }
         show(bad);
         fault::Disarm();

@@ -1,9 +1,0 @@
-#pragma once
-
-#include "conversion/quiet_windows.h"
-
-namespace tulvex::test {
-
-using tulvex::QuietWindows;
-
-}  // namespace tulvex::test
