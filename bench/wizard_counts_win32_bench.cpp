@@ -1,6 +1,7 @@
 // The counts the Windows wizard takes of a project of 1,000 members of about
 // 100 KB, in its real main window: reading the project with its counts, the
-// recount after a run of one ticked member, and the recount of every member.
+// recount after a run of one ticked member, the recount of every member, and
+// reading a copy converted with backups (whose record names every member).
 // The same measurements as wizard_counts_bench makes of the Qt wizard, as a
 // plain program (Google Benchmark is not built for Windows) that prints the
 // medians over its repetitions; bench/wizard_counts_win32_bench.sh runs it
@@ -12,7 +13,10 @@
 // every millisecond, and the longest gap between two of them being handled
 // (from the start to the first and from the last to the end included) is
 // what a user waits for the window to answer. "first answer" is the median
-// time from the start to the first of them.
+// time from the start to the first of them: for a load, the stretch before
+// the counting begins. The steps of that stretch are timed on their own as
+// well: reading the project file into the list order, the restorable count,
+// and filling the list.
 //
 // Usage: wizard_counts_win32_bench [REPETITIONS [FOLDER]]: 5 repetitions by
 // default; the project is made in a temporary folder below FOLDER (the
@@ -28,8 +32,13 @@
 #include <thread>
 #include <vector>
 
+#include "conversion/conversion_run.h"
+#include "conversion/quiet_windows.h"
 #include "counts_project.h"
+#include "platform/paths.h"
 #include "platform/wide_text.h"
+#include "project/list_order.h"
+#include "project/project_reader.h"
 #include "platform/windows_api.h"
 #include "support/temp_folder.h"
 #include "win32/form1.h"
@@ -147,6 +156,29 @@ void Run(const char* name, int repetitions, HWND tickWindow, tulvex::win32::Form
     std::fflush(stdout);
 }
 
+// Converts every member with backups, as "Starten" does: the record of the
+// run then names every member and its copy.
+void ConvertAll(const std::string& path) {
+    tulvex::QuietWindows windows;
+    windows.setProject(path, tulvex::ProjectFolderOf(path));
+    for (const std::string& entry : tulvex::ReadProjectMembers(path).entries) windows.addEntry(entry);
+    windows.setBackupChecked(true);
+    tulvex::RunConversion(windows);
+}
+
+// A step of the load, timed alone: the median of `repetitions` calls.
+void RunStep(const char* name, int repetitions, const std::function<void()>& step) {
+    std::vector<double> times;
+    for (int i = 0; i < repetitions; ++i) {
+        const auto start = Clock::now();
+        step();
+        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    std::printf("%-34s median %7.1f ms (%6.1f to %6.1f)\n", name, Median(times),
+                *std::min_element(times.begin(), times.end()), *std::max_element(times.begin(), times.end()));
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -166,12 +198,34 @@ int main(int argc, char** argv) {
     auto& state = form.state();
     state.projectTextChanged(project);
     Run("WizardLoad1000Members", repetitions, tickWindow, form, [&] { state.LoadProjectFiles(); });
+    RunStep("  step: read the project", repetitions, [&] {
+        if (tulvex::ListOrder(tulvex::ReadProjectMembers(state.projectPath()).entries).empty()) std::exit(1);
+    });
+    RunStep("  step: restorable count", repetitions, [&] { state.recountRestorable(); });
+    // The window as the state sees it (a private base: the cast is the only
+    // way in from outside).
+    auto& view = (tulvex::MainWindowView&)form;
+    RunStep("  step: fill the list", repetitions, [&] { view.entriesReplaced(); });
 
     state.setTicked(0, true);
     Run("WizardRecountAfterRunOfOneMember", repetitions, tickWindow, form, [&] { state.refreshCountsAfterRun(); });
 
     state.setTicked(0, false);
     Run("WizardRecountAll1000Members", repetitions, tickWindow, form, [&] { state.refreshCounts(); });
+
+    // The same project after a run with backups: the restorable count follows the record.
+    const tulvex::test::TempFolder convertedFolder(argc > 2 ? std::filesystem::path(tulvex::Utf8ToWide(argv[2]))
+                                                            : tulvex::test::RamBackedBase());
+    const std::string converted =
+        tulvex::WideToUtf8(tulvex::bench::WriteCountsProject(convertedFolder.path()).wstring());
+    ConvertAll(tulvex::InternalPath(converted));
+    state.projectTextChanged(converted);
+    Run("WizardLoad1000MembersAfterRun", repetitions, tickWindow, form, [&] { state.LoadProjectFiles(); });
+    RunStep("  step: restorable count", repetitions, [&] { state.recountRestorable(); });
+    if (!state.cmdRestoreEnabled()) {
+        std::fprintf(stderr, "the run left nothing to restore\n");
+        return 1;
+    }
 
     DestroyWindow(tickWindow);
     return 0;

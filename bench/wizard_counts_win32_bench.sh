@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The Windows wizard's counts under Wine (wizard_counts_win32_bench): reading
-# a project of 1,000 members of about 100 KB into the real main window, the
-# recount after a run of one ticked member and the recount of every member,
-# each with the longest time the window handled no events; medians of
-# BENCH_REPETITIONS (default 5). The project is made in /dev/shm where there
+# a project of 1,000 members of about 100 KB into the real main window (with
+# the time to the first handled event, and the steps before it timed alone),
+# the recount after a run of one ticked member, the recount of every member,
+# and reading a copy converted with backups, each with the longest time the
+# window handled no events; medians of BENCH_REPETITIONS (default 5). The project is made in /dev/shm where there
 # is one. Runs on an Xvfb display of its own, inside Wine's desktop window,
 # as the Windows tests do.
 #

@@ -131,6 +131,16 @@ Form1::~Form1() = default;
 
 void Form1::createControls() {
     // Created in focus order; the banner comes last.
+    createProjectRow();
+    createList();
+    createBottomRow();
+    giveLabelsTheirKeys();
+    createBanner();
+    setFocusOrder();
+    connectEvents();
+}
+
+void Form1::createProjectRow() {
     m_label1[0] = qt::MakeLabel(this, "Label1_0", QString::fromUtf8(f1::kLabel1_0Caption), kLabelAlignment);
     m_label1[0]->setGeometry(m_twips.rect(f1::kLabel1_0));
 
@@ -144,20 +154,26 @@ void Form1::createControls() {
     m_cmdOpen->setIconSize(QSize(16, 16));
     m_cmdOpen->setAccessibleName(QString::fromUtf8(f1::kCmdOpenName));
     m_cmdOpen->setGeometry(m_twips.rect(f1::kCmdOpen));
+}
 
+void Form1::createList() {
     m_list1 = new qt::EntryList(kMarkRole, kMarkAlertRole, this);
     m_list1->setObjectName(QStringLiteral("List1"));
     m_list1->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list1->setUniformItemSizes(true);
     m_list1->setGeometry(m_twips.rect(f1::kList1));
+}
 
-    m_cmdAll = qt::MakeButton(this, "cmdAll", QString::fromUtf8(f1::kCmdAllCaption));
-    m_cmdAll->setGeometry(m_twips.rect(f1::kCmdAll));
-    m_cmdAll->setEnabled(false);
-
-    m_cmdPreview = qt::MakeButton(this, "cmdPreview", QString::fromUtf8(f1::kCmdPreviewCaption));
-    m_cmdPreview->setGeometry(m_twips.rect(f1::kCmdPreview));
-    m_cmdPreview->setEnabled(false);
+void Form1::createBottomRow() {
+    // Until a project is read, cmdExit is the only push button of this row enabled.
+    const auto button = [this](QPushButton*& made, const char* name, const char* caption,
+                               const design::TwipsRect& where, bool enabled) {
+        made = qt::MakeButton(this, name, QString::fromUtf8(caption));
+        made->setGeometry(m_twips.rect(where));
+        if (!enabled) made->setEnabled(false);
+    };
+    button(m_cmdAll, "cmdAll", f1::kCmdAllCaption, f1::kCmdAll, false);
+    button(m_cmdPreview, "cmdPreview", f1::kCmdPreviewCaption, f1::kCmdPreview, false);
 
     m_label1[1] = qt::MakeLabel(this, "Label1_1", QString::fromUtf8(f1::kLabel1_1Caption), kLabelAlignment);
     m_label1[1]->setGeometry(m_twips.rect(f1::kLabel1_1));
@@ -167,17 +183,12 @@ void Form1::createControls() {
     m_chkBackup->setChecked(true);
     m_chkBackup->setGeometry(m_twips.rect(f1::kChkBackup));
 
-    m_cmdRestore = qt::MakeButton(this, "cmdRestore", QString::fromUtf8(f1::kCmdRestoreCaption));
-    m_cmdRestore->setGeometry(m_twips.rect(f1::kCmdRestore));
-    m_cmdRestore->setEnabled(false);
+    button(m_cmdRestore, "cmdRestore", f1::kCmdRestoreCaption, f1::kCmdRestore, false);
+    button(m_cmdStart, "cmdStart", f1::kCmdStartCaption, f1::kCmdStart, false);
+    button(m_cmdExit, "cmdExit", f1::kCmdExitCaption, f1::kCmdExit, true);
+}
 
-    m_cmdStart = qt::MakeButton(this, "cmdStart", QString::fromUtf8(f1::kCmdStartCaption));
-    m_cmdStart->setGeometry(m_twips.rect(f1::kCmdStart));
-    m_cmdStart->setEnabled(false);
-
-    m_cmdExit = qt::MakeButton(this, "cmdExit", QString::fromUtf8(f1::kCmdExitCaption));
-    m_cmdExit->setGeometry(m_twips.rect(f1::kCmdExit));
-
+void Form1::giveLabelsTheirKeys() {
     // A label's access key moves the focus to the control after it, and
     // only that (see FocusOnlyAccessKey). Without a buddy a label would show
     // its "&" instead of underlining the key.
@@ -186,7 +197,9 @@ void Form1::createControls() {
     auto* accessKeys = new FocusOnlyAccessKey(this);
     m_label1[0]->installEventFilter(accessKeys);
     m_label1[1]->installEventFilter(accessKeys);
+}
 
+void Form1::createBanner() {
     m_picTop = new QWidget(this);
     m_picTop->setObjectName(QStringLiteral("picTop"));
     m_picTop->setGeometry(m_twips.rect(f1::kPicTop));
@@ -210,7 +223,9 @@ void Form1::createControls() {
     m_label3 = qt::MakeLabel(m_picTop, "Label3", QString::fromUtf8(f1::kLabel3Caption), kLabelAlignment);
     m_label3->setWordWrap(true);
     m_label3->setGeometry(m_twips.rect(f1::kLabel3));
+}
 
+void Form1::setFocusOrder() {
     QWidget::setTabOrder(m_txtProject, m_cmdOpen);
     QWidget::setTabOrder(m_cmdOpen, m_list1);
     QWidget::setTabOrder(m_list1, m_cmdAll);
@@ -221,7 +236,9 @@ void Form1::createControls() {
     QWidget::setTabOrder(m_cmdPreview, m_cmdRestore);
     QWidget::setTabOrder(m_cmdRestore, m_cmdStart);
     QWidget::setTabOrder(m_cmdStart, m_cmdExit);
+}
 
+void Form1::connectEvents() {
     connect(m_cmdOpen, &QPushButton::clicked, this, &Form1::cmdOpen_Click);
     connect(m_txtProject, &QLineEdit::textChanged, this, &Form1::txtProject_Change);
     connect(m_list1, &QListWidget::itemChanged, this, &Form1::List1_ItemCheck);

@@ -81,7 +81,15 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // The controls, made from their design values in focus order, and wired.
     void createControls();
+    void createProjectRow();
+    void createList();
+    void createBottomRow();
+    void giveLabelsTheirKeys();
+    void createBanner();
+    void setFocusOrder();
+    void connectEvents();
 
     void cmdOpen_Click();
     void txtProject_Change(const QString& text);
@@ -105,7 +113,6 @@ private:
     void previewEnabledChanged() override;
     void pumpCounting(bool atStart) override;
 
-    void showEnabledStates();
     // Writes the project chosen from outside the dialog into txtProject.
     void takeChoice(MainWindowState::Choice choice);
 

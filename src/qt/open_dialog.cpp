@@ -1,9 +1,5 @@
 #include "qt/open_dialog.h"
 
-#ifdef _WIN32
-#include "win32/open_dialog_win32.h"
-#endif
-
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -58,13 +54,6 @@ OpenDialogAnswer RunOpenDialog(QWidget* owner, const OpenDialogRequest& request)
 std::string ShowOpenDialog(QWidget* owner, std::string filter, std::string title, std::string initialFolder,
                            std::int32_t& filterIndex, std::string* shownFolder) {
     if (shownFolder) shownFolder->clear();
-#ifdef _WIN32
-    // On Windows the system's own dialog, as VB6 programs show it.
-    if (!Handler()) {
-        const HWND window = owner ? reinterpret_cast<HWND>(owner->window()->winId()) : nullptr;
-        return ShowOpenDialogWin32(window, filter, title, initialFolder, filterIndex);
-    }
-#endif
     const std::vector<FilterPair> pairs = FilterPairs(PrepareFilter(std::move(filter)));
 
     OpenDialogRequest request;

@@ -194,73 +194,90 @@ void Form1::applyDpi(ScreenDpi dpi, std::optional<POINT> topLeft) {
 }
 
 void Form1::createControls() {
-    const auto item = [this](const wchar_t* cls, const char* text, DWORD style, DWORD ex, const design::TwipsRect& r,
-                             int id) {
-        HWND made = CreateControl(m_hwnd, cls, text, style, ex, r, m_scale, id, m_dpi.font);
-        m_placed.push_back({made, r, false});
-        return made;
-    };
-
     // Created in focus order (the order Tab follows); the banner comes last.
-    item(L"STATIC", f1::kLabel1_0Caption, SS_LEFT, 0, f1::kLabel1_0, IDC_LABEL1_0);
-    m_txtProject =
-        item(L"EDIT", "", WS_TABSTOP | ES_READONLY | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, f1::kTxtProject, IDC_TXTPROJECT);
-    // Shows only its picture; the text names it for screen readers.
-    m_cmdOpen = item(L"BUTTON", f1::kCmdOpenName, WS_TABSTOP | BS_PUSHBUTTON | BS_ICON, 0, f1::kCmdOpen, IDC_CMDOPEN);
-    if (m_dpi.openIcon) SendMessageW(m_cmdOpen, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(m_dpi.openIcon));
+    createProjectRow();
+    createList();
+    createBottomRow();
+    createBanner();
+    for (HWND button : {m_cmdOpen, m_cmdAll, m_cmdPreview, m_cmdRestore, m_cmdStart, m_cmdExit}) KeepPlain(button);
+    addAccessKeys();
+    // At start the focus is in txtProject; the window hands it over once it
+    // is activated.
+    m_lastFocus = m_txtProject;
+}
 
+HWND Form1::placeControl(HWND parent, const wchar_t* cls, const char* text, DWORD style, DWORD exStyle,
+                         const design::TwipsRect& where, int id, HFONT font) {
+    HWND made = CreateControl(parent, cls, text, style, exStyle, where, m_scale, id, font);
+    m_placed.push_back({made, where, parent == m_picTop && font == m_dpi.titleFont});
+    return made;
+}
+
+HWND Form1::placeControl(const wchar_t* cls, const char* text, DWORD style, DWORD exStyle,
+                         const design::TwipsRect& where, int id) {
+    return placeControl(m_hwnd, cls, text, style, exStyle, where, id, m_dpi.font);
+}
+
+void Form1::createProjectRow() {
+    placeControl(L"STATIC", f1::kLabel1_0Caption, SS_LEFT, 0, f1::kLabel1_0, IDC_LABEL1_0);
+    m_txtProject = placeControl(L"EDIT", "", WS_TABSTOP | ES_READONLY | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE,
+                                f1::kTxtProject, IDC_TXTPROJECT);
+    // Shows only its picture; the text names it for screen readers.
+    m_cmdOpen =
+        placeControl(L"BUTTON", f1::kCmdOpenName, WS_TABSTOP | BS_PUSHBUTTON | BS_ICON, 0, f1::kCmdOpen, IDC_CMDOPEN);
+    if (m_dpi.openIcon) SendMessageW(m_cmdOpen, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(m_dpi.openIcon));
+}
+
+void Form1::createList() {
     // The entries' height is known before the list asks for it while it is made.
     m_itemHeight = entryHeight();
     // No LBS_SORT: the entries come in the state's list order. The list keeps
     // its designed height, not rounded to whole entries.
-    m_list1 = item(L"LISTBOX", "",
-                   WS_TABSTOP | WS_VSCROLL | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
-                   WS_EX_CLIENTEDGE, f1::kList1, IDC_LIST1);
+    m_list1 =
+        placeControl(L"LISTBOX", "",
+                     WS_TABSTOP | WS_VSCROLL | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
+                     WS_EX_CLIENTEDGE, f1::kList1, IDC_LIST1);
     SetWindowLongPtrW(m_list1, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     m_listDefault =
         reinterpret_cast<WNDPROC>(SetWindowLongPtrW(m_list1, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ListProc)));
+}
 
-    m_cmdAll =
-        item(L"BUTTON", f1::kCmdAllCaption, WS_TABSTOP | BS_PUSHBUTTON | WS_DISABLED, 0, f1::kCmdAll, IDC_CMDALL);
-    item(L"STATIC", f1::kLabel1_1Caption, SS_LEFT, 0, f1::kLabel1_1, IDC_LABEL1_1);
+void Form1::createBottomRow() {
+    // Until a project is read, "Beenden" is the only push button of this row enabled.
+    constexpr DWORD kButton = WS_TABSTOP | BS_PUSHBUTTON;
+    m_cmdAll = placeControl(L"BUTTON", f1::kCmdAllCaption, kButton | WS_DISABLED, 0, f1::kCmdAll, IDC_CMDALL);
+    placeControl(L"STATIC", f1::kLabel1_1Caption, SS_LEFT, 0, f1::kLabel1_1, IDC_LABEL1_1);
     m_chkBackup =
-        item(L"BUTTON", f1::kChkBackupCaption, WS_TABSTOP | BS_AUTOCHECKBOX, 0, f1::kChkBackup, IDC_CHKBACKUP);
+        placeControl(L"BUTTON", f1::kChkBackupCaption, WS_TABSTOP | BS_AUTOCHECKBOX, 0, f1::kChkBackup, IDC_CHKBACKUP);
     SendMessageW(m_chkBackup, BM_SETCHECK, BST_CHECKED, 0);
     // The two buttons the designed window lacks follow the check box, left to
     // right along the bottom row, before "Starten" and "Beenden".
-    m_cmdPreview = item(L"BUTTON", f1::kCmdPreviewCaption, WS_TABSTOP | BS_PUSHBUTTON | WS_DISABLED, 0, f1::kCmdPreview,
-                        IDC_CMDPREVIEW);
-    m_cmdRestore = item(L"BUTTON", f1::kCmdRestoreCaption, WS_TABSTOP | BS_PUSHBUTTON | WS_DISABLED, 0, f1::kCmdRestore,
-                        IDC_CMDRESTORE);
-    m_cmdStart =
-        item(L"BUTTON", f1::kCmdStartCaption, WS_TABSTOP | BS_PUSHBUTTON | WS_DISABLED, 0, f1::kCmdStart, IDC_CMDSTART);
-    m_cmdExit = item(L"BUTTON", f1::kCmdExitCaption, WS_TABSTOP | BS_PUSHBUTTON, 0, f1::kCmdExit, IDC_CMDEXIT);
+    m_cmdPreview =
+        placeControl(L"BUTTON", f1::kCmdPreviewCaption, kButton | WS_DISABLED, 0, f1::kCmdPreview, IDC_CMDPREVIEW);
+    m_cmdRestore =
+        placeControl(L"BUTTON", f1::kCmdRestoreCaption, kButton | WS_DISABLED, 0, f1::kCmdRestore, IDC_CMDRESTORE);
+    m_cmdStart = placeControl(L"BUTTON", f1::kCmdStartCaption, kButton | WS_DISABLED, 0, f1::kCmdStart, IDC_CMDSTART);
+    m_cmdExit = placeControl(L"BUTTON", f1::kCmdExitCaption, kButton, 0, f1::kCmdExit, IDC_CMDEXIT);
+}
 
-    m_picTop = item(kBannerClass, "", 0, 0, f1::kPicTop, IDC_PICTOP);
-    const auto banner = [this](const wchar_t* cls, const char* text, DWORD style, const design::TwipsRect& r, int id,
-                               HFONT font) {
-        HWND made = CreateControl(m_picTop, cls, text, style, 0, r, m_scale, id, font);
-        m_placed.push_back({made, r, font == m_dpi.titleFont});
-        return made;
-    };
+void Form1::createBanner() {
+    m_picTop = placeControl(kBannerClass, "", 0, 0, f1::kPicTop, IDC_PICTOP);
     // The picture shows at its own size, as the designed image control does.
-    m_image1 = banner(L"STATIC", "", SS_BITMAP, f1::kImage1, IDC_IMAGE1, nullptr);
+    m_image1 = placeControl(m_picTop, L"STATIC", "", SS_BITMAP, 0, f1::kImage1, IDC_IMAGE1, nullptr);
     if (m_dpi.banner) SendMessageW(m_image1, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(m_dpi.banner));
-    banner(L"STATIC", f1::kLabel2Caption, SS_LEFT | SS_NOPREFIX, f1::kLabel2, IDC_LABEL2, m_dpi.titleFont);
-    banner(L"STATIC", f1::kLabel3Caption, SS_LEFT | SS_NOPREFIX, f1::kLabel3, IDC_LABEL3, m_dpi.font);
+    placeControl(m_picTop, L"STATIC", f1::kLabel2Caption, SS_LEFT | SS_NOPREFIX, 0, f1::kLabel2, IDC_LABEL2,
+                 m_dpi.titleFont);
+    placeControl(m_picTop, L"STATIC", f1::kLabel3Caption, SS_LEFT | SS_NOPREFIX, 0, f1::kLabel3, IDC_LABEL3,
+                 m_dpi.font);
+}
 
-    for (HWND button : {m_cmdOpen, m_cmdAll, m_cmdPreview, m_cmdRestore, m_cmdStart, m_cmdExit}) KeepPlain(button);
-
+void Form1::addAccessKeys() {
     addAccessKey(f1::kLabel1_0Caption, m_txtProject, false);
     addAccessKey(f1::kLabel1_1Caption, m_chkBackup, false);
     addAccessKey(f1::kCmdPreviewCaption, m_cmdPreview, true);
     addAccessKey(f1::kCmdRestoreCaption, m_cmdRestore, true);
     addAccessKey(f1::kCmdStartCaption, m_cmdStart, true);
     addAccessKey(f1::kCmdExitCaption, m_cmdExit, true);
-
-    // At start the focus is in txtProject; the window hands it over once it
-    // is activated.
-    m_lastFocus = m_txtProject;
 }
 
 HWND Form1::control(Form1Control id) const {
@@ -577,74 +594,87 @@ void Form1::focusNextAfter(HWND control) {
 }
 
 LRESULT Form1::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    // A message a step leaves alone (nullopt) goes on to the default handling.
+    std::optional<LRESULT> handled;
     switch (message) {
     case WM_COMMAND: command(LOWORD(wParam), HIWORD(wParam)); return 0;
     case WM_DROPFILES: filesDropped(reinterpret_cast<HDROP>(wParam)); return 0;
-    case WM_MEASUREITEM: {
-        auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
-        if (measure->CtlID != IDC_LIST1) break;
-        measure->itemHeight = static_cast<UINT>(m_itemHeight);
-        return TRUE;
-    }
-    case WM_DRAWITEM: {
-        const auto* draw = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-        if (draw->CtlID != IDC_LIST1) break;
-        drawEntry(*draw);
-        return TRUE;
-    }
+    case WM_MEASUREITEM: handled = measureEntry(*reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)); break;
+    case WM_DRAWITEM: handled = drawListEntry(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)); break;
     case WM_CTLCOLORSTATIC:
-        // The locked text box looks like any text box, not like a disabled one.
-        if (reinterpret_cast<HWND>(lParam) == m_txtProject) {
-            SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_WINDOW));
-            return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
-        }
+        handled = lockedTextColour(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
         break;
-    case WM_SETCURSOR:
-        if (m_busy) {
-            SetCursor(SystemCursor(IDC_WAIT));
-            return TRUE;
-        }
-        break;
-    case WM_ACTIVATE:
-        if (LOWORD(wParam) == WA_INACTIVE) {
-            HWND focus = GetFocus();
-            if (focus != nullptr && IsChild(m_hwnd, focus)) m_lastFocus = focus;
-        } else if (m_lastFocus != nullptr && IsWindow(m_lastFocus) && IsWindowEnabled(m_lastFocus)) {
-            SetFocus(m_lastFocus);
-        } else if (m_lastFocus != nullptr && IsWindow(m_lastFocus)) {
-            focusNextAfter(m_lastFocus);
-        } else {
-            SetFocus(m_txtProject);
-        }
-        return 0;
-    case WM_CLOSE:
-        // A run pumps events while the window is disabled; it must not be
-        // destroyed under the run's feet.
-        if (m_state.canClose()) {
-            // Counts still being taken are not wanted any more.
-            m_state.stopCounting();
-            DestroyWindow(m_hwnd);
-        }
-        return 0;
+    case WM_SETCURSOR: handled = busyCursor(); break;
+    case WM_ACTIVATE: activated(LOWORD(wParam) != WA_INACTIVE); return 0;
+    case WM_CLOSE: closeRequested(); return 0;
     case WM_DPICHANGED: applyDpi(DpiOfChange(wParam), SuggestedTopLeft(lParam)); return 0;
-    case WM_GETDPISCALEDSIZE: {
-        // The layout's own size at the new DPI, so that the rectangle the
-        // system then suggests fits it.
-        const PixelScale next({static_cast<int>(wParam), static_cast<int>(wParam)});
-        const RECT client = next.rect(f1::kClient);
-        *reinterpret_cast<SIZE*>(lParam) =
-            WindowSizeFor(m_hwnd, {client.right - client.left, client.bottom - client.top}, next.dpi());
-        return TRUE;
-    }
-    case WM_QUERYENDSESSION:
-        // Windows is ending: a run stops as after "Abbrechen", each file its
-        // old or its whole new content.
-        if (m_state.isRunActive()) Module1::SetAbortRequested(true);
-        return TRUE;
+    case WM_GETDPISCALEDSIZE: *reinterpret_cast<SIZE*>(lParam) = windowSizeAt(static_cast<int>(wParam)); return TRUE;
+    case WM_QUERYENDSESSION: sessionEnding(); return TRUE;
     case WM_DESTROY: SetKeyboardWindow(m_hwnd, nullptr); return 0;
     default: break;
     }
-    return DefWindowProcW(m_hwnd, message, wParam, lParam);
+    return handled ? *handled : DefWindowProcW(m_hwnd, message, wParam, lParam);
+}
+
+std::optional<LRESULT> Form1::measureEntry(MEASUREITEMSTRUCT& measure) const {
+    if (measure.CtlID != IDC_LIST1) return std::nullopt;
+    measure.itemHeight = static_cast<UINT>(m_itemHeight);
+    return TRUE;
+}
+
+std::optional<LRESULT> Form1::drawListEntry(const DRAWITEMSTRUCT& draw) {
+    if (draw.CtlID != IDC_LIST1) return std::nullopt;
+    drawEntry(draw);
+    return TRUE;
+}
+
+std::optional<LRESULT> Form1::lockedTextColour(HDC dc, HWND control) const {
+    // The locked text box looks like any text box, not like a disabled one.
+    if (control != m_txtProject) return std::nullopt;
+    SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+    return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+}
+
+std::optional<LRESULT> Form1::busyCursor() const {
+    if (!m_busy) return std::nullopt;
+    SetCursor(SystemCursor(IDC_WAIT));
+    return TRUE;
+}
+
+void Form1::activated(bool active) {
+    if (!active) {
+        HWND focus = GetFocus();
+        if (focus != nullptr && IsChild(m_hwnd, focus)) m_lastFocus = focus;
+    } else if (m_lastFocus != nullptr && IsWindow(m_lastFocus) && IsWindowEnabled(m_lastFocus)) {
+        SetFocus(m_lastFocus);
+    } else if (m_lastFocus != nullptr && IsWindow(m_lastFocus)) {
+        focusNextAfter(m_lastFocus);
+    } else {
+        SetFocus(m_txtProject);
+    }
+}
+
+void Form1::closeRequested() {
+    // A run pumps events while the window is disabled; it must not be
+    // destroyed under the run's feet.
+    if (!m_state.canClose()) return;
+    // Counts still being taken are not wanted any more.
+    m_state.stopCounting();
+    DestroyWindow(m_hwnd);
+}
+
+SIZE Form1::windowSizeAt(int dpi) const {
+    // The layout's own size at the new DPI, so that the rectangle the
+    // system then suggests fits it.
+    const PixelScale next({dpi, dpi});
+    const RECT client = next.rect(f1::kClient);
+    return WindowSizeFor(m_hwnd, {client.right - client.left, client.bottom - client.top}, next.dpi());
+}
+
+void Form1::sessionEnding() {
+    // Windows is ending: a run stops as after "Abbrechen", each file its
+    // old or its whole new content.
+    if (m_state.isRunActive()) Module1::SetAbortRequested(true);
 }
 
 LRESULT Form1::handleList(UINT message, WPARAM wParam, LPARAM lParam) {

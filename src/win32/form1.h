@@ -95,7 +95,30 @@ private:
     static LRESULT CALLBACK ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT handleList(UINT message, WPARAM wParam, LPARAM lParam);
+    // The steps of handle(), one per message; those that answer nullopt
+    // leave the message to the default handling.
+    std::optional<LRESULT> measureEntry(MEASUREITEMSTRUCT& measure) const;
+    std::optional<LRESULT> drawListEntry(const DRAWITEMSTRUCT& draw);
+    std::optional<LRESULT> lockedTextColour(HDC dc, HWND control) const;
+    std::optional<LRESULT> busyCursor() const;
+    void activated(bool active);
+    void closeRequested();
+    SIZE windowSizeAt(int dpi) const;
+    void sessionEnding();
+    // The controls, made from their design values in focus order.
     void createControls();
+    void createProjectRow();
+    void createList();
+    void createBottomRow();
+    void createBanner();
+    void addAccessKeys();
+    // A control at its designed place on `parent` (this window or the
+    // banner), kept in m_placed for a change of DPI; the first form places
+    // one on this window in the window's font.
+    HWND placeControl(HWND parent, const wchar_t* cls, const char* text, DWORD style, DWORD exStyle,
+                      const design::TwipsRect& where, int id, HFONT font);
+    HWND placeControl(const wchar_t* cls, const char* text, DWORD style, DWORD exStyle, const design::TwipsRect& where,
+                      int id);
     // Destroys the window and frees the fonts, icons and pictures.
     void release();
 

@@ -6,7 +6,9 @@
 #include <system_error>
 #include <utility>
 
+#include "conversion/file_helpers.h"
 #include "conversion/restore_run.h"
+#include "conversion/run_record.h"
 #include "conversion/scan_texts.h"
 #include "platform/codepage.h"
 #include "project/list_order.h"
@@ -237,9 +239,18 @@ void MainWindowState::recountRestorable() {
     if (!m_projectPath.empty()) {
         try {
             const std::string path = AbsoluteInternal(m_projectPath);
-            const RestorePlan plan = PlanRestore(path, ProjectFolderOf(path), m_entries, {}, false);
-            m_restorableCount = plan.writableFileCount();
-            for (const RestoreFile& file : plan.files) m_restorablePaths.push_back(file.path);
+            const std::string folder = ProjectFolderOf(path);
+            // A restore writes back only what the record of the runs names.
+            // Without one the plan would still look for every member's copy
+            // to tell whether it must refuse to guess, which the button does
+            // not need, and which costs a lookup per member before the list
+            // answers again (on Windows' file names a slow one, since the
+            // missing backup folder is looked for in a folder of many files).
+            if (FileExists(RunRecord::PathFor(path, folder))) {
+                const RestorePlan plan = PlanRestore(path, folder, m_entries, {}, false);
+                m_restorableCount = plan.writableFileCount();
+                for (const RestoreFile& file : plan.files) m_restorablePaths.push_back(file.path);
+            }
         } catch (const RunError&) {
             // Nothing that can be found out can be restored.
         }

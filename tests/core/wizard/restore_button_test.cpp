@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "conversion/member_path.h"
 #include "support/fake_windows.h"
+#include "support/recording_file_system.h"
 #include "support/temp_folder.h"
 
 namespace tulvex {
@@ -165,6 +167,28 @@ TEST_F(RestoreButtonTest, ARecordNamingAFileOutsideOffersNoRestore) {
     EXPECT_EQ(outside.read("secret.txt"), "Geheimnis\r\n");
     EXPECT_FALSE(m_state.cmdRestoreEnabled());
     EXPECT_EQ(m_state.restorableCount(), 0);
+}
+
+// Without a record of the runs a restore writes nothing back, whatever copies
+// lie in the backup folder: reading the project asks for the record alone
+// and looks for no member's copy, so that a project of many members is
+// listed without a lookup per member.
+TEST_F(RestoreButtonTest, WithoutARecordReadingLooksForNoCopy) {
+    m_dir.write("b.frm", kOld);
+    m_dir.write("P.vbp", kProject + "Form=b.frm\r\n");
+    // A copy that differs from its file, as a restore would refuse to guess.
+    m_dir.write(std::string(kBackupFolderName) + "/a.frm", "' older\r\n");
+    const std::string backupRoot = BackupRootOf(m_state.projectFolder());
+
+    test::RecordingFileSystem files;
+    m_state.LoadProjectFiles();
+    std::vector<std::string> lookedAt;
+    for (const std::string& operation : files.operations())
+        if (operation.find(backupRoot) != std::string::npos) lookedAt.push_back(operation);
+    EXPECT_EQ(lookedAt, std::vector<std::string>{"isFile:" + backupRoot + ".~tvx-protokoll-P.vbp.txt"});
+    EXPECT_FALSE(m_state.cmdRestoreEnabled());
+    EXPECT_TRUE(m_state.restorablePaths().empty());
+    EXPECT_EQ(m_state.entryCount(), 2);
 }
 
 }  // namespace
