@@ -30,8 +30,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-HtmlReport* g_active = nullptr;
-
 void AppendHexByte(std::string& out, unsigned char b) {
     static const char digits[] = "0123456789abcdef";
     out += "\\x";
@@ -723,11 +721,5 @@ int HtmlReport::finish(int exitStatus) {
     m_problem = *problem;
     return exitStatus == kExitInterrupted ? exitStatus : kExitErrorReported;
 }
-
-HtmlReport* ActiveHtmlReport() { return g_active; }
-
-ScopedHtmlReport::ScopedHtmlReport(HtmlReport& report) : m_previous(g_active) { g_active = &report; }
-
-ScopedHtmlReport::~ScopedHtmlReport() { g_active = m_previous; }
 
 }  // namespace tulvex::cli
