@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <set>
 
-#include "cli/json_report.h"
 #include "cli/scan_report.h"
 #include "cli/shown_text.h"
 #include "cli/upgrade_tool.h"

@@ -8,7 +8,6 @@
 
 #include "cli/console_windows.h"
 #include "cli/dry_run_report.h"
-#include "cli/json_report.h"
 #include "cli/report_modes.h"
 #include "cli/restore_tool.h"
 #include "cli/shown_text.h"

@@ -4,7 +4,6 @@
 #include <set>
 
 #include "cli/html_report.h"
-#include "cli/json_report.h"
 #include "cli/scan_report.h"
 #include "cli/shown_text.h"
 #include "cli/upgrade_tool.h"
