@@ -18,10 +18,7 @@
 #include "platform/run_error.h"
 #include "platform/terminal.h"
 #include "platform/text.h"
-
-#ifndef TULVEX_VERSION
-#define TULVEX_VERSION "2.0.0"
-#endif
+#include "tulvex_version.h"
 
 namespace tulvex::cli {
 

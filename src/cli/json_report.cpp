@@ -10,10 +10,7 @@
 #include "platform/paths.h"
 #include "platform/run_error.h"
 #include "platform/text.h"
-
-#ifndef TULVEX_VERSION
-#define TULVEX_VERSION "2.0.0"
-#endif
+#include "tulvex_version.h"
 
 namespace tulvex::cli {
 

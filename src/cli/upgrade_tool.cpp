@@ -23,10 +23,7 @@
 #include "platform/run_error.h"
 #include "platform/terminal.h"
 #include "project/project_reader.h"
-
-#ifndef TULVEX_VERSION
-#define TULVEX_VERSION "2.0.0"
-#endif
+#include "tulvex_version.h"
 
 namespace tulvex::cli {
 
