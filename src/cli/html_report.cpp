@@ -18,6 +18,7 @@
 #include "platform/run_error.h"
 #include "platform/terminal.h"
 #include "platform/text.h"
+#include "project/project_folder.h"
 #include "tulvex_version.h"
 
 namespace tulvex::cli {
@@ -444,20 +445,11 @@ std::string LocalDate() {
     return std::string(text, n);
 }
 
-bool IsBackupFolderName(const fs::path& component) {
-    const std::u8string name = component.u8string();
-    static const std::string kBackup = "_backup";
-    if (name.size() != kBackup.size()) return false;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const char c = static_cast<char>(name[i]);
-        if ((c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) != kBackup[i]) return false;
-    }
-    return true;
-}
-
 bool InBackupFolder(const fs::path& file) {
-    for (const auto& component : file.parent_path())
-        if (IsBackupFolderName(component)) return true;
+    for (const auto& component : file.parent_path()) {
+        const std::u8string name = component.u8string();
+        if (IsBackupFolderName(std::string_view(reinterpret_cast<const char*>(name.data()), name.size()))) return true;
+    }
     return false;
 }
 
