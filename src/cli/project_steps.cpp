@@ -114,8 +114,8 @@ private:
         } catch (const RunError& error) {
             if (error.number() == err::FileNotFound || error.number() == err::PathNotFound)
                 return fail("Projektdatei nicht gefunden: " + m_job.shown);
-            return fail("Projektdatei kann nicht gelesen werden: " + m_job.shown + " (Fehler " +
-                        Str(error.number()) + ": " + error.description() + ")");
+            return fail("Projektdatei kann nicht gelesen werden: " + m_job.shown + " (Fehler " + Str(error.number()) +
+                        ": " + error.description() + ")");
         }
         m_project.entries = ListOrder(members.entries);
         if (InterruptRequested()) return kExitInterrupted;

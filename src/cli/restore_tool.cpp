@@ -133,8 +133,8 @@ int RunRestoreTool(const Options& options, const ProjectJob& job, const std::str
     const RestoreSettings settings = RestoreSettingsOf(options);
     try {
         SetInterruptMode(InterruptMode::RequestAbort);
-        const RestoreResult result = options.dryRun ? DryRestore(windows, settings, job, projectPath, report)
-                                                    : RunRestore(windows, settings);
+        const RestoreResult result =
+            options.dryRun ? DryRestore(windows, settings, job, projectPath, report) : RunRestore(windows, settings);
         return Ended(windows, result, report, outcome);
     } catch (const ToolInterrupted&) {
         Write(Stream::Err, "\n");
