@@ -58,7 +58,8 @@ test-windows: build build-windows-tests
 dist-windows: build-windows
 	@bash scripts/dist-windows.sh $(WINDOWS_DIR)
 
-# The package a Debian user installs, $(BUILD_DIR)/tulvex_2.0.0_amd64.deb.
+# The package a Debian user installs, $(BUILD_DIR)/tulvex_VERSION_amd64.deb
+# (VERSION as project() in CMakeLists.txt defines it).
 .PHONY: dist-debian
 dist-debian: build
 	@bash scripts/install-deps.sh --debian

@@ -10,6 +10,10 @@ version=$(sed -n 's/^project(tulvex_upgrade_wizard VERSION \([0-9.]*\).*/\1/p' "
 arch=$(dpkg --print-architecture)
 deb=$build/tulvex_${version}_${arch}.deb
 [ -n "$version" ] || { echo "no version in CMakeLists.txt" >&2; exit 1; }
+# The changelog is history and names each version itself: its latest entry
+# must be the one packed.
+head -n 1 "$here/dist/debian/changelog" | grep -q "^tulvex ($version) " ||
+  { echo "dist/debian/changelog does not start with an entry for $version (CMakeLists.txt)" >&2; exit 1; }
 for exe in tulvex-wizard tulvex-upgrade; do
   [ -x "$build/bin/$exe" ] || { echo "$exe not built in $build/bin" >&2; exit 1; }
 done

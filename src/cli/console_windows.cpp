@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "cli/json_report.h"
 #include "cli/scan_report.h"
 #include "cli/shown_text.h"
 #include "conversion/run_steps.h"

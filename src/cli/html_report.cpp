@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <set>
 
-#include "cli/json_report.h"
+#include "cli/html_markup.h"
 #include "cli/scan_report.h"
 #include "cli/shown_text.h"
 #include "cli/upgrade_tool.h"
@@ -19,64 +19,14 @@
 #include "platform/run_error.h"
 #include "platform/terminal.h"
 #include "platform/text.h"
-
-#ifndef TULVEX_VERSION
-#define TULVEX_VERSION "2.0.0"
-#endif
+#include "project/project_folder.h"
+#include "tulvex_version.h"
 
 namespace tulvex::cli {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-HtmlReport* g_active = nullptr;
-
-void AppendHexByte(std::string& out, unsigned char b) {
-    static const char digits[] = "0123456789abcdef";
-    out += "\\x";
-    out += digits[b >> 4];
-    out += digits[b & 15];
-}
-
-// Text for the page, escaped, and always valid UTF-8 that an XML parser
-// takes: names on disk need not be UTF-8, and control characters are not
-// allowed in XML at all, so both show as "\xNN".
-std::string Html(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        char32_t c = 0;
-        // The one decision of what is UTF-8 (text.h): an XML parser refuses a
-        // surrogate, an overlong form or a cut sequence as the JSON writer does.
-        const std::size_t length = Utf8CharacterAt(bytes, i, c);
-        if (length == 0) {
-            AppendHexByte(out, static_cast<unsigned char>(bytes[i]));
-            ++i;
-            continue;
-        }
-        const std::size_t start = i;
-        i += length;
-        if ((c < 0x20 && c != '\t' && c != '\n') || c == 0x7f) {
-            AppendHexByte(out, static_cast<unsigned char>(c));
-            continue;
-        }
-        if (c == 0xfffe || c == 0xffff) {
-            out += "\xef\xbf\xbd";  // U+FFFD: the two are no characters in XML
-            continue;
-        }
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out.append(bytes, start, length);
-        }
-    }
-    return out;
-}
 
 // At most `limit` characters of valid text, with "…" when cut.
 std::string Shortened(const std::string& text, std::size_t limit) {
@@ -90,7 +40,7 @@ std::string Shortened(const std::string& text, std::size_t limit) {
     return i >= text.size() ? text : text.substr(0, i) + "\xe2\x80\xa6";
 }
 
-std::string Num(std::size_t n) { return Str(static_cast<std::int64_t>(n)); }
+Markup Num(std::size_t n) { return Number(static_cast<std::int64_t>(n)); }
 
 const char* ModeTitle(ReportMode mode) {
     switch (mode) {
@@ -178,16 +128,16 @@ State StateOf(const ReportProject& p, ReportMode mode) {
     return {StateClass::Unchanged, "unverändert"};
 }
 
-const char* ClassName(StateClass kind) {
+Markup ClassName(StateClass kind) {
     switch (kind) {
     case StateClass::Changed: return "geaendert";
     case StateClass::Unchanged: return "gleich";
     case StateClass::Failed: return "fehler";
     }
-    return "";
+    return {};
 }
 
-const char* kStyle = R"(
+constexpr char kStyle[] = R"(
 @page { size: A4; margin: 16mm 14mm; }
 * { box-sizing: border-box; }
 body { font-family: "DejaVu Sans", Verdana, Arial, sans-serif; font-size: 10.5pt; color: #1d1d1d;
@@ -233,7 +183,7 @@ public:
         m_out += "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"de\" xml:lang=\"de\">\n<head>\n";
         m_out += "<meta charset=\"utf-8\"/>\n";
         m_out += "<title>Tulvex 2.0 \xe2\x80\x93 Bericht: " + Html(ModeTitle(m_data.mode)) + "</title>\n";
-        m_out += "<style>" + std::string(kStyle) + "</style>\n</head>\n<body>\n";
+        m_out += "<style>" + Markup(kStyle) + "</style>\n</head>\n<body>\n";
         head();
         totals();
         skipped();
@@ -241,7 +191,7 @@ public:
         for (std::size_t i = 0; i < m_data.projects.size(); ++i) project(m_data.projects[i], i + 1);
         m_out += "<footer>Erstellt von tulvex-upgrade " + Html(m_data.version) + ".</footer>\n";
         m_out += "</body>\n</html>\n";
-        return std::move(m_out);
+        return std::move(m_out).text();
     }
 
 private:
@@ -251,11 +201,11 @@ private:
         row("Datum", Html(m_data.date));
         row("Version", "tulvex-upgrade " + Html(m_data.version));
         row("Befehl", "<code>" + Html(m_data.command) + "</code>");
-        row("Rückgabewert", Str(m_data.exitStatus) + " (" + Html(ExitStatusText(m_data.exitStatus)) + ")");
+        row("Rückgabewert", Number(m_data.exitStatus) + " (" + Html(ExitStatusText(m_data.exitStatus)) + ")");
         m_out += "</table>\n</header>\n";
     }
 
-    void row(const std::string& title, const std::string& cell) {
+    void row(const std::string& title, const Markup& cell) {
         m_out += "<tr><th>" + Html(title) + "</th><td>" + cell + "</td></tr>\n";
     }
 
@@ -321,34 +271,35 @@ private:
         constexpr int kWidth = 680, kLabel = 250, kBarMax = 360, kRow = 22, kTop = 6;
         const int height = kTop * 2 + kRow * static_cast<int>(std::max<std::size_t>(order.size(), 1));
         m_out += "<section id=\"diagramm\">\n<h2>Alte Namen je Projekt</h2>\n";
-        m_out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Str(kWidth) + "\" height=\"" + Str(height) +
-                 "\" viewBox=\"0 0 " + Str(kWidth) + " " + Str(height) +
+        m_out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Number(kWidth) + "\" height=\"" +
+                 Number(height) + "\" viewBox=\"0 0 " + Number(kWidth) + " " + Number(height) +
                  "\" role=\"img\" aria-label=\"Alte Namen je Projekt\">\n";
-        if (order.empty()) m_out += "<text x=\"0\" y=\"" + Str(kTop + 15) + "\">Kein Projekt.</text>\n";
+        if (order.empty()) m_out += "<text x=\"0\" y=\"" + Number(kTop + 15) + "\">Kein Projekt.</text>\n";
         int y = kTop;
         for (const auto* p : order) {
             const std::size_t n = p->oldNames();
             const int bar = most == 0 ? 0 : static_cast<int>((static_cast<double>(n) / most) * kBarMax + 0.5);
             m_out += "<g class=\"balken\" data-alte-namen=\"" + Num(n) + "\"><title>" + Html(p->shown) + ": " + Num(n) +
                      "</title>";
-            m_out += "<text x=\"" + Str(kLabel - 8) + "\" y=\"" + Str(y + 15) + "\" text-anchor=\"end\">" +
+            m_out += "<text x=\"" + Number(kLabel - 8) + "\" y=\"" + Number(y + 15) + "\" text-anchor=\"end\">" +
                      Html(Shortened(p->shown, 36)) + "</text>";
-            m_out += "<rect x=\"" + Str(kLabel) + "\" y=\"" + Str(y + 3) + "\" width=\"" + Str(bar) + "\" height=\"" +
-                     Str(kRow - 6) + "\" fill=\"#2f6db5\"/>";
-            m_out += "<text x=\"" + Str(kLabel + bar + 6) + "\" y=\"" + Str(y + 15) + "\">" + Num(n) + "</text></g>\n";
+            m_out += "<rect x=\"" + Number(kLabel) + "\" y=\"" + Number(y + 3) + "\" width=\"" + Number(bar) +
+                     "\" height=\"" + Number(kRow - 6) + "\" fill=\"#2f6db5\"/>";
+            m_out +=
+                "<text x=\"" + Number(kLabel + bar + 6) + "\" y=\"" + Number(y + 15) + "\">" + Num(n) + "</text></g>\n";
             y += kRow;
         }
         m_out += "</svg>\n</section>\n";
     }
 
     void project(const ReportProject& p, std::size_t number) {
-        const std::string id = "p" + Num(number);
+        const Markup id = "p" + Num(number);
         const State state = StateOf(p, m_data.mode);
         m_out += "<section class=\"projekt\" id=\"" + id + "\">\n";
         m_out += "<h2>" + Num(number) + ". <span class=\"pfad\">" + Html(p.shown) + "</span> <span class=\"zustand " +
                  ClassName(state.kind) + "\">" + Html(state.text) + "</span></h2>\n";
         if (*CountTitle(m_data.mode) && state.kind != StateClass::Failed)
-            m_out += "<p>" + Str(p.count) + " " + Html(CountTitle(m_data.mode)) + ".</p>\n";
+            m_out += "<p>" + Number(p.count) + " " + Html(CountTitle(m_data.mode)) + ".</p>\n";
         members(p, id);
         findings(p, id);
         list(p.changedFiles, m_data.mode == ReportMode::Run ? "Geänderte Dateien" : "Dateien, die sich ändern würden");
@@ -358,7 +309,7 @@ private:
         m_out += "</section>\n";
     }
 
-    void members(const ReportProject& p, const std::string& id) {
+    void members(const ReportProject& p, const Markup& id) {
         if (!p.looked) return;
         m_out +=
             "<table class=\"dateien\">\n<thead><tr><th>Datei</th><th>Eintrag</th><th class=\"zahl\">Alte "
@@ -378,14 +329,14 @@ private:
 
     // A cell of text: whatever it holds today (the state is one of a few
     // fixed texts), it is escaped, so that no later text can become markup.
-    static std::string TextCell(const std::string& text) { return "<td>" + Html(text) + "</td>"; }
+    static Markup TextCell(const std::string& text) { return "<td>" + Html(text) + "</td>"; }
 
-    static std::string FileCell(const std::string& shown, const std::string& anchor, bool linked) {
+    static Markup FileCell(const std::string& shown, const Markup& anchor, bool linked) {
         if (!linked) return Html(shown);
         return "<a href=\"#" + anchor + "\">" + Html(shown) + "</a>";
     }
 
-    void findings(const ReportProject& p, const std::string& id) {
+    void findings(const ReportProject& p, const Markup& id) {
         bool any = !p.projectFindings.empty();
         for (const auto& m : p.members) any = any || !m.findings.empty();
         if (!any) return;
@@ -396,15 +347,15 @@ private:
             fileFindings(p.members[j].shown, p.members[j].findings, id, id + "-d" + Num(j + 1), counter);
     }
 
-    void fileFindings(const std::string& shown, const std::vector<ReportFinding>& found, const std::string& id,
-                      const std::string& anchor, std::size_t& counter) {
+    void fileFindings(const std::string& shown, const std::vector<ReportFinding>& found, const Markup& id,
+                      const Markup& anchor, std::size_t& counter) {
         if (found.empty()) return;
         m_out += "<h4 id=\"" + anchor + "\">" + Html(shown) + "</h4>\n<ul class=\"funde\">\n";
         for (const auto& f : found) {
-            const std::string own = id + "-f" + Num(++counter);
+            const Markup own = id + "-f" + Num(++counter);
             const std::string place = f.line > 0 ? shown + ":" + Str(f.line) : shown;
-            m_out += "<li id=\"" + own + "\"" + (f.warning ? " class=\"warnung\"" : "") + "><a href=\"#" + own + "\">" +
-                     Html(place) + "</a> " + Html(f.text) + "</li>\n";
+            m_out += "<li id=\"" + own + "\"" + (f.warning ? Markup(" class=\"warnung\"") : Markup()) + "><a href=\"#" +
+                     own + "\">" + Html(place) + "</a> " + Html(f.text) + "</li>\n";
         }
         m_out += "</ul>\n";
     }
@@ -417,7 +368,7 @@ private:
     }
 
     const ReportData& m_data;
-    std::string m_out;
+    Markup m_out;
 };
 
 std::vector<ReportFinding> FindingsOf(const MemberScan& member) {
@@ -450,20 +401,11 @@ std::string LocalDate() {
     return std::string(text, n);
 }
 
-bool IsBackupFolderName(const fs::path& component) {
-    const std::u8string name = component.u8string();
-    static const std::string kBackup = "_backup";
-    if (name.size() != kBackup.size()) return false;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const char c = static_cast<char>(name[i]);
-        if ((c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) != kBackup[i]) return false;
-    }
-    return true;
-}
-
 bool InBackupFolder(const fs::path& file) {
-    for (const auto& component : file.parent_path())
-        if (IsBackupFolderName(component)) return true;
+    for (const auto& component : file.parent_path()) {
+        const std::u8string name = component.u8string();
+        if (IsBackupFolderName(std::string_view(reinterpret_cast<const char*>(name.data()), name.size()))) return true;
+    }
     return false;
 }
 
@@ -715,11 +657,5 @@ int HtmlReport::finish(int exitStatus) {
     m_problem = *problem;
     return exitStatus == kExitInterrupted ? exitStatus : kExitErrorReported;
 }
-
-HtmlReport* ActiveHtmlReport() { return g_active; }
-
-ScopedHtmlReport::ScopedHtmlReport(HtmlReport& report) : m_previous(g_active) { g_active = &report; }
-
-ScopedHtmlReport::~ScopedHtmlReport() { g_active = m_previous; }
 
 }  // namespace tulvex::cli

@@ -112,8 +112,8 @@ private:
 // name that is no ordinary file (any more) is refused, never replaced.
 std::optional<std::string> WriteReportPage(const std::string& nativePath, const std::string& page);
 
-// Gathers the data while the projects run. One is active at a time
-// (ScopedHtmlReport); the modes find it with ActiveHtmlReport().
+// Gathers the data while the projects run; the modes reach it through the
+// report sink they are given.
 class HtmlReport {
 public:
     HtmlReport(const Options& options, const std::vector<std::string>& args);
@@ -155,19 +155,6 @@ private:
     bool m_discarded = false;
     std::unique_ptr<PassThroughOutput> m_passThrough;
     std::string m_problem;
-};
-
-HtmlReport* ActiveHtmlReport();
-
-class ScopedHtmlReport {
-public:
-    explicit ScopedHtmlReport(HtmlReport& report);
-    ~ScopedHtmlReport();
-    ScopedHtmlReport(const ScopedHtmlReport&) = delete;
-    ScopedHtmlReport& operator=(const ScopedHtmlReport&) = delete;
-
-private:
-    HtmlReport* m_previous;
 };
 
 }  // namespace tulvex::cli

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/shown_text.h"
 #include "cli/upgrade_tool.h"
 #include "conversion/convert_file.h"
 #include "conversion/scan_texts.h"
@@ -9,10 +10,7 @@
 #include "platform/paths.h"
 #include "platform/run_error.h"
 #include "platform/text.h"
-
-#ifndef TULVEX_VERSION
-#define TULVEX_VERSION "2.0.0"
-#endif
+#include "tulvex_version.h"
 
 namespace tulvex::cli {
 
@@ -116,15 +114,6 @@ std::string EscapedBytes(const std::string& bytes, bool fileName) {
 std::string JsonFileName(const std::string& bytes) { return EscapedBytes(bytes, true); }
 
 std::string JsonText(const std::string& bytes) { return EscapedBytes(bytes, false); }
-
-std::string NativeText(const std::string& internal) {
-    try {
-        const std::u8string text = NativePath(internal).u8string();
-        return std::string(text.begin(), text.end());
-    } catch (const RunError&) {
-        return internal;
-    }
-}
 
 JsonReport::JsonReport(bool enabled) : m_enabled(enabled), m_document(std::make_unique<Document>()) {
     json& r = m_document->root;

@@ -113,8 +113,4 @@ std::string JsonFileName(const std::string& bytes);
 // when it is valid UTF-8, other bytes as "\xNN" (see JsonReport).
 std::string JsonText(const std::string& bytes);
 
-// The native path of an internal path, as UTF-8 bytes; the path as given
-// when it names nothing on this system.
-std::string NativeText(const std::string& internal);
-
 }  // namespace tulvex::cli

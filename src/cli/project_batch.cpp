@@ -7,7 +7,7 @@
 #include <unordered_set>
 
 #include "preview/overlay_file_system.h"
-#include "cli/html_report.h"
+#include "cli/report_sink.h"
 #include "cli/shown_text.h"
 #include "cli/upgrade_tool.h"
 #include "platform/file_system.h"
@@ -66,17 +66,6 @@ bool InBackupFolder(const std::string& internal) {
 
 PassedOver Unreadable(const std::string& path, const RunError& error) {
     return {path, false, PassedOver::Reason::Unreadable, error.number(), error.description()};
-}
-
-// Names on standard error, and on the page, what a walk passed over.
-void ReportSkipped(const std::vector<SkippedPath>& skipped) {
-    for (const SkippedPath& each : skipped) {
-        const SkippedText text = TextOf(each.what);
-        Write(Stream::Err,
-              "tulvex-upgrade: " + Shown(Stream::Err, text.what + ": " + each.shown + text.detail, KeepControls::None) +
-                  "\n");
-        if (HtmlReport* page = ActiveHtmlReport()) page->addSkipped(each.shown, text.what + text.detail);
-    }
 }
 
 // An operand as the projects' loop takes it: a project or a group.
@@ -158,75 +147,64 @@ std::optional<std::vector<Operand>> ExpandOperands(const Options& options, std::
     return operands;
 }
 
-// The projects the operands name, in order, each file once; nothing when a
-// group cannot be read (a usage error) or a folder holds no project (an
-// error), with `failure` the exit status. A group that a folder walk found
-// and that cannot be read is passed over and named instead: the walk goes on.
-// The group files read go to `groupFiles` (internal paths).
-std::optional<std::vector<Target>> CollectTargets(const Options& options, std::vector<SkippedPath>& skipped,
-                                                  int& failure, std::vector<std::string>& groupFiles) {
-    failure = kExitUsage;
-    std::string problem;
-    const std::optional<std::vector<Operand>> operands = ExpandOperands(options, skipped, problem, failure);
-    ReportSkipped(skipped);
-    if (!operands) {
-        UsageFailure(problem);
-        return std::nullopt;
+// A group's project as a target; one that cannot run gets its problem.
+Target GroupTarget(const std::string& shownGroup, const GroupProject& project) {
+    Target target{{"", ShownInGroup(shownGroup, project.entry)}, project.path};
+    target.job.problem = project.problem;
+    // A group may name a project among the backup copies: that one fails.
+    if (target.job.problem.empty() && InBackupFolder(project.path))
+        target.job.problem = "Im Ordner \"_Backup\" liegen Sicherungskopien, kein Projekt: " + target.job.shown;
+    // A missing project gets its path too: its JSON document names it.
+    try {
+        target.job.path = Utf8(NativePath(project.path));
+    } catch (const RunError& error) {
+        if (target.job.problem.empty())
+            target.job.problem = "Fehler: " + Str(error.number()) + " " + error.description();
     }
-    std::vector<Target> found;
-    for (const auto& [operand, shownOperand, walked] : *operands) {
-        const std::optional<std::string> absolute = AbsoluteInternalPath(operand);
-        if (!IsGroupPath(operand)) {
-            found.push_back({{operand, shownOperand}, absolute.value_or("")});
-            continue;
-        }
-        if (!absolute) {
-            UsageFailure(
-                "Der Pfad der Projektgruppe enthält \"\\\" in einem Datei- oder Ordnernamen; das wird "
-                "nicht unterstützt: " +
-                shownOperand);
-            return std::nullopt;
-        }
-        groupFiles.push_back(*absolute);
-        ProjectGroup group;
-        try {
-            group = ReadProjectGroup(*absolute, shownOperand);
-        } catch (const GroupFileError& error) {
-            UsageFailure(error.what());
-            return std::nullopt;
-        } catch (const RunError& error) {
-            if (walked) {
-                skipped.push_back({Unreadable(*absolute, error), shownOperand});
-                ReportSkipped({skipped.back()});
-                continue;
-            }
-            if (error.number() == err::FileNotFound || error.number() == err::PathNotFound)
-                UsageFailure("Projektgruppe nicht gefunden: " + shownOperand);
-            else
-                UsageFailure("Projektgruppe kann nicht gelesen werden: " + shownOperand + " (Fehler " +
-                             Str(error.number()) + ": " + error.description() + ")");
-            return std::nullopt;
-        }
-        for (const GroupProject& project : group.projects) {
-            Target target{{"", ShownInGroup(shownOperand, project.entry)}, project.path};
-            target.job.problem = project.problem;
-            // A group may name a project among the backup copies: that one fails.
-            if (target.job.problem.empty() && InBackupFolder(project.path))
-                target.job.problem = "Im Ordner \"_Backup\" liegen Sicherungskopien, kein Projekt: " + target.job.shown;
-            // A missing project gets its path too: its JSON document names it.
-            try {
-                target.job.path = Utf8(NativePath(project.path));
-            } catch (const RunError& error) {
-                if (target.job.problem.empty())
-                    target.job.problem = "Fehler: " + Str(error.number()) + " " + error.description();
-            }
-            found.push_back(std::move(target));
-        }
-    }
+    return target;
+}
 
-    // The same file named twice, in any spelling or through a link, runs
-    // once: one key per file (its path, and its identity when it is there),
-    // so that thousands of projects are sorted out in linear time.
+// Adds the projects of a group operand to `found`, and its file to
+// `groupFiles`; false after a usage error (reported). A group that a folder
+// walk found and that cannot be read is passed over and named instead.
+bool AddGroupProjects(const Operand& operand, ReportSink& report, std::vector<SkippedPath>& skipped,
+                      std::vector<std::string>& groupFiles, std::vector<Target>& found) {
+    const std::optional<std::string> absolute = AbsoluteInternalPath(operand.path);
+    if (!absolute) {
+        UsageFailure(
+            "Der Pfad der Projektgruppe enthält \"\\\" in einem Datei- oder Ordnernamen; das wird "
+            "nicht unterstützt: " +
+            operand.shown);
+        return false;
+    }
+    groupFiles.push_back(*absolute);
+    ProjectGroup group;
+    try {
+        group = ReadProjectGroup(*absolute, operand.shown);
+    } catch (const GroupFileError& error) {
+        UsageFailure(error.what());
+        return false;
+    } catch (const RunError& error) {
+        if (operand.walked) {
+            skipped.push_back({Unreadable(*absolute, error), operand.shown});
+            report.addSkipped({skipped.back()});
+            return true;
+        }
+        if (error.number() == err::FileNotFound || error.number() == err::PathNotFound)
+            UsageFailure("Projektgruppe nicht gefunden: " + operand.shown);
+        else
+            UsageFailure("Projektgruppe kann nicht gelesen werden: " + operand.shown + " (Fehler " +
+                         Str(error.number()) + ": " + error.description() + ")");
+        return false;
+    }
+    for (const GroupProject& project : group.projects) found.push_back(GroupTarget(operand.shown, project));
+    return true;
+}
+
+// The same file named twice, in any spelling or through a link, runs once:
+// one key per file (its path, and its identity when it is there), so that
+// thousands of projects are sorted out in linear time.
+std::vector<Target> OncePerFile(std::vector<Target> found) {
     std::vector<Target> targets;
     std::unordered_set<std::string> paths;
     std::unordered_set<FileIdentity, FileIdentityHash> identities;
@@ -247,6 +225,33 @@ std::optional<std::vector<Target>> CollectTargets(const Options& options, std::v
         if (!seen) targets.push_back(std::move(target));
     }
     return targets;
+}
+
+// The projects the operands name, in order, each file once; nothing when a
+// group cannot be read (a usage error) or a folder holds no project (an
+// error), with `failure` the exit status. What the walks passed over is
+// named as it is found. The group files read go to `groupFiles` (internal
+// paths).
+std::optional<std::vector<Target>> CollectTargets(const Options& options, ReportSink& report,
+                                                  std::vector<SkippedPath>& skipped, int& failure,
+                                                  std::vector<std::string>& groupFiles) {
+    failure = kExitUsage;
+    std::string problem;
+    const std::optional<std::vector<Operand>> operands = ExpandOperands(options, skipped, problem, failure);
+    report.addSkipped(skipped);
+    if (!operands) {
+        UsageFailure(problem);
+        return std::nullopt;
+    }
+    std::vector<Target> found;
+    for (const Operand& operand : *operands) {
+        if (IsGroupPath(operand.path)) {
+            if (!AddGroupProjects(operand, report, skipped, groupFiles, found)) return std::nullopt;
+            continue;
+        }
+        found.push_back({{operand.path, operand.shown}, AbsoluteInternalPath(operand.path).value_or("")});
+    }
+    return OncePerFile(std::move(found));
 }
 
 // How the summary names a count: what a run, a dry run or --check, and a
@@ -317,6 +322,81 @@ std::string Summary(const std::vector<Ran>& ran, const std::vector<const Skipped
     return summary + "\n";
 }
 
+// The copies in "_Backup" are never a project, in any mode: converted in
+// place they would be lost as originals. --member names entries of one
+// project. The usage failure, or kExitCompleted.
+int RefusedOperands(const Options& options) {
+    for (const std::string& given : options.projects) {
+        if (const std::string problem = BackupOperandProblem(given); !problem.empty()) return UsageFailure(problem);
+    }
+    if (!options.members.empty())
+        return UsageFailure("Die Option --member gilt nur für ein einzelnes Projekt. (Hilfe: tulvex-upgrade --help)");
+    return kExitCompleted;
+}
+
+// What the invocation will read, asked before the first project runs.
+int CheckBeforeRuns(const BatchCheck& beforeRuns, const std::vector<Target>& targets,
+                    const std::vector<std::string>& groupFiles) {
+    if (!beforeRuns) return kExitCompleted;
+    std::vector<ProjectJob> jobs;
+    for (const Target& target : targets) jobs.push_back(target.job);
+    return beforeRuns(jobs, groupFiles);
+}
+
+struct BatchRun {
+    std::vector<Ran> ran;
+    bool interrupted = false;
+};
+
+// Each target in turn, its name in front, until Ctrl-C.
+BatchRun RunTargets(const Options& options, const std::vector<Target>& targets, const ProjectRunner& runOne,
+                    Stream text) {
+    WrittenFiles written;
+    OverlayFileSystem* overlay = nullptr;
+    std::unique_ptr<OverlayFileSystem> sharedView;
+    if (options.dryRun || options.check) {
+        sharedView = std::make_unique<OverlayFileSystem>(RealFiles());
+        overlay = sharedView.get();
+    }
+    BatchRun run;
+    for (const Target& target : targets) {
+        // Ctrl-C after a project ended: the next one does not start.
+        if (InterruptRequested()) {
+            run.interrupted = true;
+            break;
+        }
+        std::string header = run.ran.empty() ? std::string() : std::string("\n");
+        header += Shown(text, target.job.shown, KeepControls::None);
+        header += ":\n";
+        Write(text, header);
+        ProjectJob job = target.job;
+        job.inBatch = true;
+        job.written = &written;
+        job.overlay = overlay;
+        // A project with a problem (missing, a path the program cannot
+        // carry) fails in the runner, which reports it like any error.
+        const ProjectOutcome outcome = runOne(job);
+        if (!options.dryRun && !options.check) written.noteExisting(outcome.backupCopies);
+        run.ran.push_back({target.job.shown, outcome});
+        if (outcome.status == kExitInterrupted) {
+            run.interrupted = true;
+            break;
+        }
+    }
+    return run;
+}
+
+// A check that finds changes to make ranks below a "Nein" and above
+// success; a folder or file that could not be read, like a failed project,
+// means that something may have been left out.
+int BatchStatus(const BatchCounts& counts, bool unread, bool interrupted) {
+    if (interrupted) return kExitInterrupted;
+    if (counts.failures || unread) return kExitErrorReported;
+    if (counts.declines) return kExitBackupsKept;
+    if (counts.pending) return kExitChangesPending;
+    return kExitCompleted;
+}
+
 }  // namespace
 
 SkippedText TextOf(const PassedOver& skipped) {
@@ -378,80 +458,24 @@ bool IsSingleProject(const Options& options) {
     return !IsGroupPath(operand) && !IsFolderOperand(operand) && BackupFolderAround(operand).empty();
 }
 
-int RunProjectBatch(const Options& options, const ProjectRunner& runOne, const BatchCheck& beforeRuns,
-                    std::vector<SkippedPath>* skippedOut) {
-    // The copies in "_Backup" are never a project, in any mode: converted in
-    // place they would be lost as originals.
-    for (const std::string& given : options.projects) {
-        if (const std::string problem = BackupOperandProblem(given); !problem.empty()) return UsageFailure(problem);
-    }
-    if (!options.members.empty())
-        return UsageFailure("Die Option --member gilt nur für ein einzelnes Projekt. (Hilfe: tulvex-upgrade --help)");
+int RunProjectBatch(const Options& options, ReportSink& report, const ProjectRunner& runOne,
+                    const BatchCheck& beforeRuns, std::vector<SkippedPath>* skippedOut) {
+    if (const int refused = RefusedOperands(options); refused != kExitCompleted) return refused;
     int failure = kExitUsage;
     std::vector<SkippedPath> skipped;
     std::vector<std::string> groupFiles;
-    const std::optional<std::vector<Target>> targets = CollectTargets(options, skipped, failure, groupFiles);
+    const std::optional<std::vector<Target>> targets = CollectTargets(options, report, skipped, failure, groupFiles);
     if (skippedOut) *skippedOut = skipped;
     if (!targets) return failure;
-    if (beforeRuns) {
-        std::vector<ProjectJob> jobs;
-        for (const Target& target : *targets) jobs.push_back(target.job);
-        if (const int status = beforeRuns(jobs, groupFiles); status != kExitCompleted) return status;
-    }
+    if (const int status = CheckBeforeRuns(beforeRuns, *targets, groupFiles); status != kExitCompleted) return status;
+
+    const BatchRun run = RunTargets(options, *targets, runOne, report.textStream());
     std::vector<const SkippedPath*> unread;
     for (const SkippedPath& each : skipped)
         if (each.what.reason == PassedOver::Reason::Unreadable) unread.push_back(&each);
-
-    WrittenFiles written;
-    OverlayFileSystem* overlay = nullptr;
-    std::unique_ptr<OverlayFileSystem> sharedView;
-    if (options.dryRun || options.check) {
-        sharedView = std::make_unique<OverlayFileSystem>(RealFiles());
-        overlay = sharedView.get();
-    }
-
-    // With --json, standard output carries the one document: the projects'
-    // names and the summary go to standard error.
-    const Stream text = options.json ? Stream::Err : Stream::Out;
-    std::vector<Ran> ran;
-    bool interrupted = false;
-    for (const Target& target : *targets) {
-        // Ctrl-C after a project ended: the next one does not start.
-        if (InterruptRequested()) {
-            interrupted = true;
-            break;
-        }
-        std::string header = ran.empty() ? std::string() : std::string("\n");
-        header += Shown(text, target.job.shown, KeepControls::None);
-        header += ":\n";
-        Write(text, header);
-        ProjectJob job = target.job;
-        job.inBatch = true;
-        job.written = &written;
-        job.overlay = overlay;
-        // A project with a problem (missing, a path the program cannot
-        // carry) fails in the runner, which reports it like any error.
-        const ProjectOutcome outcome = runOne(job);
-        if (!options.dryRun && !options.check) written.noteExisting(outcome.backupCopies);
-        ran.push_back({target.job.shown, outcome});
-        if (outcome.status == kExitInterrupted) {
-            interrupted = true;
-            break;
-        }
-    }
-
-    const BatchCounts counts = CountsOf(ran);
-    if (!options.list)
-        Write(text, Shown(text, Summary(ran, unread, counts, options, interrupted), KeepControls::LineFeeds));
-
-    // A check that finds changes to make ranks below a "Nein" and above
-    // success; a folder or file that could not be read, like a failed
-    // project, means that something may have been left out.
-    if (interrupted) return kExitInterrupted;
-    if (counts.failures || !unread.empty()) return kExitErrorReported;
-    if (counts.declines) return kExitBackupsKept;
-    if (counts.pending) return kExitChangesPending;
-    return kExitCompleted;
+    const BatchCounts counts = CountsOf(run.ran);
+    if (!options.list) report.printSummary(Summary(run.ran, unread, counts, options, run.interrupted));
+    return BatchStatus(counts, !unread.empty(), run.interrupted);
 }
 
 }  // namespace tulvex::cli

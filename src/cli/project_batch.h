@@ -15,6 +15,8 @@ class OverlayFileSystem;
 
 namespace tulvex::cli {
 
+class ReportSink;
+
 // The files this invocation has written so far, so that a later project does
 // not take them for backups that were there before (the projects of a group
 // often share a folder, and with it a "_Backup" folder).
@@ -90,7 +92,7 @@ bool IsSingleProject(const Options& options);
 // usage error found before any project runs (an operand in a folder
 // "_Backup" is one). What the folder walks passed over is named on standard
 // error and on the page, and goes to `skipped` when given.
-int RunProjectBatch(const Options& options, const ProjectRunner& runOne, const BatchCheck& beforeRuns = {},
-                    std::vector<SkippedPath>* skipped = nullptr);
+int RunProjectBatch(const Options& options, ReportSink& report, const ProjectRunner& runOne,
+                    const BatchCheck& beforeRuns = {}, std::vector<SkippedPath>* skipped = nullptr);
 
 }  // namespace tulvex::cli

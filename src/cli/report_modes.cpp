@@ -52,7 +52,7 @@ std::string ModeName(const Options& options) {
 }
 
 std::optional<int> ScanMembers(const std::string& projectPath, const std::vector<std::string>& entries, bool printScan,
-                               JsonReport& report) {
+                               ReportSink& report) {
     // Nothing changes while the members are read: Ctrl-C ends the look, and
     // the report still says so.
     SetInterruptMode(InterruptMode::RequestAbort);
@@ -60,24 +60,21 @@ std::optional<int> ScanMembers(const std::string& projectPath, const std::vector
     try {
         scan = ScanProject(projectPath, entries);
     } catch (const RunError& error) {
-        const std::string message = "Fehler: " + Str(error.number()) + "\n" + error.description();
-        Write(Stream::Err, Shown(Stream::Err, message, KeepControls::LineFeeds) + "\n");
-        report.addMessage(message);
+        report.error("Fehler: " + Str(error.number()) + "\n" + error.description());
         return kExitErrorReported;
     }
-    if (!report.enabled()) SetInterruptMode(InterruptMode::ExitAtOnce);
+    report.nothingChangesFromHere();
     if (InterruptRequested()) return kExitInterrupted;
     report.addScan(scan);
-    if (HtmlReport* page = ActiveHtmlReport()) page->addScan(scan);
     if (!printScan) return std::nullopt;
-    if (!report.enabled()) Write(Stream::Out, Shown(Stream::Out, ScanReport(scan), KeepControls::LineFeedsAndTabs));
+    report.printText(ScanReport(scan));
     return kExitCompleted;
 }
 
-RunResult RealRun(ConsoleWindows& windows, const std::string& projectFolder, JsonReport& report) {
+RunResult RealRun(ConsoleWindows& windows, const std::string& projectFolder, ReportSink& report) {
     // Without a report the run is the plain run: no layer, no extra look at the files.
-    HtmlReport* page = ActiveHtmlReport();
-    if (!report.enabled() && !page) return RunConversion(windows);
+    if (!report.gathers()) return RunConversion(windows);
+    HtmlReport* page = report.page();
     ReplacedFiles files;
     RunResult result;
     {
@@ -114,17 +111,12 @@ RunResult RealRun(ConsoleWindows& windows, const std::string& projectFolder, Jso
         changed.push_back(Utf8(relative.empty() ? path : relative));
     }
     report.setChangedFiles(changed);
-    if (page) page->setChangedFiles(changed);
     return result;
 }
 
-void ReportRun(const ConsoleWindows& windows, const RunResult& result, JsonReport& report) {
+void ReportRun(const ConsoleWindows& windows, const RunResult& result, ReportSink& report) {
     report.setRun(result);
-    ReportMessages(windows, report);
-}
-
-void ReportMessages(const ConsoleWindows& windows, JsonReport& report) {
-    for (const auto& message : windows.messages()) report.addMessage(message);
+    report.addMessages(windows);
 }
 
 std::string CheckReport(const std::vector<std::string>& shownPaths, const RunResult& result) {

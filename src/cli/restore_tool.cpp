@@ -5,7 +5,6 @@
 
 #include "cli/console_windows.h"
 #include "cli/dry_run_report.h"
-#include "cli/html_report.h"
 #include "preview/overlay_file_system.h"
 #include "cli/shown_text.h"
 #include "cli/upgrade_tool.h"
@@ -58,38 +57,9 @@ int ExitStatusOf(const RestoreResult& result) {
 
 namespace {
 
-// What --json tells of a restore: the count, the files left alone, the
-// messages, and the diff of a dry run.
-void ReportRestore(const ConsoleWindows& windows, const RestoreResult& result, JsonReport& report) {
-    std::vector<std::string> leftAlone;
-    for (const auto& file : result.leftAlone) leftAlone.push_back(file.shown);
-    if (HtmlReport* page = ActiveHtmlReport()) {
-        page->setLeftAlone(leftAlone);
-        page->setRecord(result.record);
-    }
-    if (!report.enabled()) return;
-    report.setList("leftAlone", leftAlone);
-    // The members, as the question and the report count them; the project
-    // file is told apart.
-    report.setCount(result.restoredCount);
-    report.setList("restoredFiles", result.restored);
-    // The members that still use the new names, for which the project file
-    // keeps both references (or names the old library alone).
-    report.setList("stillOnTulvex2", result.stillNew);
-    const bool projectLeft =
-        std::any_of(result.leftAlone.begin(), result.leftAlone.end(), [](const RestoreFile& f) { return f.project; });
-    report.setText("projectFile", projectLeft                                                ? "left-alone"
-                                  : result.project == RestoreResult::Project::Restored       ? "restored"
-                                  : result.project == RestoreResult::Project::BothReferences ? "both-references"
-                                                                                             : "untouched");
-    // The record the restore followed, relative to the project folder.
-    report.setText("record", result.record);
-    for (const auto& message : windows.messages()) report.addMessage(message);
-}
-
 // Reports the ending and returns its exit status; the summary of several
 // projects gets the count and, for a failure, what it was.
-int Ended(const ConsoleWindows& windows, const RestoreResult& result, JsonReport& report, ProjectOutcome& outcome) {
+int Ended(const ConsoleWindows& windows, const RestoreResult& result, ReportSink& report, ProjectOutcome& outcome) {
     outcome.changedCount = result.restoredCount;
     if (result.ending != RestoreEnding::Completed) {
         outcome.message = windows.lastError();
@@ -102,25 +72,26 @@ int Ended(const ConsoleWindows& windows, const RestoreResult& result, JsonReport
         outcome.message = Str(result.restoredCount) + " Datei(en) wiederhergestellt; Dateien weiter mit Tulvex 2.0: " +
                           Str(static_cast<std::int64_t>(result.stillNew.size()));
     }
-    ReportRestore(windows, result, report);
+    report.setRestore(windows, result);
     NameLeftAlone(result);
     return ExitStatusOf(result);
 }
 
-}  // namespace
-
-int RunRestoreTool(const Options& options, const ProjectJob& job, const std::string& projectPath, JsonReport& report,
-                   ProjectOutcome& outcome) {
+// The console's face of the two windows for a restore: no list, no ticks.
+ConsoleWindows::Settings RestoreConsole(const Options& options, const ProjectJob& job, const std::string& projectPath,
+                                        const ReportSink& report) {
     ConsoleWindows::Settings console;
     console.projectPath = projectPath;
     console.projectFolder = ProjectFolderOf(projectPath);
     console.askOnTerminal = StdinIsTerminal();
     console.dryRun = options.dryRun;
     console.showProgress = !options.quiet && IsTerminal(Stream::Err);
-    console.json = report.enabled();
+    console.json = report.json();
     if (job.inBatch) console.progressLabel = job.shown;
-    ConsoleWindows windows(std::move(console));
+    return console;
+}
 
+RestoreSettings RestoreSettingsOf(const Options& options) {
     RestoreSettings settings;
     settings.onlyEntries = options.members;
     settings.force = options.force;
@@ -128,40 +99,46 @@ int RunRestoreTool(const Options& options, const ProjectJob& job, const std::str
     if (options.force && !options.dryRun && StdinIsTerminal())
         settings.ask = RestoreSettings::Ask::BeforeOverwritingEdits;
     settings.reportListsLeftAlone = false;
+    return settings;
+}
 
+// --dry-run --restore: the restore in the job's view of the files (or one
+// of its own), and what it would change as a diff.
+RestoreResult DryRestore(ConsoleWindows& windows, const RestoreSettings& settings, const ProjectJob& job,
+                         const std::string& projectPath, ReportSink& report) {
+    std::optional<OverlayFileSystem> ownView;
+    OverlayFileSystem& overlay = job.overlay ? *job.overlay : ownView.emplace(RealFiles());
+    // What an earlier project of this invocation put back is not this one's change.
+    const ViewState earlier = StateOf(overlay);
+    RestoreResult result;
+    {
+        ScopedFileSystem scope(overlay);
+        result = RunRestore(windows, settings);
+    }
+    if (result.ending == RestoreEnding::Completed || result.ending == RestoreEnding::ErrorReported) {
+        report.nothingChangesFromHere();
+        const std::string folder = ProjectFolderOf(projectPath);
+        report.setDiff(DryRunChanges(overlay, folder.empty() ? fs::path() : NativePath(folder), {}, earlier) +
+                       Str(result.restoredCount) + " Datei(en) würden wiederhergestellt.\n" +
+                       ProjectDryRunLine(result));
+    }
+    return result;
+}
+
+}  // namespace
+
+int RunRestoreTool(const Options& options, const ProjectJob& job, const std::string& projectPath, ReportSink& report,
+                   ProjectOutcome& outcome) {
+    ConsoleWindows windows(RestoreConsole(options, job, projectPath, report));
+    const RestoreSettings settings = RestoreSettingsOf(options);
     try {
         SetInterruptMode(InterruptMode::RequestAbort);
-        if (!options.dryRun) {
-            const RestoreResult result = RunRestore(windows, settings);
-            return Ended(windows, result, report, outcome);
-        }
-
-        std::optional<OverlayFileSystem> ownView;
-        OverlayFileSystem& overlay = job.overlay ? *job.overlay : ownView.emplace(RealFiles());
-        // What an earlier project of this invocation put back is not this one's change.
-        const ViewState earlier = StateOf(overlay);
-        RestoreResult result;
-        {
-            ScopedFileSystem scope(overlay);
-            result = RunRestore(windows, settings);
-        }
-        if (result.ending == RestoreEnding::Completed || result.ending == RestoreEnding::ErrorReported) {
-            // Nothing on disk changes from here on.
-            if (!report.enabled()) SetInterruptMode(InterruptMode::ExitAtOnce);
-            const std::string folder = ProjectFolderOf(projectPath);
-            const std::string diff =
-                DryRunChanges(overlay, folder.empty() ? fs::path() : NativePath(folder), {}, earlier) +
-                Str(result.restoredCount) + " Datei(en) würden wiederhergestellt.\n" + ProjectDryRunLine(result);
-            if (report.enabled()) {
-                report.setDiff(diff);
-            } else {
-                Write(Stream::Out, Shown(Stream::Out, diff, KeepControls::LineFeedsAndTabs));
-            }
-        }
+        const RestoreResult result =
+            options.dryRun ? DryRestore(windows, settings, job, projectPath, report) : RunRestore(windows, settings);
         return Ended(windows, result, report, outcome);
     } catch (const ToolInterrupted&) {
         Write(Stream::Err, "\n");
-        for (const auto& message : windows.messages()) report.addMessage(message);
+        report.addMessages(windows);
         return kExitInterrupted;
     }
 }

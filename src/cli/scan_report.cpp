@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "cli/json_report.h"
+#include "cli/shown_text.h"
 #include "conversion/scan_texts.h"
 #include "platform/numbers.h"
 

@@ -1,5 +1,7 @@
 #include "cli/shown_text.h"
 
+#include "platform/paths.h"
+#include "platform/run_error.h"
 #include "platform/text.h"
 
 namespace tulvex::cli {
@@ -58,6 +60,15 @@ std::string EscapeControls(std::string_view text, KeepControls keep) {
 
 std::string Shown(Stream stream, std::string_view text, KeepControls keep) {
     return IsTerminal(stream) ? EscapeControls(text, keep) : std::string(text);
+}
+
+std::string NativeText(const std::string& internal) {
+    try {
+        const std::u8string text = NativePath(internal).u8string();
+        return std::string(text.begin(), text.end());
+    } catch (const RunError&) {
+        return internal;
+    }
 }
 
 }  // namespace tulvex::cli

@@ -30,4 +30,8 @@ std::string EscapeControls(std::string_view text, KeepControls keep);
 // them).
 std::string Shown(Stream stream, std::string_view text, KeepControls keep);
 
+// The native path of an internal path, as UTF-8 bytes; the path as given
+// when it names nothing on this system.
+std::string NativeText(const std::string& internal);
+
 }  // namespace tulvex::cli

@@ -6,7 +6,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <string_view>
+#include <type_traits>
 
+#include "cli/html_markup.h"
 #include "cli/upgrade_tool.h"
 #include "platform/codepage.h"
 #include "platform/fault_injection.h"
@@ -35,6 +39,29 @@ void ExpectWellFormed(const std::string& page) {
     const fs::path file = dir.write("page.html", page);
     const std::string command = "xmllint --noout '" + file.string() + "' 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << page;
+}
+
+// The page takes markup only: the code's own literals, text escaped by
+// Html(), numbers by Number(). Text held in any other form does not become
+// markup by a slip, neither alone nor joined to markup.
+template <typename A, typename B>
+concept Joinable = requires(A a, B b) {
+    a + b;
+};
+
+static_assert(std::is_convertible_v<const char (&)[5], Markup>);
+static_assert(!std::is_convertible_v<std::string, Markup>);
+static_assert(!std::is_constructible_v<Markup, std::string>);
+static_assert(!std::is_constructible_v<Markup, std::string_view>);
+static_assert(!std::is_constructible_v<Markup, const char*>);
+static_assert(!std::is_convertible_v<Markup, std::string>);
+static_assert(Joinable<const char (&)[5], Markup> && Joinable<Markup, const char (&)[5]>);
+static_assert(!Joinable<std::string, Markup> && !Joinable<Markup, std::string>);
+static_assert(!Joinable<const char*, Markup> && !Joinable<Markup, const char*>);
+
+TEST(HtmlMarkup, TextJoinsMarkupOnlyEscaped) {
+    const Markup cell = "<code>" + Html("a<b> & \"c\" \x1b\xff") + "</code> " + Number(-12);
+    EXPECT_EQ(cell.text(), "<code>a&lt;b&gt; &amp; &quot;c&quot; \\x1b\\xff</code> -12");
 }
 
 ReportProject Project(const std::string& shown, std::size_t names, int status = kExitCompleted,

@@ -1,7 +1,10 @@
 // --report of the built tulvex-upgrade: the page each mode writes, over one
 // project and over a group, where it may go and what a failed write does.
+#include <signal.h>
+
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <regex>
 
@@ -146,6 +149,39 @@ TEST(HtmlReportOverAGroup, EachProjectItsStateAndTheChartLargestFirst) {
     EXPECT_TRUE(Contains(page, "<th>Projekte</th><td class=\"zahl\">4</td>"));
     EXPECT_TRUE(Contains(page, "<th>mit Fehler</th><td class=\"zahl\">1</td>"));
     ExpectWellFormed(dir.path() / "b.html");
+}
+
+// Ctrl-C at a file operation once the projects have started: the page is
+// still written, by the read-only modes too, and it names the status the tool
+// ended with. --check passes several hundred operations (the look at the
+// members, the dry run in its view, the predicted changes, for each project,
+// then the page); every seventh of them is a stop in each of these.
+TEST(HtmlReportOverAGroup, CtrlCOnceTheProjectsRunStillWritesThePage) {
+    const std::regex statusRow("<th>Rückgabewert</th><td>(\\d+) \\(");
+    int interrupted = 0;
+    for (std::uint64_t operation = 1;; operation += 7) {
+        SCOPED_TRACE("Strg+C at operation " + std::to_string(operation));
+        const TempFolder dir;
+        WriteShop(dir);
+        const fs::path hold = dir.path() / "held";
+        StartedTool tool({"--check", "--report", "b.html", "Shop/Shop.vbg"},
+                         ToolSetup{dir.path(), std::nullopt, ToolOutput::Captured, HoldAtOperation(operation, hold)});
+        if (!WaitUntilHeld(tool, hold)) break;  // past the tool's last operation
+        // Before the projects start (the page's own checks) Ctrl-C may still end the tool at once.
+        const bool started = Contains(tool.outputSoFar(), "Shop/Kasse.vbp:\n");
+        tool.sendSignal(SIGINT);
+        fs::remove(hold);
+        const ToolRun r = tool.wait();
+        EXPECT_EQ(r.signal, 0);
+        if (!started) continue;
+        ++interrupted;
+        ASSERT_TRUE(fs::exists(dir.path() / "b.html")) << r.out << r.err;
+        const std::string page = dir.read("b.html");
+        std::smatch status;
+        ASSERT_TRUE(std::regex_search(page, status, statusRow)) << page;
+        EXPECT_EQ(std::stoi(status[1].str()), r.status) << page;
+    }
+    EXPECT_GT(interrupted, 20);
 }
 
 TEST_F(PageProject, RefusedInABackupFolderAndAnErrorWhenItCannotBeWritten) {

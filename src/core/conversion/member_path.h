@@ -2,10 +2,9 @@
 
 #include <string>
 
-namespace tulvex {
+#include "project/project_folder.h"
 
-// The name of every folder that holds backup copies.
-inline constexpr const char* kBackupFolderName = "_Backup";
+namespace tulvex {
 
 // Where a member entry's file lies and where its backup copy goes. The run
 // and the restore both use it, so a restore looks exactly where a run wrote.

@@ -177,7 +177,10 @@ FolderWalk WalkProjectFolder(const std::string& folder) {
 
 std::vector<std::string> ProjectFilesBelow(const std::string& folder) { return WalkProjectFolder(folder).projects; }
 
-bool IsBackupFolderName(std::string_view name) { return FoldedName(name) == "_BACKUP"; }
+bool IsBackupFolderName(std::string_view name) {
+    static const std::string folded = FoldedName(kBackupFolderName);
+    return FoldedName(name) == folded;
+}
 
 std::string BackupFolderAround(const std::string& nativePath) {
     const fs::path given(std::u8string(nativePath.begin(), nativePath.end()));

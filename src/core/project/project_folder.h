@@ -6,6 +6,9 @@
 
 namespace tulvex {
 
+// The name of every folder that holds backup copies.
+inline constexpr const char* kBackupFolderName = "_Backup";
+
 // Something a walk over folders passed over and names: a folder "_Backup"
 // that holds project files or groups (backup copies, never projects), or a
 // folder or file that it could not read.
