@@ -14,6 +14,14 @@
 # Each project costs time of its own size in every mode, so a line of the
 # table should grow tenfold from one size to the next, not a hundredfold.
 #
+# Two layouts share one folder, timed the same way at the sizes of
+# BENCH_MANY_SHARED_COUNTS (default "1000 2000"): "in one folder", that many
+# projects side by side in one folder, each with a member of its own; and
+# "members, upper case", one project whose that many members lie in one
+# subfolder and are listed in upper case while the files are in lower case
+# (each found by the lookup ignoring case). Their lines should double from
+# one size to the next.
+#
 # Usage: bash bench/many_projects_bench.sh <build-dir>
 set -euo pipefail
 
@@ -22,6 +30,7 @@ tool=${TULVEX_UPGRADE:-$build/bin/tulvex-upgrade}
 runs=${BENCH_MANY_RUNS:-3}
 limit=${BENCH_MANY_LIMIT:-300}
 counts=${BENCH_MANY_COUNTS:-"100 1000 10000"}
+shared_counts=${BENCH_MANY_SHARED_COUNTS:-"1000 2000"}
 [[ -x $tool ]] || { echo "tulvex-upgrade not built: $tool" >&2; exit 1; }
 gnu_time=/usr/bin/time
 "$gnu_time" -f %M true >/dev/null 2>&1 || { echo "GNU time is needed (/usr/bin/time)" >&2; exit 1; }
@@ -34,11 +43,41 @@ fi
 work=$(mktemp -d "$ram/tulvex-many-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-generate() {  # folder projects
+generate() {  # folder projects [layout: own, shared or upper]
     perl - "$@" <<'PERL'
 use strict; use warnings;
-my ($dir, $count) = @ARGV;
+my ($dir, $count, $layout) = @ARGV;
+$layout //= 'own';
+my $reference =
+    "Reference=*\\G{6A0C4B11-0D2F-4B7E-9A51-3E8C2D7F1A40}#1.0#0#C:\\Windows\\System32\\tulvex.dll#Tulvex 1.0\r\n";
+my $member = "Attribute VB_Name = \"modA\"\r\n" . "Public Sub Zeigen()\r\n" .
+    "    Tulvex.PopUp Me, 1 ' Men\xFC\r\n" . "End Sub\r\n";
 mkdir $dir or die "$dir: $!";
+if ($layout eq 'shared') {
+    for my $i (1 .. $count) {
+        my $name = sprintf "P%05d", $i;
+        open my $vbp, '>:raw', "$dir/$name.vbp" or die;
+        print $vbp "Type=Exe\r\n", $reference, sprintf("Module=modA; mod%05d.bas\r\n", $i);
+        close $vbp;
+        open my $bas, '>:raw', sprintf("$dir/mod%05d.bas", $i) or die;
+        print $bas $member;
+        close $bas;
+    }
+    exit 0;
+}
+if ($layout eq 'upper') {
+    mkdir "$dir/sub" or die;
+    open my $vbp, '>:raw', "$dir/P.vbp" or die;
+    print $vbp "Type=Exe\r\n", $reference;
+    for my $i (1 .. $count) {
+        printf $vbp "Module=modA; SUB\\MOD%05d.BAS\r\n", $i;
+        open my $bas, '>:raw', sprintf("$dir/sub/mod%05d.bas", $i) or die;
+        print $bas $member;
+        close $bas;
+    }
+    close $vbp;
+    exit 0;
+}
 for my $i (1 .. $count) {
     my $name = sprintf "P%05d", $i;
     mkdir "$dir/$name" or die;
@@ -99,25 +138,34 @@ echo "Medians in $ram (wall-clock and CPU seconds, peak memory):"
 echo
 echo "| projects | mode | runs | wall s | CPU s | peak MB |"
 echo "|---|---|---|---|---|---|"
-for count in $counts; do
-    tree=$work/f$count
-    generate "$tree" "$count"
+# The sizes of each layout, and how its line names them.
+cases=()
+for count in $counts; do cases+=("own $count"); done
+for count in $shared_counts; do cases+=("shared $count" "upper $count"); done
+declare -A label=([own]="" [shared]=" in one folder" [upper]=" members, upper case")
+for each in "${cases[@]}"; do
+    read -r layout count <<<"$each"
+    tree=$work/f$count-$layout
+    generate "$tree" "$count" "$layout"
+    # One project: its file is the operand; the others: their folder.
+    operand=.
+    [[ $layout == upper ]] && operand=P.vbp
     n=$runs
     [[ $count -ge 10000 ]] && n=${BENCH_MANY_RUNS_LARGE:-1}
     for mode in "${modes[@]}"; do : >"$work/$mode.txt"; done
     for ((run = 1; run <= n; run++)); do
         for mode in list scan check dry-run; do
             # shellcheck disable=SC2086
-            measure "$mode" "$work/$mode.txt" ${args[$mode]} --quiet "$tree"
+            measure "$mode" "$work/$mode.txt" ${args[$mode]} --quiet "$tree/$operand"
         done
         # The run changes its tree, and the restore undoes that run.
         rm -rf "$work/copy"
         cp -r "$tree" "$work/copy"
-        measure run "$work/run.txt" --all --quiet "$work/copy"
-        measure restore "$work/restore.txt" --restore --quiet "$work/copy"
+        measure run "$work/run.txt" --all --quiet "$work/copy/$operand"
+        measure restore "$work/restore.txt" --restore --quiet "$work/copy/$operand"
     done
     rm -rf "$work/copy" "$tree"
-    for mode in "${modes[@]}"; do row "$count" "${args[$mode]}" "$n" "$work/$mode.txt"; done
+    for mode in "${modes[@]}"; do row "$count${label[$layout]}" "${args[$mode]}" "$n" "$work/$mode.txt"; done
 done
 echo
 echo "Machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -435,11 +435,18 @@ bool WrittenFiles::holdsOnlyOurs(const std::string& folder) const {
     try {
         // Listed under the folder's name as it is on disk.
         const std::string exact = InternalPath(Utf8(NativePath(folder))) + "\\";
+        // Keyed as KeyOf keys them, with the folder worked out once: a
+        // "_Backup" shared by many projects holds a copy of each. A name of
+        // ours is looked at only until one is known to be a file.
+        const std::string marker = KeyOf(exact + "_");
+        const std::string keyFolder = marker.substr(0, marker.size() - 1);
         for (const FolderEntry& entry : Files().folderEntries(exact)) {
             if (entry.hidden) continue;
             const std::string path = exact + entry.name;
+            const bool ours = entry.name.find('\\') == std::string::npos && m_keys.count(keyFolder + entry.name);
+            if (ours && any) continue;
             if (Files().entryKind(path, Links::Kept) == EntryKind::Folder) continue;
-            if (!m_keys.count(KeyOf(path))) return false;
+            if (!ours) return false;
             any = true;
         }
     } catch (const RunError&) {

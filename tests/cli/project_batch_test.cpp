@@ -6,9 +6,11 @@
 
 #include <functional>
 
+#include "cli/project_batch.h"
 #include "cli/shop_group.h"
 #include "cli/tool_process.h"
 #include "cli/tree_snapshot.h"
+#include "platform/forwarding_file_system.h"
 #include "support/temp_folder.h"
 
 namespace tulvex::test {
@@ -299,6 +301,47 @@ TEST(ProjectBatch, CtrlCStopsTheRest) {
         EXPECT_NE(r.out.find(c.summary), std::string::npos) << r.out;
         EXPECT_TRUE(r.out.ends_with("; mit Strg+C abgebrochen\n")) << r.out;
     }
+}
+
+// Counts the questions about what kind of entry a name is.
+class CountingKinds final : public ForwardingFileSystem {
+public:
+    EntryKind entryKind(const std::string& path, Links links) override {
+        ++m_kinds;
+        return ForwardingFileSystem::entryKind(path, links);
+    }
+    int kinds() const { return m_kinds; }
+
+private:
+    int m_kinds = 0;
+};
+
+// Every project of a folder asks whether its "_Backup" holds only the copies
+// this invocation wrote: the answer looks at the names of its own copies, not
+// at each copy on the disk, so that it does not cost every project the
+// copies of all the projects before it.
+TEST(WrittenFiles, OurOwnCopiesAreToldByTheirNames) {
+    TempFolder dir;
+    std::vector<std::string> copies;
+    for (int i = 0; i < 30; ++i) {
+        const std::string name = "m" + std::to_string(i) + ".frm";
+        dir.write("_Backup/" + name, "x");
+        copies.push_back(dir.internal("_Backup\\" + name));
+    }
+    cli::WrittenFiles written;
+    written.noteExisting(copies);
+    const std::string folder = dir.internal("_Backup\\");
+    {
+        CountingKinds counting;
+        ScopedFileSystem scope(counting);
+        EXPECT_TRUE(written.holdsOnlyOurs(folder));
+        EXPECT_LE(counting.kinds(), 1);
+    }
+    fs::create_directories(dir.path() / "_Backup" / "sub");
+    dir.write("_Backup/.hidden", "x");
+    EXPECT_TRUE(written.holdsOnlyOurs(folder));
+    dir.write("_Backup/zz.frm", "x");
+    EXPECT_FALSE(written.holdsOnlyOurs(folder));
 }
 
 }  // namespace

@@ -299,35 +299,30 @@ public:
         const std::string folder = FolderOf(pattern);
         const std::string mask = NameOf(pattern);
         const auto nativeFolder = folder.empty() ? std::filesystem::path(".") : NativePath(folder);
-        DIR* dir = ::opendir(nativeFolder.c_str());
-        if (!dir) return {};
-        std::vector<std::string> names;
-        while (const dirent* entry = ::readdir(dir)) {
-            if (entry->d_name[0] == '.') continue;  // hidden, and "." and ".."
-            if (MatchesMask(entry->d_name, mask == "*.*" ? "*" : mask.c_str())) names.emplace_back(entry->d_name);
-        }
-        ::closedir(dir);
-        std::sort(names.begin(), names.end());
-        for (const auto& name : names) {
+        // The names in byte order from the folder's remembered listing: a
+        // "_Backup" shared by many projects is not read and sorted for each.
+        std::string found;
+        ForEachRememberedName(nativeFolder, {}, [&](const std::string& name) {
+            if (name[0] == '.') return true;  // hidden, and "." and ".."
+            if (!MatchesMask(name.c_str(), mask == "*.*" ? "*" : mask.c_str())) return true;
             struct stat st {};
-            if (::stat((nativeFolder / name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) return name;
-        }
-        return {};
+            if (::stat((nativeFolder / name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) found = name;
+            return found.empty();
+        });
+        return found;
     }
 
     std::vector<std::string> namesStartingWith(const std::string& folder, std::string_view prefix) override {
         fault::Checkpoint();
         const auto nativeFolder = folder.empty() ? std::filesystem::path(".") : NativePath(folder);
         std::vector<std::string> names;
-        DIR* dir = ::opendir(nativeFolder.c_str());
-        if (!dir) return names;
-        while (const dirent* entry = ::readdir(dir)) {
-            if (!std::string_view(entry->d_name).starts_with(prefix)) continue;
+        // From the folder's remembered listing: the leftover sweep of each of
+        // many projects in one folder costs the names it finds, not the folder.
+        ForEachRememberedName(nativeFolder, prefix, [&](const std::string& name) {
             struct stat st {};
-            if (::lstat((nativeFolder / entry->d_name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
-                names.emplace_back(entry->d_name);
-        }
-        ::closedir(dir);
+            if (::lstat((nativeFolder / name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.push_back(name);
+            return true;
+        });
         return names;
     }
 

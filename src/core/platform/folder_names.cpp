@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <functional>
 #include <initializer_list>
 #include <set>
 #include <string_view>
@@ -38,19 +39,25 @@ public:
     // The entry of `folder` equal to `name` ignoring letter case, first in
     // byte order; empty when there is none.
     std::string find(const fs::path& folder, const std::string& name) {
-        const std::string key = folder.empty() ? "." : folder.string();
-        Listing* listing = current(key);
-        if (!listing) {
-            Listing fresh;
-            if (!stamp(key, fresh.stamp) || !read(key, fresh.names)) return {};
-            if (isSettled(fresh.stamp) || isOurs(key, fresh.stamp)) {
-                if (m_listings.size() >= kMaxFolders) m_listings.clear();
-                listing = &(m_listings[key] = std::move(fresh));
-            } else {
-                return first(fresh.names, name);
-            }
+        Listing fresh;
+        const Listing* listing = listingOf(folder, fresh);
+        return listing ? first(listing->names, name) : std::string();
+    }
+
+    // Calls `visit` with the names of `folder` that start with `prefix`, in
+    // byte order, until it returns false; from the folder's remembered
+    // listing, so that a folder shared by many projects is not read again
+    // for each of them. False when the folder cannot be read.
+    bool forEachName(const fs::path& folder, std::string_view prefix,
+                     const std::function<bool(const std::string&)>& visit) {
+        Listing fresh;
+        const Listing* listing = listingOf(folder, fresh);
+        if (!listing) return false;
+        for (auto it = listing->sorted.lower_bound(prefix);
+             it != listing->sorted.end() && std::string_view(*it).starts_with(prefix); ++it) {
+            if (!visit(*it)) break;
         }
-        return first(listing->names, name);
+        return true;
     }
 
     void noteAdded(const fs::path& file) {
@@ -113,6 +120,8 @@ private:
     struct Listing {
         Stamp stamp;
         Names names;
+        // Every name, in byte order: the queries by prefix and in order.
+        std::set<std::string, std::less<>> sorted;
     };
     static constexpr std::size_t kMaxFolders = 64;
 
@@ -132,12 +141,29 @@ private:
         const long long ageMs = (now.tv_sec - s.changed.tv_sec) * 1000LL + (now.tv_nsec - s.changed.tv_nsec) / 1000000;
         return ageMs > 100;
     }
-    static bool read(const std::string& folder, Names& names) {
+    static bool read(const std::string& folder, Listing& listing) {
         DIR* dir = ::opendir(folder.c_str());
         if (!dir) return false;
-        while (const dirent* entry = ::readdir(dir)) names[FoldedName(entry->d_name)].insert(entry->d_name);
+        while (const dirent* entry = ::readdir(dir)) {
+            listing.names[FoldedName(entry->d_name)].insert(entry->d_name);
+            listing.sorted.insert(entry->d_name);
+        }
         ::closedir(dir);
         return true;
+    }
+
+    // The folder's remembered listing when it is current, else one read now,
+    // remembered when it can be trusted later (else left in `fresh`); null
+    // when the folder cannot be read.
+    const Listing* listingOf(const fs::path& folder, Listing& fresh) {
+        // Keyed as Split keys the names the file layer reports: "x/" is "x".
+        std::string key = folder.empty() ? "." : folder.string();
+        while (key.size() > 1 && key.back() == '/') key.pop_back();
+        if (const Listing* listing = current(key)) return listing;
+        if (!stamp(key, fresh.stamp) || !read(key, fresh)) return nullptr;
+        if (!isSettled(fresh.stamp) && !isOurs(key, fresh.stamp)) return &fresh;
+        if (m_listings.size() >= kMaxFolders) m_listings.clear();
+        return &(m_listings[key] = std::move(fresh));
     }
     static std::string first(const Names& names, const std::string& name) {
         const auto it = names.find(FoldedName(name));
@@ -183,9 +209,11 @@ private:
         for (const Edit& edit : edits) {
             if (edit.added) {
                 names[FoldedName(edit.name)].insert(edit.name);
+                it->second.sorted.insert(edit.name);
             } else if (const auto found = names.find(FoldedName(edit.name)); found != names.end()) {
                 found->second.erase(edit.name);
                 if (found->second.empty()) names.erase(found);
+                it->second.sorted.erase(edit.name);
             }
         }
         // Our own change moved the folder's change time. A change by another
@@ -209,6 +237,11 @@ FolderNames& Names() {
 }  // namespace
 
 std::string FindNameIgnoringCase(const fs::path& folder, const std::string& name) { return Names().find(folder, name); }
+
+bool ForEachRememberedName(const fs::path& folder, std::string_view prefix,
+                           const std::function<bool(const std::string&)>& visit) {
+    return Names().forEachName(folder, prefix, visit);
+}
 
 std::optional<std::string> LookUpRememberedName(const std::string& exact, bool& missing) {
     return Names().lookUpRemembered(exact, missing);

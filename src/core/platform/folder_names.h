@@ -1,8 +1,10 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <sys/types.h>
 
@@ -16,6 +18,14 @@ namespace tulvex {
 // The entry of `folder` equal to `name` ignoring letter case (name_case.h),
 // first in byte order; empty when there is none.
 std::string FindNameIgnoringCase(const std::filesystem::path& folder, const std::string& name);
+
+// Calls `visit` with the names in `folder` that start with `prefix` (all
+// names for an empty one, "." and ".." too), in byte order, until it returns
+// false. Answered from the folder's remembered listing while it is current,
+// so that a folder shared by many projects of one invocation is read once,
+// not once per project. False when the folder cannot be read.
+bool ForEachRememberedName(const std::filesystem::path& folder, std::string_view prefix,
+                           const std::function<bool(const std::string&)>& visit);
 
 // The native path `exact` names as its folder's remembered listing has it,
 // when the folder has a listing that is still current: the exact name, or its

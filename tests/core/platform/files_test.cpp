@@ -242,5 +242,23 @@ TEST(Files, FirstMatchListsOrdinaryVisibleFilesOnly) {
     EXPECT_EQ(FirstMatch(dir.internal("files\\*.cls")), "");
 }
 
+// The folder's names are remembered between the questions; the file layer's
+// own creations and removals keep them current.
+TEST(Files, FirstMatchAndPrefixNamesFollowTheLayersOwnChanges) {
+    TempFolder dir;
+    dir.write("f/b.frm", "x");
+    const std::string folder = dir.internal("f\\");
+    EXPECT_EQ(FirstMatch(folder + "*.*"), "b.frm");
+    Files().createNew(folder + "a.frm")->close();
+    EXPECT_EQ(FirstMatch(folder + "*.*"), "a.frm");
+    EXPECT_EQ(Files().namesStartingWith(folder, "a"), std::vector<std::string>{"a.frm"});
+    Files().moveToNewName(folder + "a.frm", folder + "c.frm");
+    EXPECT_EQ(FirstMatch(folder + "*.*"), "b.frm");
+    EXPECT_EQ(Files().namesStartingWith(folder, "a"), std::vector<std::string>{});
+    EXPECT_EQ(Files().namesStartingWith(folder, "c"), std::vector<std::string>{"c.frm"});
+    Files().removeFile(folder + "b.frm");
+    EXPECT_EQ(FirstMatch(folder + "*.*"), "c.frm");
+}
+
 }  // namespace
 }  // namespace tulvex
