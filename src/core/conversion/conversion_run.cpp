@@ -457,6 +457,17 @@ RunResult RunConversion(ConversionWindows& w, const std::function<void()>& settl
         }
         projectFolder = AbsoluteInternal(w.projectFolder());
         projectPath = AbsoluteInternal(w.projectPath());
+        // The record and the copies go only into backup folders of their own
+        // (each looked at once), never through a link to somewhere else.
+        std::unordered_set<std::string> ownFolders;
+        const auto requireOwn = [&](const std::string& folder) {
+            if (!ownFolders.insert(folder).second) return;
+            const std::string previous = checked;
+            checked = folder.substr(0, folder.size() - 1);
+            RequireOwnBackupFolder(folder);
+            checked = previous;
+        };
+        requireOwn(BackupRootOf(projectFolder));
         // A file of the user's under the record's name is never read as one
         // nor overwritten (58), and no member's copy may take that name.
         checked = RunRecord::PathFor(projectPath, projectFolder);
@@ -465,6 +476,7 @@ RunResult RunConversion(ConversionWindows& w, const std::function<void()>& settl
             for (int i = 0; i < w.entryCount(); ++i) {
                 if (!w.isTicked(i)) continue;
                 const MemberPath member = MemberPathOf(w.entryText(i), projectFolder);
+                requireOwn(member.backupFolder(BackupRootOf(projectFolder)));
                 if (SameNameIgnoringCase(member.backupFolder(BackupRootOf(projectFolder)) + member.name,
                                          recorder->path()))
                     RaiseError(err::FileAlreadyExists);

@@ -59,6 +59,21 @@ bool IsFolderOrDevice(const std::string& path) {
     return kind == EntryKind::Folder || kind == EntryKind::Other;
 }
 
+void RequireOwnBackupFolder(const std::string& folder) {
+    const std::string bare = folder.ends_with('\\') ? folder.substr(0, folder.size() - 1) : folder;
+    EntryKind kind = Files().entryKind(bare, Links::Kept);
+    if (kind == EntryKind::Missing) {
+        try {
+            const std::u8string native = NativePath(bare).u8string();
+            const std::string found = InternalPath(std::string(native.begin(), native.end()));
+            if (found != bare) kind = Files().entryKind(found, Links::Kept);
+        } catch (const RunError&) {
+            return;
+        }
+    }
+    if (kind != EntryKind::Missing && kind != EntryKind::Folder) RaiseError(err::PathFileAccess);
+}
+
 void DeleteQuietly(const std::string& path) {
     try {
         DeleteFile(path);

@@ -1,0 +1,119 @@
+// Where a run puts its copies and its record, and how it finds a member's
+// file from the entry's text.
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "conversion/conversion_run.h"
+#include "platform/file_system.h"
+#include "preview/overlay_file_system.h"
+#include "support/fake_windows.h"
+#include "support/reference_line.h"
+#include "support/temp_folder.h"
+
+namespace tulvex {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FakeWindows;
+using test::TempFolder;
+
+const std::string kOldReference =
+    "Reference=*\\G{11111111-2222-3333-4444-555555555555}#1.0#0#C:\\Windows\\tulvex.dll#Tulvex 1.0";
+const std::string kOld = "Attribute VB_Name = \"A\"\r\nSub Go(): Tulvex.PopUp 1: End Sub\r\n";
+const std::string kNew = "Attribute VB_Name = \"A\"\r\nSub Go(): Tulvex2.PopUp 1: End Sub\r\n";
+
+std::string ProjectText(const std::vector<std::string>& entries) {
+    std::string text = "Type=Exe\r\n" + kOldReference + "\r\n";
+    for (const auto& entry : entries) text += "Form=" + entry + "\r\n";
+    return text;
+}
+
+// Every file below the folder with its bytes, links as their targets' text.
+std::map<std::string, std::string> Snapshot(const fs::path& root) {
+    std::map<std::string, std::string> files;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string relative = fs::relative(it->path(), root).generic_string();
+        if (it->is_symlink())
+            files[relative] = "-> " + fs::read_symlink(it->path()).generic_string();
+        else if (it->is_regular_file())
+            files[relative] = test::ReadBytes(it->path());
+        else if (it->is_directory())
+            files[relative + "/"] = "";
+        else
+            files[relative] = "(other)";
+    }
+    return files;
+}
+
+#ifndef _WIN32
+// A "_Backup" folder that is no folder of its own (a link to another folder,
+// a file or a pipe under its name), the project's or a member's own, stops
+// the run before it changes anything, in a real run and in the view a dry
+// run and --check work on alike: through a link the copies and the record
+// would land elsewhere, where a restore refuses them. The error names the
+// folder as the run names it.
+TEST(RunPaths, ABackupFolderThatIsNoFolderOfItsOwnStopsTheRunBeforeAnyChange) {
+    struct Case {
+        const char* what;
+        std::function<void(const TempFolder&)> setUp;
+    };
+    const Case cases[] = {
+        {"the project's own is a link to a folder elsewhere",
+         [](const TempFolder& dir) { fs::create_directory_symlink("../Elsewhere", dir.path() / "Demo" / "_Backup"); }},
+        {"the project's own is a link in another letter case",
+         [](const TempFolder& dir) { fs::create_directory_symlink("../Elsewhere", dir.path() / "Demo" / "_BACKUP"); }},
+        {"the project's own is a link to nothing",
+         [](const TempFolder& dir) { fs::create_directory_symlink("../Nowhere", dir.path() / "Demo" / "_Backup"); }},
+        {"a file holds the project's folder's name",
+         [](const TempFolder& dir) { dir.write("Demo/_Backup", "mine\r\n"); }},
+        {"a named pipe holds it",
+         [](const TempFolder& dir) { ASSERT_EQ(::mkfifo((dir.path() / "Demo" / "_Backup").c_str(), 0644), 0); }},
+        {"a member's own is a link to a folder elsewhere",
+         [](const TempFolder& dir) {
+             fs::create_directory_symlink("../../Elsewhere", dir.path() / "Demo" / "Sub" / "_Backup");
+         }},
+        {"a member's own is a file in another letter case",
+         [](const TempFolder& dir) { dir.write("Demo/Sub/_backup", "mine\r\n"); }},
+    };
+    for (const bool dryRun : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (dryRun ? ", dry run" : ""));
+            TempFolder dir;
+            dir.write("Demo/Demo.vbp", ProjectText({"a.frm", "Sub\\b.frm"}));
+            dir.write("Demo/a.frm", kOld);
+            dir.write("Demo/Sub/b.frm", kOld);
+            fs::create_directory(dir.path() / "Elsewhere");
+            c.setUp(dir);
+            const auto before = Snapshot(dir.path());
+            FakeWindows w;
+            w.setProjectPath(dir.internal("Demo\\Demo.vbp"));
+            w.setProjectFolder(dir.internal("Demo\\"));
+            w.addEntry("a.frm", true);
+            w.addEntry("Sub\\b.frm", true);
+            w.expectMessage("Fehler: 75\r\nFehler beim Zugriff auf Pfad/Datei\r\n\r\nDatei: _Backup", MsgAnswer::Ok);
+            std::optional<OverlayFileSystem> view;
+            std::optional<ScopedFileSystem> scope;
+            if (dryRun) scope.emplace(view.emplace(RealFiles()));
+            EXPECT_EQ(RunConversion(w).ending, RunEnding::ErrorReported);
+            EXPECT_EQ(w.pendingAnswers(), 0u);
+            if (view) {
+                EXPECT_TRUE(view->changedFiles().empty());
+            }
+            EXPECT_EQ(Snapshot(dir.path()), before);
+        }
+    }
+}
+#endif
+
+}  // namespace
+}  // namespace tulvex
