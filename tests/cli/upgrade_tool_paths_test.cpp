@@ -1,9 +1,13 @@
 // The paths a call of the tool meets on the way: backup folders that are not
 // folders of their own, and the errors that name them, in every mode.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <string>
@@ -62,6 +66,79 @@ TEST(ToolPaths, ABackupFolderThatIsALinkStopsEveryModeBeforeAnyChange) {
                 << run.err;
             EXPECT_EQ(TreeDifference(before, Snapshot(dir.path())), "");
             EXPECT_EQ(Snapshot(dir.path() / "Elsewhere"), (Tree{{"a.frm", "someone else's\r\n"}}));
+        }
+    }
+}
+
+// The tool with standard output and standard error each appended to a file
+// (as "tool >>out 2>>err" runs it); its exit status, -1 when it did not end.
+int RunAppending(const std::vector<std::string>& args, const fs::path& cwd, const fs::path& out, const fs::path& err) {
+    const std::string program = ToolBinary().string();
+    std::vector<std::string> texts = {program};
+    texts.insert(texts.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& text : texts) argv.push_back(text.data());
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int o = ::open(out.c_str(), O_WRONLY | O_APPEND);
+        const int e = ::open(err.c_str(), O_WRONLY | O_APPEND);
+        if (in < 0 || o < 0 || e < 0 || ::dup2(in, 0) < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0 ||
+            ::chdir(cwd.c_str()) != 0)
+            ::_exit(125);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(126);
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A page sent to a name of the tool's own standard output or error (or a
+// link to one) goes through that descriptor, as a shell redirect writes:
+// after what the file held and what the tool wrote before, and the file a
+// shell redirected the stream to stays that file; with --json on the same
+// descriptor both documents are there whole.
+TEST(ToolPaths, APageToTheToolsOwnOutputGoesThroughItsDescriptor) {
+    TempFolder dir;
+    dir.write("P/P.vbp", Project({"a.frm"}));
+    dir.write("P/a.frm", kForm);
+    fs::create_symlink("/dev/stdout", dir.path() / "mine");
+    const struct {
+        const char* report;
+        bool json;
+        bool toError;  // the page lands in the file standard error goes to
+    } cases[] = {
+        {"/dev/stdout", false, false}, {"/dev/stdout", true, false},    {"/dev/stderr", false, true},
+        {"/dev/fd/1", true, false},    {"/proc/self/fd/2", true, true}, {"mine", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.report) + (c.json ? " --json" : ""));
+        const fs::path out = dir.write("out.txt", "earlier output\n");
+        const fs::path err = dir.write("err.txt", "earlier errors\n");
+        struct stat before {};
+        ASSERT_EQ(::stat((c.toError ? err : out).c_str(), &before), 0);
+        std::vector<std::string> args = {"--check", "--report", c.report, "P/P.vbp"};
+        if (c.json) args.insert(args.begin(), "--json");
+        EXPECT_EQ(RunAppending(args, dir.path(), out, err), 5);
+        const std::string text = dir.read(c.toError ? "err.txt" : "out.txt");
+        EXPECT_TRUE(text.starts_with(c.toError ? "earlier errors\n" : "earlier output\n")) << text.substr(0, 100);
+        const std::size_t page = text.find("<!DOCTYPE html>");
+        ASSERT_NE(page, std::string::npos) << text;
+        const std::size_t pageEnd = text.find("</html>\n", page);
+        ASSERT_NE(pageEnd, std::string::npos);
+        struct stat after {};
+        ASSERT_EQ(::stat((c.toError ? err : out).c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        const std::string output = dir.read("out.txt");
+        if (c.json) {
+            // The document follows the page on the same descriptor, or stands alone.
+            const std::size_t start = c.toError ? std::string("earlier output\n").size() : pageEnd + 8;
+            const nlohmann::json document = nlohmann::json::parse(output.substr(start));
+            EXPECT_EQ(document["exitStatus"], 5);
+        } else {
+            EXPECT_NE(output.find("1 Datei(en) würden aktualisiert."), std::string::npos) << output;
         }
     }
 }
