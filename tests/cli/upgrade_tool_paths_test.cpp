@@ -70,6 +70,40 @@ TEST(ToolPaths, ABackupFolderThatIsALinkStopsEveryModeBeforeAnyChange) {
     }
 }
 
+// An entry that separates its folder with a slash names one file in every
+// mode: the looks find it, the run converts it, the restore puts it back.
+TEST(ToolPaths, AnEntryWithASlashIsOneFileInEveryMode) {
+    TempFolder dir;
+    const std::string project = Project({"a.frm", "Sub/b.frm"});
+    dir.write("P/P.vbp", project);
+    dir.write("P/a.frm", kForm);
+    dir.write("P/Sub/b.frm", kForm);
+    const auto run = [&](std::vector<std::string> args) {
+        args.push_back("P/P.vbp");
+        return RunTool(args, {dir.path(), std::nullopt});
+    };
+    const ToolRun scan = run({"--scan"});
+    EXPECT_EQ(scan.status, 0) << scan.err;
+    EXPECT_NE(scan.out.find("P/Sub/b.frm:3:"), std::string::npos) << scan.out;
+    const ToolRun check = run({"--check"});
+    EXPECT_EQ(check.status, 5) << check.err;
+    EXPECT_NE(check.out.find("Sub/b.frm\n"), std::string::npos) << check.out;
+    EXPECT_NE(check.out.find("2 Datei(en) würden aktualisiert."), std::string::npos) << check.out;
+    const ToolRun dryRun = run({"--dry-run", "--all"});
+    EXPECT_EQ(dryRun.status, 0) << dryRun.err;
+    EXPECT_NE(dryRun.out.find("+++ b/Sub/b.frm"), std::string::npos) << dryRun.out;
+    EXPECT_EQ(dir.read("P/Sub/b.frm"), kForm);
+
+    const ToolRun all = run({"--all"});
+    EXPECT_EQ(all.status, 0) << all.err;
+    EXPECT_NE(dir.read("P/Sub/b.frm"), kForm);
+    EXPECT_EQ(dir.read("P/Sub/_Backup/b.frm"), kForm);
+    const ToolRun restore = run({"--restore"});
+    EXPECT_EQ(restore.status, 0) << restore.err;
+    EXPECT_EQ(dir.read("P/Sub/b.frm"), kForm);
+    EXPECT_EQ(dir.read("P/P.vbp"), project);
+}
+
 // The tool with standard output and standard error each appended to a file
 // (as "tool >>out 2>>err" runs it); its exit status, -1 when it did not end.
 int RunAppending(const std::vector<std::string>& args, const fs::path& cwd, const fs::path& out, const fs::path& err) {

@@ -10,10 +10,12 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "conversion/conversion_run.h"
+#include "conversion/restore_run.h"
 #include "platform/file_system.h"
 #include "preview/overlay_file_system.h"
 #include "support/fake_windows.h"
@@ -114,6 +116,71 @@ TEST(RunPaths, ABackupFolderThatIsNoFolderOfItsOwnStopsTheRunBeforeAnyChange) {
     }
 }
 #endif
+
+// An entry may separate its folders with a slash, as Windows (and so VB6)
+// reads it: the run finds the file in that folder, converts it, keeps its
+// copy in that folder's own "_Backup" and records it, a dry run predicts
+// exactly that, and a restore puts the original back.
+TEST(RunPaths, AnEntryWithSlashesIsFoundConvertedAndRestored) {
+    const struct {
+        const char* entry;
+        const char* file;  // below the project folder
+        const char* copy;
+    } cases[] = {
+        {"Sub/b.frm", "Sub/b.frm", "Sub/_Backup/b.frm"},
+        {"Sub/Deeper\\c.frm", "Sub/Deeper/c.frm", "Sub/Deeper/_Backup/c.frm"},
+        {"Sub\\Deeper/c.frm", "Sub/Deeper/c.frm", "Sub/Deeper/_Backup/c.frm"},
+        {"./Sub/b.frm", "Sub/b.frm", "Sub/_Backup/b.frm"},
+        {"sub/B.FRM", "Sub/b.frm", "Sub/_Backup/B.FRM"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        TempFolder dir;
+        const std::string project = ProjectText({"a.frm", c.entry});
+        dir.write("Demo.vbp", project);
+        dir.write("a.frm", kOld);
+        dir.write(c.file, kOld);
+        const auto pointAt = [&](FakeWindows& w) {
+            w.setProjectPath(dir.internal("Demo.vbp"));
+            w.setProjectFolder(dir.internal());
+            w.addEntry("a.frm", true);
+            w.addEntry(c.entry, true);
+        };
+        {
+            // What a dry run (and --check) sees.
+            FakeWindows w;
+            pointAt(w);
+            w.expectMessage(MsgAnswer::Ok);
+            OverlayFileSystem view(RealFiles());
+            {
+                ScopedFileSystem scope(view);
+                EXPECT_EQ(RunConversion(w).ending, RunEnding::Completed);
+            }
+            std::set<std::string> changed;
+            for (const auto& change : view.changedFiles())
+                changed.insert(fs::relative(change.path, dir.path()).generic_string());
+            EXPECT_TRUE(changed.contains(c.file)) << testing::PrintToString(changed);
+            EXPECT_EQ(dir.read(c.file), kOld);
+        }
+        FakeWindows w;
+        pointAt(w);
+        w.expectMessage(MsgAnswer::Ok);
+        EXPECT_EQ(RunConversion(w).ending, RunEnding::Completed);
+        EXPECT_EQ(dir.read(c.file), kNew);
+        EXPECT_EQ(dir.read(c.copy), kOld);
+        const std::string record = dir.read("_Backup/.~tvx-protokoll-Demo.vbp.txt");
+        EXPECT_NE(record.find(std::string("\t") + c.entry + "\t"), std::string::npos) << record;
+
+        FakeWindows back;
+        back.setProjectPath(dir.internal("Demo.vbp"));
+        back.setProjectFolder(dir.internal());
+        back.expectMessage(MsgAnswer::Ok);
+        EXPECT_EQ(RunRestore(back, {}).ending, RestoreEnding::Completed);
+        EXPECT_EQ(dir.read(c.file), kOld);
+        EXPECT_EQ(dir.read("a.frm"), kOld);
+        EXPECT_EQ(dir.read("Demo.vbp"), project);
+    }
+}
 
 }  // namespace
 }  // namespace tulvex
