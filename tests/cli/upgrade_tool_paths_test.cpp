@@ -70,6 +70,41 @@ TEST(ToolPaths, ABackupFolderThatIsALinkStopsEveryModeBeforeAnyChange) {
     }
 }
 
+// What stands under a copy's name and cannot take the copy (a named pipe, a
+// folder) stops the run with an error that names the copy, not the file it
+// was to keep.
+TEST(ToolPaths, AnErrorAtACopysNameNamesTheCopy) {
+    const struct {
+        const char* copy;  // below P
+        bool pipe;         // else a folder
+        const char* file;  // the file the copy was for, as standard error would name it
+    } cases[] = {
+        {"_Backup/P.vbp", true, "P/P.vbp"},
+        {"_Backup/a.frm", true, "P/a.frm"},
+        {"Sub/_Backup/b.frm", true, "P/Sub/b.frm"},
+        {"_Backup/a.frm", false, "P/a.frm"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.copy) + (c.pipe ? " (pipe)" : " (folder)"));
+        TempFolder dir;
+        dir.write("P/P.vbp", Project({"a.frm", "Sub\\b.frm"}));
+        dir.write("P/a.frm", kForm);
+        dir.write("P/Sub/b.frm", kForm);
+        const fs::path copy = dir.path() / "P" / c.copy;
+        fs::create_directories(copy.parent_path());
+        if (c.pipe)
+            ASSERT_EQ(::mkfifo(copy.c_str(), 0644), 0);
+        else
+            fs::create_directory(copy);
+        const ToolRun run = RunTool({"--all", "--overwrite-backups", "P/P.vbp"}, {dir.path(), std::nullopt});
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_NE(run.err.find("P/" + std::string(c.copy) + ": Fehler 75: Fehler beim Zugriff auf Pfad/Datei"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(run.err.find(std::string(c.file) + ": Fehler"), std::string::npos) << run.err;
+    }
+}
+
 // An entry that separates its folder with a slash names one file in every
 // mode: the looks find it, the run converts it, the restore puts it back.
 TEST(ToolPaths, AnEntryWithASlashIsOneFileInEveryMode) {

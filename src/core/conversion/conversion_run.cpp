@@ -93,19 +93,29 @@ MessageBoxRequest FinalReport(std::int32_t changed) {
 // the record's line of this run names.
 class BackupCopy {
 public:
+    // Whether a copy lies under the name `copy` already (as an ordinary
+    // file). Asked before the copy is made, by the caller, since an error
+    // here concerns the copy's name, not the file: an earlier copy that could
+    // not be replaced would leave the staged copy of the original under a
+    // hidden name once the file is converted, and a folder, pipe or device
+    // under the name is no place for a copy; both are refused (75) before
+    // the file is touched. (A file that another run puts there meanwhile is
+    // met when the copy takes the name.)
+    static bool EarlierCopyAt(const std::string& copy) {
+        const bool earlier = FileExists(copy);
+        if (earlier ? Files().isReadOnly(copy) : IsFolderOrDevice(copy)) RaiseError(err::PathFileAccess);
+        return earlier;
+    }
+
+    // `hadEarlierCopy`: what EarlierCopyAt(copy) said (unused with `ownName`).
     BackupCopy(const std::string& file, const std::string& backupFolder, const std::string& copy,
-               const std::string& ownName, std::vector<std::string>& copies)
+               const std::string& ownName, std::vector<std::string>& copies, bool hadEarlierCopy)
         : m_file(file), m_copy(copy) {
         if (!ownName.empty()) {
             placeUnder(ownName, backupFolder, copies);
             return;
         }
-        m_hadEarlierCopy = FileExists(m_copy);
-        // An earlier copy that could not be replaced would leave the staged
-        // copy of the original under a hidden name once the file is
-        // converted: refused before the file is touched. (A file that another
-        // run puts there meanwhile is met when the copy takes the name.)
-        if (m_hadEarlierCopy ? Files().isReadOnly(m_copy) : IsFolderOrDevice(m_copy)) RaiseError(err::PathFileAccess);
+        m_hadEarlierCopy = hadEarlierCopy;
         m_staged = CopyToTemporary(m_file, m_copy);
         copies.push_back(m_copy);
         copies.push_back(m_staged);
@@ -574,7 +584,12 @@ RunResult RunConversion(ConversionWindows& w, const std::function<void()>& settl
 
         currentFile = projectPath;
         std::optional<BackupCopy> projectBackup;
-        if (backupsOn) projectBackup.emplace(projectPath, backupRoot, projectCopy, projectOwnCopy, result.backupCopies);
+        if (backupsOn) {
+            currentFile = projectCopy;
+            const bool earlier = projectOwnCopy.empty() && BackupCopy::EarlierCopyAt(projectCopy);
+            currentFile = projectPath;
+            projectBackup.emplace(projectPath, backupRoot, projectCopy, projectOwnCopy, result.backupCopies, earlier);
+        }
         bool projectChanged = false;
         try {
             projectChanged = UpdateProjectReference(projectPath, projectText, allTicked);
@@ -637,8 +652,11 @@ RunResult RunConversion(ConversionWindows& w, const std::function<void()>& settl
                     if (member.ownBackupFolder && CreateFolder(backupFolder)) madeFolders.made(backupFolder);
                     changed.add(backupFolder);
                     leftovers.sweep(backupFolder);
+                    currentFile = backupFolder + member.name;
+                    const bool earlier = ownCopies[at].empty() && BackupCopy::EarlierCopyAt(currentFile);
+                    currentFile = member.file();
                     backup.emplace(member.file(), backupFolder, backupFolder + member.name, ownCopies[at],
-                                   result.backupCopies);
+                                   result.backupCopies, earlier);
                     recorder->line(memberLine).copy = backup->path();
                 }
 
