@@ -477,10 +477,11 @@ RunResult RunConversion(ConversionWindows& w, const std::function<void()>& settl
             RequireOwnBackupFolder(folder);
             checked = previous;
         };
-        requireOwn(BackupRootOf(projectFolder));
         // A file of the user's under the record's name is never read as one
         // nor overwritten (58), and no member's copy may take that name.
-        checked = RunRecord::PathFor(projectPath, projectFolder);
+        const std::string recordPath = RunRecord::PathFor(projectPath, projectFolder);
+        requireOwn(BackupRootOf(projectFolder));
+        checked = recordPath;
         recorder.emplace(projectPath, projectFolder);
         if (backupsOn) {
             for (int i = 0; i < w.entryCount(); ++i) {

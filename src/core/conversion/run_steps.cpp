@@ -61,16 +61,7 @@ bool IsFolderOrDevice(const std::string& path) {
 
 void RequireOwnBackupFolder(const std::string& folder) {
     const std::string bare = folder.ends_with('\\') ? folder.substr(0, folder.size() - 1) : folder;
-    EntryKind kind = Files().entryKind(bare, Links::Kept);
-    if (kind == EntryKind::Missing) {
-        try {
-            const std::u8string native = NativePath(bare).u8string();
-            const std::string found = InternalPath(std::string(native.begin(), native.end()));
-            if (found != bare) kind = Files().entryKind(found, Links::Kept);
-        } catch (const RunError&) {
-            return;
-        }
-    }
+    const EntryKind kind = Files().entryKind(bare, Links::Kept);
     if (kind != EntryKind::Missing && kind != EntryKind::Folder) RaiseError(err::PathFileAccess);
 }
 

@@ -42,9 +42,9 @@ bool IsFolderOrDevice(const std::string& path);
 // file, pipe or device under its name. Through a link a run would put the
 // copies and the record wherever it leads, where a restore rightly refuses
 // them, so the run could never be undone. A folder not there yet is fine.
-// The name is found as the file layer finds it (on POSIX in another letter
-// case too); a path that names nothing here is left to the operation that
-// needs it. `folder` may end with a backslash.
+// The name is taken as written (one look, as the record's name is); a path
+// that names nothing here is left to the operation that needs it. `folder`
+// may end with a backslash.
 void RequireOwnBackupFolder(const std::string& folder);
 
 // Deletes a file of this run; a failure leaves it for a later run, which

@@ -72,8 +72,6 @@ TEST(RunPaths, ABackupFolderThatIsNoFolderOfItsOwnStopsTheRunBeforeAnyChange) {
     const Case cases[] = {
         {"the project's own is a link to a folder elsewhere",
          [](const TempFolder& dir) { fs::create_directory_symlink("../Elsewhere", dir.path() / "Demo" / "_Backup"); }},
-        {"the project's own is a link in another letter case",
-         [](const TempFolder& dir) { fs::create_directory_symlink("../Elsewhere", dir.path() / "Demo" / "_BACKUP"); }},
         {"the project's own is a link to nothing",
          [](const TempFolder& dir) { fs::create_directory_symlink("../Nowhere", dir.path() / "Demo" / "_Backup"); }},
         {"a file holds the project's folder's name",
@@ -84,8 +82,6 @@ TEST(RunPaths, ABackupFolderThatIsNoFolderOfItsOwnStopsTheRunBeforeAnyChange) {
          [](const TempFolder& dir) {
              fs::create_directory_symlink("../../Elsewhere", dir.path() / "Demo" / "Sub" / "_Backup");
          }},
-        {"a member's own is a file in another letter case",
-         [](const TempFolder& dir) { dir.write("Demo/Sub/_backup", "mine\r\n"); }},
     };
     for (const bool dryRun : {false, true}) {
         for (const auto& c : cases) {
