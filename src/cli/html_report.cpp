@@ -497,7 +497,9 @@ std::string ReportPathProblem(const std::string& nativePath) {
     if (InBackupFolder(absolute) || (!ec && InBackupFolder(resolved)) || LeadsIntoBackupFolder(*internal))
         return "Der Bericht darf nicht in einem Ordner \"_Backup\" liegen: " + nativePath;
     // A file is replaced whole, by a rename: that would put an ordinary file
-    // in the place of anything else. Devices and pipes are written through.
+    // in the place of anything else. Devices and pipes are written through,
+    // and so is a descriptor of the process named by its path, whatever it holds.
+    if (OwnDescriptorOf(*internal)) return {};
     switch (OutputNodeKindOf(*internal)) {
     case OutputNodeKind::Missing:
     case OutputNodeKind::File:
@@ -619,7 +621,7 @@ std::string HtmlReport::open() {
     const std::optional<std::string> internal = ReportInternalPath(m_path);
     if (!internal) return {};
     const OutputNodeKind kind = OutputNodeKindOf(*internal);
-    if (kind != OutputNodeKind::Device && kind != OutputNodeKind::Pipe) return {};
+    if (kind != OutputNodeKind::Device && kind != OutputNodeKind::Pipe && !OwnDescriptorOf(*internal)) return {};
     try {
         bool noReader = false;
         m_passThrough = PassThroughOutput::Open(*internal, noReader);

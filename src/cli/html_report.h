@@ -87,8 +87,8 @@ std::string CommandLineText(const std::vector<std::string>& args);
 // German line); empty when it may. Refused: a name the program cannot carry,
 // a place in a "_Backup" folder (as written, through folder links, or where
 // the name itself leads as a link), a folder, and anything else that is no
-// ordinary file, character device or named pipe (on Windows: no ordinary
-// file, NUL or CON).
+// ordinary file, character device, named pipe or descriptor of the process
+// named by its path (on Windows: no ordinary file, NUL or CON).
 std::string ReportPathProblem(const std::string& nativePath);
 
 // Tells whether an input of the invocation (a project or group file, a
@@ -132,7 +132,8 @@ public:
 
     const ReportData& data() const { return m_data; }
 
-    // Before anything runs: opens a character device or a named pipe that the
+    // Before anything runs: opens a character device, a named pipe or a
+    // descriptor of the process named by its path (/dev/stdout) that the
     // page is to be written through. The German message when it cannot be
     // (a pipe nobody reads); empty when it was, or when the page goes to an
     // ordinary file.

@@ -37,19 +37,20 @@ std::vector<std::string> BackupCopies::lasting() const {
     return paths;
 }
 
+bool BackupCopy::EarlierCopyAt(const std::string& copy) {
+    const bool earlier = FileExists(copy);
+    if (earlier ? Files().isReadOnly(copy) : IsFolderOrDevice(copy)) RaiseError(err::PathFileAccess);
+    return earlier;
+}
+
 BackupCopy::BackupCopy(const std::string& file, const std::string& backupFolder, const std::string& copy,
-                       const std::string& ownName, BackupCopies& copies)
+                       const std::string& ownName, BackupCopies& copies, bool hadEarlierCopy)
     : m_copies(copies), m_file(file), m_copy(copy) {
     if (!ownName.empty()) {
         placeUnder(ownName, backupFolder);
         return;
     }
-    m_hadEarlierCopy = FileExists(m_copy);
-    // An earlier copy that could not be replaced would leave the staged
-    // copy of the original under a hidden name once the file is
-    // converted: refused before the file is touched. (A file that another
-    // run puts there meanwhile is met when the copy takes the name.)
-    if (m_hadEarlierCopy ? Files().isReadOnly(m_copy) : IsFolderOrDevice(m_copy)) RaiseError(err::PathFileAccess);
+    m_hadEarlierCopy = hadEarlierCopy;
     m_staged = CopyToTemporary(m_file, m_copy);
     if (m_hadEarlierCopy) {
         m_mode = Mode::Staged;

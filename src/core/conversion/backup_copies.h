@@ -45,8 +45,19 @@ private:
 // the record's line of this run names.
 class BackupCopy {
 public:
+    // Whether a copy lies under the name `copy` already (as an ordinary
+    // file). Asked before the copy is made, by the caller, since an error
+    // here concerns the copy's name, not the file: an earlier copy that could
+    // not be replaced would leave the staged copy of the original under a
+    // hidden name once the file is converted, and a folder, pipe or device
+    // under the name is no place for a copy; both are refused (75) before
+    // the file is touched. (A file that another run puts there meanwhile is
+    // met when the copy takes the name.)
+    static bool EarlierCopyAt(const std::string& copy);
+
+    // `hadEarlierCopy`: what EarlierCopyAt(copy) said (unused with `ownName`).
     BackupCopy(const std::string& file, const std::string& backupFolder, const std::string& copy,
-               const std::string& ownName, BackupCopies& copies);
+               const std::string& ownName, BackupCopies& copies, bool hadEarlierCopy);
 
     // Where this run's copy of the file is, as its line of the record names it.
     const std::string& path() const { return m_mode == Mode::OwnName ? m_ownCopy : m_copy; }

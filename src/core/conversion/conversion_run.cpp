@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "conversion/abort_requested.h"
@@ -194,14 +195,27 @@ bool ConversionRun::checkPaths() {
         }
         m_projectFolder = AbsoluteInternal(w.projectFolder());
         m_projectPath = AbsoluteInternal(w.projectPath());
+        // The record and the copies go only into backup folders of their own
+        // (each looked at once), never through a link to somewhere else.
+        std::unordered_set<std::string> ownFolders;
+        const auto requireOwn = [&](const std::string& folder) {
+            if (!ownFolders.insert(folder).second) return;
+            const std::string previous = checked;
+            checked = folder.substr(0, folder.size() - 1);
+            RequireOwnBackupFolder(folder);
+            checked = previous;
+        };
         // A file of the user's under the record's name is never read as one
         // nor overwritten (58), and no member's copy may take that name.
-        checked = RunRecord::PathFor(m_projectPath, m_projectFolder);
+        const std::string recordPath = RunRecord::PathFor(m_projectPath, m_projectFolder);
+        requireOwn(BackupRootOf(m_projectFolder));
+        checked = recordPath;
         m_recorder.emplace(m_projectPath, m_projectFolder);
         if (m_backupsOn) {
             for (int i = 0; i < w.entryCount(); ++i) {
                 if (!w.isTicked(i)) continue;
                 const MemberPath member = MemberPathOf(w.entryText(i), m_projectFolder);
+                requireOwn(member.backupFolder(BackupRootOf(m_projectFolder)));
                 if (SameNameIgnoringCase(member.backupFolder(BackupRootOf(m_projectFolder)) + member.name,
                                          m_recorder->path()))
                     RaiseError(err::FileAlreadyExists);
@@ -290,7 +304,12 @@ void ConversionRun::convertProjectFile() {
     const RunPlan& p = m_plan;
     m_currentFile = m_projectPath;
     std::optional<BackupCopy> backup;
-    if (m_backupsOn) backup.emplace(m_projectPath, m_backupRoot, p.projectCopy, p.projectOwnCopy, m_copies);
+    if (m_backupsOn) {
+        m_currentFile = p.projectCopy;
+        const bool earlier = p.projectOwnCopy.empty() && BackupCopy::EarlierCopyAt(p.projectCopy);
+        m_currentFile = m_projectPath;
+        backup.emplace(m_projectPath, m_backupRoot, p.projectCopy, p.projectOwnCopy, m_copies, earlier);
+    }
     bool changed = false;
     try {
         changed = UpdateProjectReference(m_projectPath, p.projectText, p.allTicked);
@@ -394,7 +413,10 @@ std::optional<BackupCopy> ConversionRun::backUpMember(const MemberPath& member, 
     if (member.ownBackupFolder && CreateFolder(backupFolder)) m_madeFolders.made(backupFolder);
     m_changed.add(backupFolder);
     m_leftovers.sweep(backupFolder);
-    backup.emplace(member.file(), backupFolder, backupFolder + member.name, m_plan.ownCopies[at], m_copies);
+    m_currentFile = backupFolder + member.name;
+    const bool earlier = m_plan.ownCopies[at].empty() && BackupCopy::EarlierCopyAt(m_currentFile);
+    m_currentFile = member.file();
+    backup.emplace(member.file(), backupFolder, backupFolder + member.name, m_plan.ownCopies[at], m_copies, earlier);
     m_recorder->line(m_plan.memberLines[at]).copy = backup->path();
     return backup;
 }

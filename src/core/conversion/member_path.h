@@ -22,7 +22,8 @@ struct MemberPath {
 
 // Relative entries without a folder part live in the project folder; relative
 // ones with a folder part below it (joined as written, "..\" included);
-// drive-letter and network paths where they are.
+// drive-letter and network paths where they are. A slash separates as a
+// backslash does (the paths it gives have backslashes only).
 MemberPath MemberPathOf(const std::string& entry, const std::string& projectFolder);
 
 // The backup root of a project folder (ending with a backslash).

@@ -59,6 +59,12 @@ bool IsFolderOrDevice(const std::string& path) {
     return kind == EntryKind::Folder || kind == EntryKind::Other;
 }
 
+void RequireOwnBackupFolder(const std::string& folder) {
+    const std::string bare = folder.ends_with('\\') ? folder.substr(0, folder.size() - 1) : folder;
+    const EntryKind kind = Files().entryKind(bare, Links::Kept);
+    if (kind != EntryKind::Missing && kind != EntryKind::Folder) RaiseError(err::PathFileAccess);
+}
+
 void DeleteQuietly(const std::string& path) {
     try {
         DeleteFile(path);

@@ -38,6 +38,15 @@ void OpenProgressWindow(ConversionWindows& windows, int count, bool& loaded);
 // may read or replace.
 bool IsFolderOrDevice(const std::string& path);
 
+// Refuses (75) a backup folder that is not a folder of its own: a link, or a
+// file, pipe or device under its name. Through a link a run would put the
+// copies and the record wherever it leads, where a restore rightly refuses
+// them, so the run could never be undone. A folder not there yet is fine.
+// The name is taken as written (one look, as the record's name is); a path
+// that names nothing here is left to the operation that needs it. `folder`
+// may end with a backslash.
+void RequireOwnBackupFolder(const std::string& folder);
+
 // Deletes a file of this run; a failure leaves it for a later run, which
 // removes it once this one has ended.
 void DeleteQuietly(const std::string& path);

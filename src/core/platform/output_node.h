@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,16 @@ enum class OutputNodeKind {
 // case) and through links. A path that names nothing here is Missing.
 OutputNodeKind OutputNodeKindOf(const std::string& internal);
 
+// The number of this process's own descriptor that the path names:
+// /dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N, /proc/<its id>/fd/N,
+// or a link (a chain of them) leading to one of these. Those names are links
+// the system makes to whatever the descriptor holds: followed, they would
+// find the file a shell redirected the output to, and a page replacing that
+// file would take the place of everything written through the descriptor.
+// Nothing when the path names no descriptor; always nothing on Windows,
+// which has no such names (CON and NUL name devices).
+std::optional<int> OwnDescriptorOf(const std::string& internal);
+
 // A device or a named pipe opened for writing as it is: never created,
 // emptied, or replaced.
 class PassThroughOutput {
@@ -32,7 +43,11 @@ public:
     // Opens the node without waiting for a reader. Nothing, with `noReader`
     // set, for a pipe that nobody reads (waiting would hang the tool); a
     // node that is no device or pipe any more, or that cannot be opened,
-    // raises a RunError.
+    // raises a RunError. A name of one of the process's own descriptors
+    // (OwnDescriptorOf) gets that descriptor itself, whatever it holds, as a
+    // shell redirect to it does: the bytes go where its position is (at the
+    // end, when it appends), after everything written through it before, and
+    // nothing is emptied. One not open for writing raises error 52.
     static std::unique_ptr<PassThroughOutput> Open(const std::string& internal, bool& noReader);
 
     virtual ~PassThroughOutput() = default;

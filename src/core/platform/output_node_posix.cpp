@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
 
 #include "platform/paths.h"
 #include "platform/run_error.h"
@@ -50,7 +53,53 @@ private:
     int m_fd;
 };
 
+// Whether a folder (with every link in it resolved) is the one in which the
+// system lists this process's descriptors: /proc/<id>/fd, or a thread's
+// /proc/<id>/task/<thread>/fd.
+bool IsOwnDescriptorFolder(const std::string& folder) {
+    const std::string own = "/proc/" + std::to_string(::getpid());
+    if (folder == own + "/fd") return true;
+    const std::string tasks = own + "/task/";
+    if (!folder.starts_with(tasks) || !folder.ends_with("/fd")) return false;
+    const std::string thread = folder.substr(tasks.size(), folder.size() - tasks.size() - 3);
+    return !thread.empty() && thread.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// A descriptor's number as its name in that folder gives it.
+std::optional<int> DescriptorNumber(const std::string& name) {
+    if (name.empty() || name.size() > 9 || name.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    return std::atoi(name.c_str());
+}
+
 }  // namespace
+
+std::optional<int> OwnDescriptorOf(const std::string& internal) {
+    std::filesystem::path path;
+    try {
+        path = NativePath(internal);
+    } catch (const RunError&) {
+        return std::nullopt;
+    }
+    if (internal.empty()) return std::nullopt;
+    // One link at a time, as the system follows them, for as many as it does.
+    for (int hop = 0; hop < 40; ++hop) {
+        const std::filesystem::path parent = path.parent_path().empty() ? "." : path.parent_path();
+        char* folder = ::realpath(parent.c_str(), nullptr);
+        if (!folder) return std::nullopt;
+        const bool descriptors = IsOwnDescriptorFolder(folder);
+        std::free(folder);
+        if (descriptors) return DescriptorNumber(path.filename().string());
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return std::nullopt;
+        char target[PATH_MAX];
+        const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
+        if (n <= 0 || static_cast<std::size_t>(n) >= sizeof target) return std::nullopt;
+        const std::filesystem::path next(std::string(target, static_cast<std::size_t>(n)));
+        path = next.is_absolute() ? next : parent / next;
+    }
+    return std::nullopt;
+}
 
 OutputNodeKind OutputNodeKindOf(const std::string& internal) {
     std::string native;
@@ -66,6 +115,17 @@ OutputNodeKind OutputNodeKindOf(const std::string& internal) {
 
 std::unique_ptr<PassThroughOutput> PassThroughOutput::Open(const std::string& internal, bool& noReader) {
     noReader = false;
+    if (const std::optional<int> own = OwnDescriptorOf(internal)) {
+        // A second descriptor for the same open file: it shares the position
+        // and the way of writing (appending or not), and closing it leaves
+        // the first one open.
+        const int fd = ::fcntl(*own, F_DUPFD_CLOEXEC, 3);
+        if (fd < 0) RaiseError(errno == EBADF ? err::BadFileNameOrNumber : ErrorNumberFromErrno(errno));
+        auto output = std::make_unique<PosixPassThrough>(fd);
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) RaiseError(err::BadFileNameOrNumber);
+        return output;
+    }
     const std::string native = NativePath(internal).native();
     // No O_CREAT and no O_TRUNC: the node is used as it is. O_NONBLOCK only
     // for the open, which would otherwise wait for a pipe's reader.

@@ -64,6 +64,10 @@ private:
 
 }  // namespace
 
+// Windows names no descriptor of a process by a path; CON (the console) and
+// NUL are devices, handled as such.
+std::optional<int> OwnDescriptorOf(const std::string&) { return std::nullopt; }
+
 OutputNodeKind OutputNodeKindOf(const std::string& internal) {
     if (internal.empty()) return OutputNodeKind::Missing;
     const std::string name = LastComponent(internal);

@@ -41,6 +41,11 @@ private:
 // really holds the project file (after links) and the file's name with its
 // letter case folded (name_case.h), so every spelling, letter case or link
 // of the same project meets the same lock. It is not taken on the project file itself, which a run replaces.
+// Beside it, while the system knows the file's own identity (device and
+// inode, volume serial and file index), a second lock keyed by that: a hard
+// link to the project file under another name lists the same members. A
+// file replaced during a run has a new identity, but its name still meets
+// the first lock, and any other name of the old file the second.
 class ProjectLock {
 public:
     // Null when another run holds the project's lock.
@@ -50,8 +55,9 @@ public:
     ProjectLock& operator=(const ProjectLock&) = delete;
 
 private:
-    explicit ProjectLock(std::intptr_t handle) : m_handle(handle) {}
+    ProjectLock(std::intptr_t handle, std::intptr_t fileHandle) : m_handle(handle), m_fileHandle(fileHandle) {}
     std::intptr_t m_handle;
+    std::intptr_t m_fileHandle;  // the file identity's lock; none as on a failed take
 };
 
 }  // namespace tulvex

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 
 #include "platform/name_case.h"
 #include "platform/paths.h"
@@ -104,6 +105,18 @@ std::string ProjectKey(const std::string& projectPath) {
            TextKey(name);
 }
 
+// Device and inode of the project file itself (links followed); nothing
+// while it cannot be looked at.
+std::optional<std::string> FileKey(const std::string& projectPath) {
+    try {
+        struct stat st {};
+        if (::stat(NativePath(projectPath).c_str(), &st) != 0) return std::nullopt;
+        return Hex(static_cast<std::uint64_t>(st.st_dev)) + "-" + Hex(static_cast<std::uint64_t>(st.st_ino));
+    } catch (const RunError&) {
+        return std::nullopt;
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<RunLock> RunLock::take(const std::string& token) {
@@ -125,13 +138,22 @@ bool RunHasEnded(const std::string& token) {
 std::unique_ptr<ProjectLock> ProjectLock::tryTake(const std::string& projectPath) {
     const int fd = BindAbstract("tulvex-project-" + ProjectKey(projectPath));
     if (fd < 0 && errno == EADDRINUSE) return nullptr;
+    int fileFd = -1;
+    if (const std::optional<std::string> file = FileKey(projectPath)) {
+        fileFd = BindAbstract("tulvex-project-file-" + *file);
+        if (fileFd < 0 && errno == EADDRINUSE) {
+            if (fd >= 0) ::close(fd);
+            return nullptr;
+        }
+    }
     // Any other failure (no sockets in this sandbox, say) must not stop the
     // user's work: the run goes on without the lock.
-    return std::unique_ptr<ProjectLock>(new ProjectLock(fd));
+    return std::unique_ptr<ProjectLock>(new ProjectLock(fd, fileFd));
 }
 
 ProjectLock::~ProjectLock() {
     if (m_handle >= 0) ::close(static_cast<int>(m_handle));
+    if (m_fileHandle >= 0) ::close(static_cast<int>(m_fileHandle));
 }
 
 }  // namespace tulvex

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <string>
 
 #include "platform/long_path.h"
@@ -102,6 +103,27 @@ std::string ProjectKey(const std::string& projectPath) {
            Hex((static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow) + FoldedKey(name);
 }
 
+// Volume serial number and file index of the project file itself (links
+// followed); nothing while it cannot be opened, or where the index is 0 (some
+// network servers give every file that one, so it tells no two apart).
+std::optional<std::string> FileKey(const std::string& projectPath) {
+    std::wstring path;
+    try {
+        path = SystemPath(projectPath);
+    } catch (const RunError&) {
+        return std::nullopt;
+    }
+    const HANDLE file = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = ::GetFileInformationByHandle(file, &info) != 0;
+    ::CloseHandle(file);
+    if (!known || (info.nFileIndexHigh == 0 && info.nFileIndexLow == 0)) return std::nullopt;
+    return Hex(info.dwVolumeSerialNumber) +
+           Hex((static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow);
+}
+
 }  // namespace
 
 std::unique_ptr<RunLock> RunLock::take(const std::string& token) {
@@ -130,11 +152,21 @@ std::unique_ptr<ProjectLock> ProjectLock::tryTake(const std::string& projectPath
     // A failure other than a held lock must not stop the user's work: the
     // run goes on without the lock.
     if (!handle && !failed) return nullptr;
-    return std::unique_ptr<ProjectLock>(new ProjectLock(reinterpret_cast<std::intptr_t>(handle)));
+    HANDLE fileHandle = nullptr;
+    if (const std::optional<std::string> file = FileKey(projectPath)) {
+        fileHandle = CreateNew("tulvex-project-file-" + *file, failed);
+        if (!fileHandle && !failed) {
+            if (handle) ::CloseHandle(handle);
+            return nullptr;
+        }
+    }
+    return std::unique_ptr<ProjectLock>(
+        new ProjectLock(reinterpret_cast<std::intptr_t>(handle), reinterpret_cast<std::intptr_t>(fileHandle)));
 }
 
 ProjectLock::~ProjectLock() {
     if (m_handle) ::CloseHandle(reinterpret_cast<HANDLE>(m_handle));
+    if (m_fileHandle) ::CloseHandle(reinterpret_cast<HANDLE>(m_fileHandle));
 }
 
 }  // namespace tulvex

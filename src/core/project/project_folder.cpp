@@ -72,18 +72,22 @@ int ProjectFileProblem(const std::string& path) {
     return 0;
 }
 
-// A folder whose names can be listed but not looked at (read without search
-// permission): every name of it is missing. Asked again, so that names that
-// merely went away in the meantime (another run's temporary files) do not
-// count.
-bool CannotBeSearched(const std::string& folder, std::size_t listed, std::size_t missing) {
-    if (listed == 0 || missing < listed) return false;
+// A folder whose names can be listed but not looked at: every name of it is
+// missing. Asked again, so that names that merely went away in the meantime
+// (another run's temporary files) do not count. The error a look at a name
+// meets says why: read without search permission (70), or a path too long
+// for the system (52, as the file layer gives that). 0 when it can be looked at.
+int SearchProblem(const std::string& folder, std::size_t listed, std::size_t missing) {
+    if (listed == 0 || missing < listed) return 0;
     try {
         const std::vector<FolderEntry> again = Files().folderEntries(folder);
-        return !again.empty() && Files().entryKind(folder + again.front().name, Links::Kept) == EntryKind::Missing;
-    } catch (const RunError&) {
-        return true;
+        if (again.empty() || Files().entryKind(folder + again.front().name, Links::Kept) != EntryKind::Missing)
+            return 0;
+        Files().fileLength(folder + again.front().name);
+    } catch (const RunError& error) {
+        if (error.number() != err::FileNotFound && error.number() != err::PathNotFound) return error.number();
     }
+    return err::PermissionDenied;
 }
 
 void Walk(const std::string& folder, FolderWalk& walk) {
@@ -123,8 +127,8 @@ void Walk(const std::string& folder, FolderWalk& walk) {
                 walk.passedOver.push_back(Unreadable(path, false, problem));
         }
     }
-    if (CannotBeSearched(folder, entries.size(), missing))
-        walk.passedOver.push_back(Unreadable(folder, true, err::PermissionDenied));
+    if (const int problem = SearchProblem(folder, entries.size(), missing))
+        walk.passedOver.push_back(Unreadable(folder, true, problem));
 }
 
 // The characters of a name with their letter case folded, one per element:

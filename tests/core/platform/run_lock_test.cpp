@@ -75,6 +75,45 @@ TEST(ProjectLock, OneLockPerProjectWhateverItsName) {
 #endif
 }
 
+// A hard link to the project file under another name (in the same folder or
+// another) lists the same members: it meets the same lock, also once a run
+// has replaced the file under the name it took the lock with. A copy of the
+// file is another project.
+TEST(ProjectLock, AHardLinkToTheProjectFileMeetsTheSameLock) {
+    TempFolder dir;
+    dir.write("Demo.vbp", "Type=Exe\r\n");
+    dir.write("Copy.vbp", "Type=Exe\r\n");
+    fs::create_directory(dir.path() / "Sub");
+    std::error_code ec;
+    fs::create_hard_link(dir.path() / "Demo.vbp", dir.path() / "Hard.vbp", ec);
+    if (!ec) fs::create_hard_link(dir.path() / "Demo.vbp", dir.path() / "Sub" / "Other.vbp", ec);
+    if (ec) GTEST_SKIP() << "keine harten Verknüpfungen hier: " << ec.message();
+    const struct {
+        const char* holder;
+        const char* other;
+        bool same;
+    } cases[] = {
+        {"Demo.vbp", "Hard.vbp", true},
+        {"Hard.vbp", "Demo.vbp", true},
+        {"Demo.vbp", "Sub\\Other.vbp", true},
+        {"Demo.vbp", "Copy.vbp", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.holder) + " and " + c.other);
+        const auto held = ProjectLock::tryTake(dir.internal(c.holder));
+        ASSERT_NE(held, nullptr);
+        EXPECT_EQ(ProjectLock::tryTake(dir.internal(c.other)) == nullptr, c.same);
+    }
+    // The holder's run replaces the file: its name is a new file now, while
+    // the hard link keeps the old one. Both stay locked.
+    const auto held = ProjectLock::tryTake(dir.internal("Demo.vbp"));
+    ASSERT_NE(held, nullptr);
+    dir.write("Demo.new", "Type=Exe\r\nReference=new\r\n");
+    fs::rename(dir.path() / "Demo.new", dir.path() / "Demo.vbp");
+    EXPECT_EQ(ProjectLock::tryTake(dir.internal("Demo.vbp")), nullptr);
+    EXPECT_EQ(ProjectLock::tryTake(dir.internal("Hard.vbp")), nullptr);
+}
+
 TEST(ProjectLock, ALockGoesWithItsHolder) {
     TempFolder dir;
     dir.write("Demo.vbp", "Type=Exe\r\n");

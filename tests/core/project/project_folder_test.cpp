@@ -2,7 +2,11 @@
 #include "project/project_folder.h"
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
 #endif
 
 #include <gtest/gtest.h>
@@ -13,6 +17,7 @@
 
 #include "platform/file_system.h"
 #include "platform/forwarding_file_system.h"
+#include "platform/paths.h"
 #include "platform/run_error.h"
 #include "support/temp_folder.h"
 
@@ -123,6 +128,36 @@ TEST(ProjectFolder, WhatTheWalkPassesOverIsNamed) {
 }
 
 #ifndef _WIN32
+// A folder that can be listed, but whose names make paths too long for the
+// system to look at: the walk names it with the error the system gave (the
+// file layer's 52 for a name too long), not as a folder it may not search.
+TEST(ProjectFolder, AFolderTooDeepForThePathLimitIsNamedWithThatCause) {
+    TempFolder dir;
+    // Deep enough that the folder's own path still fits, its names' do not.
+    fs::path deep = dir.path();
+    const std::size_t length = PATH_MAX - 200;
+    while (deep.native().size() + 1 + 200 < length) deep /= std::string(200, 'd');
+    deep /= std::string(length - deep.native().size() - 1, 'f');
+    fs::create_directories(deep);
+    const int at = ::open(deep.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(at, 0);
+    const std::string below(255, 'e');
+    ASSERT_EQ(::mkdirat(at, below.c_str(), 0755), 0);
+    ::close(at);
+    ASSERT_GE(deep.native().size() + 1 + below.size(), static_cast<std::size_t>(PATH_MAX));
+    const FolderWalk walk = WalkProjectFolder(dir.internal(""));
+    ASSERT_EQ(walk.passedOver.size(), 1u);
+    EXPECT_EQ(walk.passedOver[0].path, InternalPath(deep.string()));
+    EXPECT_EQ(walk.passedOver[0].reason, PassedOver::Reason::Unreadable);
+    EXPECT_EQ(walk.passedOver[0].errorNumber, err::BadFileNameOrNumber);
+    EXPECT_EQ(walk.passedOver[0].errorDescription, "Dateiname oder -nummer falsch");
+    // The tree goes with the test: the deep name first, through its folder.
+    const int again = ::open(deep.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(again, 0);
+    ::unlinkat(again, below.c_str(), AT_REMOVEDIR);
+    ::close(again);
+}
+
 // A project file's name on a link to nothing, or on a pipe: a file the walk
 // cannot read, named with the error that reading it meets.
 TEST(ProjectFolder, ProjectNamesThatAreNoReadableFileAreNamed) {
