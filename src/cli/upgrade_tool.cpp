@@ -455,7 +455,8 @@ int RunProjectSteps(const Options& options, const ProjectJob& job, ProjectOutcom
             // Nothing on disk changes from here on.
             if (!report.enabled()) SetInterruptMode(InterruptMode::ExitAtOnce);
             const fs::path base = folder.empty() ? fs::path() : NativePath(folder);
-            const std::vector<PredictedChange> changes = PredictedChanges(overlay, base, result.backupCopies, earlier);
+            const std::vector<PredictedContentChange> changes =
+                PredictedContentChanges(overlay, base, result.backupCopies, earlier);
             std::vector<std::string> shown;
             for (const auto& change : changes) shown.push_back(change.shown);
             report.setChangedFiles(shown);
@@ -466,11 +467,14 @@ int RunProjectSteps(const Options& options, const ProjectJob& job, ProjectOutcom
                 const int status = ended(result);
                 return status == kExitCompleted && !changes.empty() ? kExitChangesPending : status;
             }
-            const std::string diff = DryRunReport(overlay, base, result, earlier);
-            if (report.enabled())
-                report.setDiff(diff);
-            else
-                Write(Stream::Out, Shown(Stream::Out, diff, KeepControls::LineFeedsAndTabs));
+            if (report.enabled()) {
+                report.setDiff(DryRunReport(overlay, base, result, earlier));
+                break;
+            }
+            // Each file's diff is written as soon as it is made.
+            WriteDryRunReport(changes, result, [](const std::string& part) {
+                Write(Stream::Out, Shown(Stream::Out, part, KeepControls::LineFeedsAndTabs));
+            });
             break;
         }
         case RunEnding::NothingTicked:

@@ -1,6 +1,7 @@
 #include "preview/overlay_file_system.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 #include "platform/long_path.h"
@@ -30,38 +31,55 @@ std::string NameText(const fs::path& name) {
 // real file systems do for theirs.
 bool IsHiddenName(const std::string& name) { return name.empty() || name[0] == '.'; }
 
-class MemoryInputFile final : public InputFile {
+class ContentOutputFile final : public OutputFile {
 public:
-    explicit MemoryInputFile(std::shared_ptr<const std::string> content) : m_content(std::move(content)) {}
-
-    std::size_t read(char* buffer, std::size_t size) override {
-        const std::size_t n = std::min(size, m_content->size() - m_offset);
-        std::copy_n(m_content->data() + m_offset, n, buffer);
-        m_offset += n;
-        return n;
-    }
-    std::uint64_t length() const override { return m_content->size(); }
-
-private:
-    std::shared_ptr<const std::string> m_content;
-    std::size_t m_offset = 0;
-};
-
-class MemoryOutputFile final : public OutputFile {
-public:
-    explicit MemoryOutputFile(std::shared_ptr<std::string> content) : m_content(std::move(content)) {}
+    explicit ContentOutputFile(std::shared_ptr<StoredContent> content) : m_content(std::move(content)) {}
 
     void write(const char* data, std::size_t size) override { m_content->append(data, size); }
     void sync() override {}
-    void close() override {}
+    void close() override { m_content->seal(); }
 
 private:
-    std::shared_ptr<std::string> m_content;
+    std::shared_ptr<StoredContent> m_content;
 };
+
+// Whether two contents hold the same bytes, read block by block.
+bool SameBytes(StoredContent& a, StoredContent& b) {
+    if (a.size() != b.size()) return false;
+    const auto first = a.open();
+    const auto second = b.open();
+    std::string blockA(64 * 1024, '\0');
+    std::string blockB(64 * 1024, '\0');
+    for (;;) {
+        const std::size_t n = first->read(blockA.data(), blockA.size());
+        std::size_t m = 0;
+        while (m < n) {
+            const std::size_t got = second->read(blockB.data() + m, n - m);
+            if (got == 0) return false;
+            m += got;
+        }
+        if (n == 0) return second->read(blockB.data(), 1) == 0;
+        if (std::memcmp(blockA.data(), blockB.data(), n) != 0) return false;
+    }
+}
+
+// Whether `after` holds what `before` held; `key` names the file, whose
+// content below a rewrite may be known to equal or not.
+bool SameContent(const std::shared_ptr<StoredContent>& before, const std::shared_ptr<StoredContent>& after,
+                 const std::string& key) {
+    if (!before || !after) return !before && !after;
+    if (before == after) return true;
+    if (before->isBelowFile(key)) {
+        if (after->isCopyOfBelow(key)) return true;
+        if (after->differsFromBelow(key)) return false;
+    }
+    return SameBytes(*before, *after);
+}
 
 }  // namespace
 
-OverlayFileSystem::OverlayFileSystem(FileSystem& below) : m_below(below) {}
+OverlayFileSystem::OverlayFileSystem(FileSystem& below, std::uint64_t rewriteFrom)
+    : m_below(below), m_rewriteFrom(rewriteFrom) {}
 
 OverlayFileSystem::~OverlayFileSystem() = default;
 
@@ -199,13 +217,8 @@ void OverlayFileSystem::store(const fs::path& native, Node node) {
     m_nodes[key] = std::move(node);
 }
 
-std::shared_ptr<std::string> OverlayFileSystem::readBelow(const fs::path& native) {
-    auto file = m_below.openRead(InternalOf(native));
-    auto content = std::make_shared<std::string>();
-    content->reserve(static_cast<std::size_t>(file->length()));
-    char block[64 * 1024];
-    while (const std::size_t n = file->read(block, sizeof block)) content->append(block, n);
-    return content;
+std::shared_ptr<StoredContent> OverlayFileSystem::belowContent(const fs::path& native) {
+    return StoredContent::Below(m_below, InternalOf(native), KeyOf(native));
 }
 
 std::unique_ptr<InputFile> OverlayFileSystem::openRead(const std::string& path) {
@@ -213,13 +226,15 @@ std::unique_ptr<InputFile> OverlayFileSystem::openRead(const std::string& path) 
     if (path.empty()) RaiseError(err::FileNotFound);
     if (const Node* node = find(native)) {
         switch (node->kind) {
-        case Node::Kind::File: return std::make_unique<MemoryInputFile>(node->content);
+        case Node::Kind::File: return node->content->open();
         case Node::Kind::Folder: RaiseError(err::PathFileAccess);
         case Node::Kind::Deleted: raiseMissing(native);
         }
     }
     if (!existsBelow(native)) raiseMissing(native);
-    return m_below.openRead(InternalOf(native));
+    auto file = m_below.openRead(InternalOf(native));
+    m_lastRead = file->length() >= m_rewriteFrom ? native : fs::path();
+    return file;
 }
 
 std::unique_ptr<OutputFile> OverlayFileSystem::openWrite(const std::string& path) {
@@ -251,10 +266,20 @@ std::unique_ptr<OutputFile> OverlayFileSystem::createNew(const std::string& path
 std::unique_ptr<OutputFile> OverlayFileSystem::storeEmptyFile(const fs::path& native) {
     Node fresh;
     fresh.kind = Node::Kind::File;
-    fresh.content = std::make_shared<std::string>();
+    // Written right after a file below was opened for reading, the file is
+    // most likely its copy or its rewrite (checked as it is written). Only
+    // a file the view has left as it is below can serve.
+    if (!m_lastRead.empty() && !find(m_lastRead)) {
+        try {
+            fresh.content = StoredContent::RewriteOf(m_below, InternalOf(m_lastRead), KeyOf(m_lastRead));
+        } catch (const RunError&) {
+            // Gone meanwhile: plain bytes then.
+        }
+    }
+    if (!fresh.content) fresh.content = std::make_shared<StoredContent>();
     auto content = fresh.content;
     store(native, std::move(fresh));
-    return std::make_unique<MemoryOutputFile>(std::move(content));
+    return std::make_unique<ContentOutputFile>(std::move(content));
 }
 
 std::vector<std::string> OverlayFileSystem::namesStartingWith(const std::string& folder, std::string_view prefix) {
@@ -378,7 +403,7 @@ void OverlayFileSystem::replaceFile(const std::string& from, const std::string& 
         moved.readOnly = source->readOnly;
     } else {
         if (!existsBelow(nativeFrom)) raiseMissing(nativeFrom);
-        moved.content = readBelow(nativeFrom);
+        moved.content = belowContent(nativeFrom);
         moved.readOnly = m_below.isReadOnly(InternalOf(nativeFrom));
     }
     // The file takes over the permission bits of the one it replaces.
@@ -426,18 +451,30 @@ void OverlayFileSystem::syncFolder([[maybe_unused]] const std::string& folder) {
 #endif
 }
 
+OverlayFileSystem::FileChange OverlayFileSystem::Materialized(const ContentChange& change) {
+    FileChange out;
+    out.path = change.path;
+    if (change.before) out.before = std::make_shared<const std::string>(change.before->bytes());
+    if (change.after) out.after = std::make_shared<const std::string>(change.after->bytes());
+    return out;
+}
+
 std::vector<OverlayFileSystem::FileChange> OverlayFileSystem::changedFiles() {
     std::vector<FileChange> changes;
+    for (const auto& change : contentChanges()) changes.push_back(Materialized(change));
+    return changes;
+}
+
+std::vector<OverlayFileSystem::ContentChange> OverlayFileSystem::contentChanges() {
+    std::vector<ContentChange> changes;
     for (const auto& [key, node] : m_nodes) {
         if (node.kind == Node::Kind::Folder) continue;
         const fs::path& native = node.path;
-        FileChange change;
+        ContentChange change;
         change.path = native;
-        if (isRegularBelow(native)) change.before = readBelow(native);
+        if (isRegularBelow(native)) change.before = belowContent(native);
         if (node.kind == Node::Kind::File) change.after = node.content;
-        const bool same =
-            change.before && change.after ? *change.before == *change.after : !change.before && !change.after;
-        if (same) continue;
+        if (SameContent(change.before, change.after, key)) continue;
         changes.push_back(std::move(change));
     }
     return changes;
@@ -458,24 +495,28 @@ OverlayFileSystem::Mark OverlayFileSystem::mark() {
 }
 
 std::vector<OverlayFileSystem::FileChange> OverlayFileSystem::changesSince(const Mark& since) {
-    if (since.number == 0 || since.number != m_mark) return changedFiles();
+    std::vector<FileChange> changes;
+    for (const auto& change : contentChangesSince(since)) changes.push_back(Materialized(change));
+    return changes;
+}
+
+std::vector<OverlayFileSystem::ContentChange> OverlayFileSystem::contentChangesSince(const Mark& since) {
+    if (since.number == 0 || since.number != m_mark) return contentChanges();
     std::vector<Key> keys = m_changed;
     std::sort(keys.begin(), keys.end());
-    std::vector<FileChange> changes;
+    std::vector<ContentChange> changes;
     for (const Key& key : keys) {
         const Node& node = m_nodes.at(key);
         if (node.kind == Node::Kind::Folder) continue;
-        FileChange change;
+        ContentChange change;
         change.path = node.path;
         if (!node.existedAtMark) {
-            if (isRegularBelow(node.path)) change.before = readBelow(node.path);
+            if (isRegularBelow(node.path)) change.before = belowContent(node.path);
         } else if (node.kindAtMark == Node::Kind::File) {
             change.before = node.contentAtMark;
         }
         if (node.kind == Node::Kind::File) change.after = node.content;
-        const bool same =
-            change.before && change.after ? *change.before == *change.after : !change.before && !change.after;
-        if (!same) changes.push_back(std::move(change));
+        if (!SameContent(change.before, change.after, key)) changes.push_back(std::move(change));
     }
     return changes;
 }
