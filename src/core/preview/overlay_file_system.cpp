@@ -95,7 +95,9 @@ OverlayFileSystem::Key OverlayFileSystem::KeyOf(const fs::path& native) {
 }
 
 EntryKind OverlayFileSystem::kindBelow(const fs::path& native, Links links) const {
-    return m_below.entryKind(InternalOf(native), links);
+    std::optional<EntryKind>& known = m_kindsBelow[native.native()][links == Links::Kept ? 0 : 1];
+    if (!known) known = m_below.entryKind(InternalOf(native), links);
+    return *known;
 }
 
 bool OverlayFileSystem::existsBelow(const fs::path& native) const {
@@ -156,20 +158,52 @@ std::vector<FolderEntry> OverlayFileSystem::entriesIn(const fs::path& folder,
     return entries;
 }
 
-std::string OverlayFileSystem::findIgnoringCase(const fs::path& folder, const std::string& name) const {
-    const std::string wanted = FoldedName(name);
-    std::vector<FolderEntry> matches;
-    try {
-        matches = entriesIn(folder, [&wanted](const FolderEntry& entry) { return FoldedName(entry.name) == wanted; });
-    } catch (const RunError&) {
-        // As on the disk: a folder that may not be read (only searched)
-        // finds its names as written.
-        return {};
+std::string OverlayFileSystem::FoldIndex(const Key& folderKey, const std::string& name) {
+    return folderKey + '\n' + FoldedName(name);
+}
+
+const OverlayFileSystem::NamesByFold* OverlayFileSystem::namesBelow(const fs::path& folder, const Key& folderKey) const {
+    auto [it, added] = m_belowFolders.try_emplace(folderKey);
+    if (added) {
+        try {
+            NamesByFold names;
+            for (auto& entry : m_below.folderEntries(InternalOf(folder))) {
+                std::string folded = FoldedName(entry.name);
+                names[std::move(folded)].push_back(std::move(entry.name));
+            }
+            it->second = std::move(names);
+        } catch (const RunError&) {
+            // As on the disk: a folder that may not be read (only searched)
+            // finds its names as written.
+        }
     }
-    if (matches.empty()) return {};
-    return std::min_element(matches.begin(), matches.end(),
-                            [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; })
-        ->name;
+    return it->second ? &*it->second : nullptr;
+}
+
+std::string OverlayFileSystem::findIgnoringCase(const fs::path& folder, const std::string& name) const {
+    const fs::path listed = folder.empty() ? fs::path(".") : folder;
+    const Key folderKey = KeyOf(listed);
+    const NamesByFold* below = namesBelow(listed, folderKey);
+    if (!below) return {};
+    const std::string wanted = FoldedName(name);
+    std::optional<std::string> best;
+    const auto consider = [&best](const std::string& found) {
+        if (!best || found < *best) best = found;
+    };
+    // The names below that this layer has not deleted, then the ones it added.
+    if (const auto it = below->find(wanted); it != below->end()) {
+        for (const std::string& entry : it->second) {
+            const Node* node = find(listed / fs::path(std::u8string(entry.begin(), entry.end())));
+            if (!node || node->kind != Node::Kind::Deleted) consider(entry);
+        }
+    }
+    if (const auto it = m_ownByFold.find(folderKey + '\n' + wanted); it != m_ownByFold.end()) {
+        for (const Key& key : it->second) {
+            const Node& node = m_nodes.at(key);
+            if (node.kind != Node::Kind::Deleted && !existsBelow(node.path)) consider(NameText(node.path.filename()));
+        }
+    }
+    return best ? *best : std::string();
 }
 
 fs::path OverlayFileSystem::resolve(const std::string& internal) const {
@@ -214,6 +248,8 @@ void OverlayFileSystem::store(const fs::path& native, Node node) {
         node.path = AbsoluteNormalPath(native, ec);
     }
 #endif
+    if (it == m_nodes.end())
+        m_ownByFold[FoldIndex(KeyOf(node.path.parent_path()), NameText(node.path.filename()))].push_back(key);
     m_nodes[key] = std::move(node);
 }
 
@@ -488,9 +524,19 @@ OverlayFileSystem::Mark OverlayFileSystem::mark() {
         // name deleted here that the layer below does not have either (a
         // temporary file of the run) is as if this layer never had it.
         it->second.contentAtMark.reset();
-        if (it->second.kind == Node::Kind::Deleted && !existsBelow(it->second.path)) m_nodes.erase(it);
+        if (it->second.kind == Node::Kind::Deleted && !existsBelow(it->second.path)) {
+            const auto named = m_ownByFold.find(FoldIndex(KeyOf(it->second.path.parent_path()),
+                                                          NameText(it->second.path.filename())));
+            if (named != m_ownByFold.end()) {
+                std::erase(named->second, key);
+                if (named->second.empty()) m_ownByFold.erase(named);
+            }
+            m_nodes.erase(it);
+        }
     }
     m_changed.clear();
+    m_kindsBelow.clear();
+    m_belowFolders.clear();
     return {++m_mark};
 }
 

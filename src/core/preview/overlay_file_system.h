@@ -1,11 +1,14 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -124,6 +127,12 @@ private:
     bool exists(const std::filesystem::path& native) const;
     bool isFolder(const std::filesystem::path& native) const;
     std::string findIgnoringCase(const std::filesystem::path& folder, const std::string& name) const;
+    // The names below in a folder by their folded form, listed once (the
+    // layer below does not change under a dry run, and a run looks up every
+    // new name it makes); null when the folder may not be read.
+    using NamesByFold = std::unordered_map<std::string, std::vector<std::string>>;
+    const NamesByFold* namesBelow(const std::filesystem::path& folder, const Key& folderKey) const;
+    static std::string FoldIndex(const Key& folderKey, const std::string& name);
     // The entries of a folder of the view that `wanted` accepts.
     std::vector<FolderEntry> entriesIn(const std::filesystem::path& folder,
                                        const std::function<bool(const FolderEntry&)>& wanted) const;
@@ -142,6 +151,15 @@ private:
     std::map<Key, Node> m_nodes;
     std::uint64_t m_mark = 0;
     std::vector<Key> m_changed;  // changed since the newest mark, each once
+    // This layer's names by folder and folded name (FoldIndex), and what
+    // namesBelow found.
+    std::unordered_map<std::string, std::vector<Key>> m_ownByFold;
+    mutable std::unordered_map<Key, std::optional<NamesByFold>> m_belowFolders;
+    // What kindBelow answered, by native path and Links (a run asks about
+    // the same few names many times); kept until the next mark, as the
+    // folder listings are, so that a folder of many projects does not
+    // gather the answers of all of them.
+    mutable std::unordered_map<std::string, std::array<std::optional<EntryKind>, 2>> m_kindsBelow;
 };
 
 }  // namespace tulvex

@@ -28,14 +28,22 @@ EndedLineReader::EndedLineReader(std::unique_ptr<InputFile> file) : m_file(std::
 
 bool EndedLineReader::fill() {
     if (m_exhausted) return false;
+    // What is left of the current line moves to the front; a line longer
+    // than the buffer makes it grow.
     if (m_pos > 0) {
-        m_buffer.erase(0, m_pos);
+        std::memmove(m_buffer.get(), m_buffer.get() + m_pos, m_end - m_pos);
+        m_end -= m_pos;
         m_pos = 0;
     }
-    const std::size_t old = m_buffer.size();
-    m_buffer.resize(old + kBlock);
-    const std::size_t n = m_file->read(m_buffer.data() + old, kBlock);
-    m_buffer.resize(old + n);
+    if (m_capacity - m_end < kBlock / 2) {
+        const std::size_t capacity = std::max(kBlock, 2 * m_capacity);
+        auto bigger = std::make_unique_for_overwrite<char[]>(capacity);
+        if (m_end > 0) std::memcpy(bigger.get(), m_buffer.get(), m_end);
+        m_buffer = std::move(bigger);
+        m_capacity = capacity;
+    }
+    const std::size_t n = m_file->read(m_buffer.get() + m_end, m_capacity - m_end);
+    m_end += n;
     if (n == 0) m_exhausted = true;
     return n > 0;
 }
@@ -43,8 +51,8 @@ bool EndedLineReader::fill() {
 bool EndedLineReader::next(std::string_view& text, LineEnd& end) {
     std::size_t scanned = 0;  // bytes of the current line known to hold no line end
     for (;;) {
-        const char* begin = m_buffer.data() + m_pos;
-        const char* stop = m_buffer.data() + m_buffer.size();
+        const char* begin = m_buffer.get() + m_pos;
+        const char* stop = m_buffer.get() + m_end;
         const char* p = FindLineEnd(begin + scanned, stop);
         if (p != stop && (*p == '\n' || p + 1 != stop || m_exhausted)) {
             const auto length = static_cast<std::size_t>(p - begin);
@@ -59,13 +67,12 @@ bool EndedLineReader::next(std::string_view& text, LineEnd& end) {
         }
         scanned = static_cast<std::size_t>(p - begin);
         if (!fill()) {
-            if (m_pos == m_buffer.size()) return false;
-            if (m_buffer[m_buffer.size() - 1] == '\r') {
-                continue;  // a CR at the very end: a line of its own kind, found above now
-            }
-            text = {m_buffer.data() + m_pos, m_buffer.size() - m_pos};
+            if (m_pos == m_end) return false;
+            // A CR at the very end is a line end of its own, found above now.
+            if (m_buffer[m_end - 1] == '\r') continue;
+            text = {m_buffer.get() + m_pos, m_end - m_pos};
             end = LineEnd::None;
-            m_pos = m_buffer.size();
+            m_pos = m_end;
             return true;
         }
     }

@@ -30,8 +30,10 @@ private:
     bool fill();
 
     std::unique_ptr<InputFile> m_file;
-    std::string m_buffer;
+    std::unique_ptr<char[]> m_buffer;
+    std::size_t m_capacity = 0;
     std::size_t m_pos = 0;
+    std::size_t m_end = 0;
     bool m_exhausted = false;
 };
 
