@@ -58,8 +58,21 @@ std::optional<int> ScanMembers(const std::string& projectPath, const std::vector
     // the report still says so.
     SetInterruptMode(InterruptMode::RequestAbort);
     ProjectScan scan;
+    // Printed alone, the report goes out member by member, as it is found.
+    const bool streamed = printScan && !report.enabled() && !ActiveHtmlReport();
+    ScanReportWriter writer;
+    const auto print = [](const std::string& text) {
+        if (!text.empty() && !InterruptRequested())
+            Write(Stream::Out, Shown(Stream::Out, text, KeepControls::LineFeedsAndTabs));
+    };
     try {
-        scan = ScanProject(projectPath, entries);
+        if (streamed) {
+            scan = ScanProject(
+                projectPath, entries, [&](const ProjectScan& head) { print(writer.projectFile(head)); },
+                [&](const MemberScan& member) { print(writer.member(member)); });
+        } else {
+            scan = ScanProject(projectPath, entries);
+        }
     } catch (const RunError& error) {
         const std::string message = "Fehler: " + Str(error.number()) + "\n" + error.description();
         Write(Stream::Err, Shown(Stream::Err, message, KeepControls::LineFeeds) + "\n");
@@ -68,6 +81,10 @@ std::optional<int> ScanMembers(const std::string& projectPath, const std::vector
     }
     if (!report.enabled()) SetInterruptMode(InterruptMode::ExitAtOnce);
     if (InterruptRequested()) return kExitInterrupted;
+    if (streamed) {
+        print(writer.summary());
+        return kExitCompleted;
+    }
     report.addScan(scan);
     if (HtmlReport* page = ActiveHtmlReport()) page->addScan(scan);
     if (!printScan) return std::nullopt;

@@ -106,12 +106,18 @@ public:
 private:
     bool produce() {
         const auto& replaced = m_content->m_replaced;
+        const auto& ends = m_content->m_replacedEnds;
+        const std::string_view texts = m_content->m_replacedText;
         while (m_out.size() < kBlock && m_line < m_limit) {
             std::string_view text;
             LineEnd end = LineEnd::None;
             // The file below changed after it was read: what was written from it is unknown.
             if (!m_base.next(text, end)) RaiseError(err::PathFileAccess);
-            if (m_next < replaced.size() && replaced[m_next].first == m_line) text = replaced[m_next++].second;
+            if (m_next < replaced.size() && replaced[m_next] == m_line) {
+                const std::size_t from = m_next == 0 ? 0 : ends[m_next - 1];
+                text = texts.substr(from, ends[m_next] - from);
+                ++m_next;
+            }
             m_out.append(text).append(LineEndBytes(m_ownEnds ? end : LineEnd::CrLf));
             ++m_line;
         }
@@ -246,7 +252,11 @@ void StoredContent::line(std::string_view text, LineEnd end) {
         becomeBytes(text, end);
         return;
     }
-    if (text != baseText) m_replaced.emplace_back(m_lines, std::string(text));
+    if (text != baseText) {
+        m_replaced.push_back(m_lines);
+        m_replacedText.append(text);
+        m_replacedEnds.push_back(m_replacedText.size());
+    }
     if (baseEnd != LineEnd::CrLf) m_baseAllCrLf = false;
     m_ownEnds = own;
     m_crLfEnds = crLf;
@@ -266,8 +276,9 @@ void StoredContent::becomeBytes(std::string_view text, LineEnd end) {
     }
     bytes.append(text).append(LineEndBytes(end));
     m_pending.clear();
-    m_replaced.clear();
-    m_replaced.shrink_to_fit();
+    m_replaced = {};
+    m_replacedEnds = {};
+    m_replacedText = {};
     m_kind = Kind::Bytes;
     m_bytes = std::move(bytes);
     m_sealed = false;
@@ -292,6 +303,10 @@ void StoredContent::seal() {
     }
     m_base.reset();
     m_sealed = true;
+    // Held until the run ends, next to those of every other file: no slack.
+    m_replaced.shrink_to_fit();
+    m_replacedEnds.shrink_to_fit();
+    m_replacedText.shrink_to_fit();
     // Prefer the base's own line ends: then a copy is a copy.
     if (m_ownEnds) m_crLfEnds = false;
 }

@@ -103,7 +103,12 @@ private:
     std::uint64_t m_baseLength = 0;
 
     // The rewrite form.
-    std::vector<std::pair<std::uint64_t, std::string>> m_replaced;  // line, its text, by line
+    // The lines whose text differs, in order, and their texts one after
+    // another in m_replacedText, each ending at its m_replacedEnds: one
+    // allocation for all instead of one a line.
+    std::vector<std::uint64_t> m_replaced;
+    std::vector<std::size_t> m_replacedEnds;
+    std::string m_replacedText;
     std::uint64_t m_lines = 0;
     std::uint64_t m_size = 0;
     bool m_ownEnds = true;   // so far every line ends as in the base
