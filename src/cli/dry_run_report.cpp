@@ -26,6 +26,13 @@ std::string DryRunChanges(OverlayFileSystem& overlay, const std::filesystem::pat
     return out;
 }
 
+void WriteDryRunChanges(OverlayFileSystem& overlay, const std::filesystem::path& projectFolder,
+                        const std::vector<std::string>& leftOut, const ViewState& earlier,
+                        const std::function<void(const std::string&)>& write) {
+    for (const auto& change : PredictedContentChanges(overlay, projectFolder, leftOut, earlier))
+        write(ChangeDiff(change));
+}
+
 void WriteDryRunReport(const std::vector<PredictedContentChange>& changes, const RunResult& result,
                        const std::function<void(const std::string&)>& write) {
     for (const auto& change : changes) write(ChangeDiff(change));

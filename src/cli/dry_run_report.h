@@ -33,4 +33,9 @@ std::string DryRunChanges(OverlayFileSystem& overlay, const std::filesystem::pat
 void WriteDryRunReport(const std::vector<PredictedContentChange>& changes, const RunResult& result,
                        const std::function<void(const std::string&)>& write);
 
+// DryRunChanges handed to `write` one file's diff at a time.
+void WriteDryRunChanges(OverlayFileSystem& overlay, const std::filesystem::path& projectFolder,
+                        const std::vector<std::string>& leftOut, const ViewState& earlier,
+                        const std::function<void(const std::string&)>& write);
+
 }  // namespace tulvex::cli

@@ -149,13 +149,18 @@ int RunRestoreTool(const Options& options, const ProjectJob& job, const std::str
             // Nothing on disk changes from here on.
             if (!report.enabled()) SetInterruptMode(InterruptMode::ExitAtOnce);
             const std::string folder = ProjectFolderOf(projectPath);
-            const std::string diff =
-                DryRunChanges(overlay, folder.empty() ? fs::path() : NativePath(folder), {}, earlier) +
+            const fs::path base = folder.empty() ? fs::path() : NativePath(folder);
+            const std::string counts =
                 Str(result.restoredCount) + " Datei(en) würden wiederhergestellt.\n" + ProjectDryRunLine(result);
             if (report.enabled()) {
-                report.setDiff(diff);
+                report.setDiff(DryRunChanges(overlay, base, {}, earlier) + counts);
             } else {
-                Write(Stream::Out, Shown(Stream::Out, diff, KeepControls::LineFeedsAndTabs));
+                // Each file's diff is written as soon as it is made.
+                const auto write = [](const std::string& part) {
+                    Write(Stream::Out, Shown(Stream::Out, part, KeepControls::LineFeedsAndTabs));
+                };
+                WriteDryRunChanges(overlay, base, {}, earlier, write);
+                write(counts);
             }
         }
         return Ended(windows, result, report, outcome);

@@ -162,7 +162,8 @@ std::string OverlayFileSystem::FoldIndex(const Key& folderKey, const std::string
     return folderKey + '\n' + FoldedName(name);
 }
 
-const OverlayFileSystem::NamesByFold* OverlayFileSystem::namesBelow(const fs::path& folder, const Key& folderKey) const {
+const OverlayFileSystem::NamesByFold* OverlayFileSystem::namesBelow(const fs::path& folder,
+                                                                    const Key& folderKey) const {
     auto [it, added] = m_belowFolders.try_emplace(folderKey);
     if (added) {
         try {
@@ -525,8 +526,8 @@ OverlayFileSystem::Mark OverlayFileSystem::mark() {
         // temporary file of the run) is as if this layer never had it.
         it->second.contentAtMark.reset();
         if (it->second.kind == Node::Kind::Deleted && !existsBelow(it->second.path)) {
-            const auto named = m_ownByFold.find(FoldIndex(KeyOf(it->second.path.parent_path()),
-                                                          NameText(it->second.path.filename())));
+            const auto named =
+                m_ownByFold.find(FoldIndex(KeyOf(it->second.path.parent_path()), NameText(it->second.path.filename())));
             if (named != m_ownByFold.end()) {
                 std::erase(named->second, key);
                 if (named->second.empty()) m_ownByFold.erase(named);

@@ -159,7 +159,8 @@ private:
     // the same few names many times); kept until the next mark, as the
     // folder listings are, so that a folder of many projects does not
     // gather the answers of all of them.
-    mutable std::unordered_map<std::string, std::array<std::optional<EntryKind>, 2>> m_kindsBelow;
+    mutable std::unordered_map<std::filesystem::path::string_type, std::array<std::optional<EntryKind>, 2>>
+        m_kindsBelow;
 };
 
 }  // namespace tulvex

@@ -83,7 +83,9 @@ bool EndedLineReader::next(std::string_view& text, LineEnd& end) {
 class RewriteInput final : public InputFile {
 public:
     RewriteInput(std::shared_ptr<StoredContent> content, std::uint64_t limit)
-        : m_content(std::move(content)), m_base(m_content->openBase()), m_limit(limit),
+        : m_content(std::move(content)),
+          m_base(m_content->openBase()),
+          m_limit(limit),
           m_ownEnds(m_content->m_ownEnds) {}
 
     std::size_t read(char* buffer, std::size_t size) override {

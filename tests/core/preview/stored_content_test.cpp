@@ -46,8 +46,8 @@ Written WriteOver(TempFolder& dir, const std::string& base, const std::string& w
     out.readBack = ReadWholeFile(dir.internal("Base.frm"));
     EXPECT_EQ(FileLength(dir.internal("Base.frm")), written.size());
     const auto changes = overlay.contentChanges();
-    const auto change = std::find_if(changes.begin(), changes.end(),
-                                     [](const auto& c) { return c.path.filename() == "Base.frm"; });
+    const auto change =
+        std::find_if(changes.begin(), changes.end(), [](const auto& c) { return c.path.filename() == "Base.frm"; });
     if (change == changes.end()) {
         out.copyOfBase = true;  // no change: the view holds the very bytes below
         return out;
@@ -72,8 +72,8 @@ TEST(StoredContentTest, ReadsBackExactlyWhatWasWritten) {
     const std::vector<Case> cases = {
         {"copy with CR LF", lines, lines, Kind::Rewrite},
         {"copy with LF, CR and no last end", "a\nb\rc\r\nd", "a\nb\rc\r\nd", Kind::Rewrite},
-        {"a line rewritten", lines,
-         "VERSION 5.00\r\nAttribute VB_Name = \"A\"\r\n    Tulvex2.PopUp Me\r\nEnd Sub\r\n", Kind::Rewrite},
+        {"a line rewritten", lines, "VERSION 5.00\r\nAttribute VB_Name = \"A\"\r\n    Tulvex2.PopUp Me\r\nEnd Sub\r\n",
+         Kind::Rewrite},
         {"line ends made CR LF", "a\nb\rc\r\nd", "a\r\nb\r\nc\r\nd\r\n", Kind::Rewrite},
         {"rewritten and made CR LF", "x\nTulvex.Init\n", "x\r\nTulvex2.Init\r\n", Kind::Rewrite},
         {"every line other", lines, "1\r\n2\r\n3\r\n4\r\n", Kind::Rewrite},
@@ -129,7 +129,8 @@ TEST(StoredContentTest, AConvertedMemberIsHeldAsItsChangedLines) {
     TempFolder dir;
     std::string member = "VERSION 5.00\nBegin VB.Form A\nEnd\nAttribute VB_Name = \"A\"\n";
     for (int i = 0; i < 2000; ++i)
-        member += i % 20 == 10 ? "    Tulvex.PopUp Me, " + std::to_string(i) + "\n" : "    x = " + std::to_string(i) + "\n";
+        member +=
+            i % 20 == 10 ? "    Tulvex.PopUp Me, " + std::to_string(i) + "\n" : "    x = " + std::to_string(i) + "\n";
     ASSERT_GT(member.size(), OverlayFileSystem::kRewriteFrom);
     dir.write("A.frm", member);
     dir.write("P.vbp", "Type=Exe\r\nForm=A.frm\r\n");
