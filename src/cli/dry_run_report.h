@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,5 +26,16 @@ std::string DryRunReport(OverlayFileSystem& overlay, const std::filesystem::path
 // with `earlier`, only what changed since.
 std::string DryRunChanges(OverlayFileSystem& overlay, const std::filesystem::path& projectFolder,
                           const std::vector<std::string>& leftOut, const ViewState& earlier = {});
+
+// DryRunReport for the changes found already, handed to `write` piece by
+// piece (each file's diff, then the count) as each is made, so that no more
+// than one file's diff is ever held.
+void WriteDryRunReport(const std::vector<PredictedContentChange>& changes, const RunResult& result,
+                       const std::function<void(const std::string&)>& write);
+
+// DryRunChanges handed to `write` one file's diff at a time.
+void WriteDryRunChanges(OverlayFileSystem& overlay, const std::filesystem::path& projectFolder,
+                        const std::vector<std::string>& leftOut, const ViewState& earlier,
+                        const std::function<void(const std::string&)>& write);
 
 }  // namespace tulvex::cli

@@ -241,7 +241,8 @@ private:
         m_report.nothingChangesFromHere();
         const std::string folder = ProjectFolderOf(m_project.path);
         const fs::path base = folder.empty() ? fs::path() : NativePath(folder);
-        const std::vector<PredictedChange> changes = PredictedChanges(overlay, base, result.backupCopies, earlier);
+        const std::vector<PredictedContentChange> changes =
+            PredictedContentChanges(overlay, base, result.backupCopies, earlier);
         std::vector<std::string> shown;
         for (const auto& change : changes) shown.push_back(change.shown);
         m_report.setChangedFiles(shown);
@@ -250,7 +251,12 @@ private:
             const int status = ended(windows, result);
             return status == kExitCompleted && !changes.empty() ? kExitChangesPending : status;
         }
-        m_report.setDiff(DryRunReport(overlay, base, result, earlier));
+        if (m_report.json()) {
+            m_report.setDiff(DryRunReport(overlay, base, result, earlier));
+        } else {
+            // Each file's diff is written as soon as it is made.
+            WriteDryRunReport(changes, result, [this](const std::string& part) { m_report.setDiff(part); });
+        }
         return ended(windows, result);
     }
 

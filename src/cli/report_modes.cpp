@@ -57,14 +57,30 @@ std::optional<int> ScanMembers(const std::string& projectPath, const std::vector
     // the report still says so.
     SetInterruptMode(InterruptMode::RequestAbort);
     ProjectScan scan;
+    // Printed alone, the report goes out member by member, as it is found.
+    const bool streamed = printScan && !report.gathers();
+    ScanReportWriter writer;
+    const auto print = [&report](const std::string& text) {
+        if (!text.empty() && !InterruptRequested()) report.printText(text);
+    };
     try {
-        scan = ScanProject(projectPath, entries);
+        if (streamed) {
+            scan = ScanProject(
+                projectPath, entries, [&](const ProjectScan& head) { print(writer.projectFile(head)); },
+                [&](const MemberScan& member) { print(writer.member(member)); });
+        } else {
+            scan = ScanProject(projectPath, entries);
+        }
     } catch (const RunError& error) {
         report.error("Fehler: " + Str(error.number()) + "\n" + error.description());
         return kExitErrorReported;
     }
     report.nothingChangesFromHere();
     if (InterruptRequested()) return kExitInterrupted;
+    if (streamed) {
+        print(writer.summary());
+        return kExitCompleted;
+    }
     report.addScan(scan);
     if (!printScan) return std::nullopt;
     report.printText(ScanReport(scan));

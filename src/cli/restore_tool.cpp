@@ -118,9 +118,17 @@ RestoreResult DryRestore(ConsoleWindows& windows, const RestoreSettings& setting
     if (result.ending == RestoreEnding::Completed || result.ending == RestoreEnding::ErrorReported) {
         report.nothingChangesFromHere();
         const std::string folder = ProjectFolderOf(projectPath);
-        report.setDiff(DryRunChanges(overlay, folder.empty() ? fs::path() : NativePath(folder), {}, earlier) +
-                       Str(result.restoredCount) + " Datei(en) würden wiederhergestellt.\n" +
-                       ProjectDryRunLine(result));
+        const fs::path base = folder.empty() ? fs::path() : NativePath(folder);
+        const std::string counts =
+            Str(result.restoredCount) + " Datei(en) würden wiederhergestellt.\n" + ProjectDryRunLine(result);
+        if (report.json()) {
+            report.setDiff(DryRunChanges(overlay, base, {}, earlier) + counts);
+        } else {
+            // Each file's diff is written as soon as it is made.
+            const auto write = [&report](const std::string& part) { report.setDiff(part); };
+            WriteDryRunChanges(overlay, base, {}, earlier, write);
+            write(counts);
+        }
     }
     return result;
 }

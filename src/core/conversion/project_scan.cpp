@@ -260,7 +260,14 @@ ProjectScan ScanProjectFile(const std::string& projectPath) {
 }
 
 ProjectScan ScanProject(const std::string& projectPath, const std::vector<std::string>& entries) {
+    return ScanProject(projectPath, entries, {}, {});
+}
+
+ProjectScan ScanProject(const std::string& projectPath, const std::vector<std::string>& entries,
+                        const std::function<void(const ProjectScan&)>& head,
+                        const std::function<void(const MemberScan&)>& found) {
     ProjectScan scan = ScanProjectFile(projectPath);
+    if (head) head(scan);
     const std::string folder = ProjectFolderOf(scan.projectPath);
     scan.members.reserve(entries.size());
     // A file named twice is found by its path, or by the name of the file
@@ -290,6 +297,11 @@ ProjectScan ScanProject(const std::string& projectPath, const std::vector<std::s
             if (!member.repeatOf) sameName.push_back(index);
         }
         byPath.emplace(member.path, index);
+        if (found) {
+            found(member);
+            member.oldNames = {};
+            member.warnings = {};
+        }
         scan.members.push_back(std::move(member));
     }
     return scan;

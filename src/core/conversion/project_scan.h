@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -82,5 +83,13 @@ ProjectScan ScanProjectFile(const std::string& projectPath);
 // The project file and every entry. Errors reading the project file itself
 // pass to the caller.
 ProjectScan ScanProject(const std::string& projectPath, const std::vector<std::string>& entries);
+
+// The same, handing each member to `found` as soon as it is scanned (after
+// the project file's own scan went to `head`), so that no more than one
+// member's findings are ever held: the members of the result keep their
+// state and repeatOf but not their old names and warnings.
+ProjectScan ScanProject(const std::string& projectPath, const std::vector<std::string>& entries,
+                        const std::function<void(const ProjectScan&)>& head,
+                        const std::function<void(const MemberScan&)>& found);
 
 }  // namespace tulvex

@@ -1,6 +1,7 @@
 #include "preview/overlay_file_system.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 #include "platform/long_path.h"
@@ -30,38 +31,55 @@ std::string NameText(const fs::path& name) {
 // real file systems do for theirs.
 bool IsHiddenName(const std::string& name) { return name.empty() || name[0] == '.'; }
 
-class MemoryInputFile final : public InputFile {
+class ContentOutputFile final : public OutputFile {
 public:
-    explicit MemoryInputFile(std::shared_ptr<const std::string> content) : m_content(std::move(content)) {}
-
-    std::size_t read(char* buffer, std::size_t size) override {
-        const std::size_t n = std::min(size, m_content->size() - m_offset);
-        std::copy_n(m_content->data() + m_offset, n, buffer);
-        m_offset += n;
-        return n;
-    }
-    std::uint64_t length() const override { return m_content->size(); }
-
-private:
-    std::shared_ptr<const std::string> m_content;
-    std::size_t m_offset = 0;
-};
-
-class MemoryOutputFile final : public OutputFile {
-public:
-    explicit MemoryOutputFile(std::shared_ptr<std::string> content) : m_content(std::move(content)) {}
+    explicit ContentOutputFile(std::shared_ptr<StoredContent> content) : m_content(std::move(content)) {}
 
     void write(const char* data, std::size_t size) override { m_content->append(data, size); }
     void sync() override {}
-    void close() override {}
+    void close() override { m_content->seal(); }
 
 private:
-    std::shared_ptr<std::string> m_content;
+    std::shared_ptr<StoredContent> m_content;
 };
+
+// Whether two contents hold the same bytes, read block by block.
+bool SameBytes(StoredContent& a, StoredContent& b) {
+    if (a.size() != b.size()) return false;
+    const auto first = a.open();
+    const auto second = b.open();
+    std::string blockA(64 * 1024, '\0');
+    std::string blockB(64 * 1024, '\0');
+    for (;;) {
+        const std::size_t n = first->read(blockA.data(), blockA.size());
+        std::size_t m = 0;
+        while (m < n) {
+            const std::size_t got = second->read(blockB.data() + m, n - m);
+            if (got == 0) return false;
+            m += got;
+        }
+        if (n == 0) return second->read(blockB.data(), 1) == 0;
+        if (std::memcmp(blockA.data(), blockB.data(), n) != 0) return false;
+    }
+}
+
+// Whether `after` holds what `before` held; `key` names the file, whose
+// content below a rewrite may be known to equal or not.
+bool SameContent(const std::shared_ptr<StoredContent>& before, const std::shared_ptr<StoredContent>& after,
+                 const std::string& key) {
+    if (!before || !after) return !before && !after;
+    if (before == after) return true;
+    if (before->isBelowFile(key)) {
+        if (after->isCopyOfBelow(key)) return true;
+        if (after->differsFromBelow(key)) return false;
+    }
+    return SameBytes(*before, *after);
+}
 
 }  // namespace
 
-OverlayFileSystem::OverlayFileSystem(FileSystem& below) : m_below(below) {}
+OverlayFileSystem::OverlayFileSystem(FileSystem& below, std::uint64_t rewriteFrom)
+    : m_below(below), m_rewriteFrom(rewriteFrom) {}
 
 OverlayFileSystem::~OverlayFileSystem() = default;
 
@@ -77,7 +95,9 @@ OverlayFileSystem::Key OverlayFileSystem::KeyOf(const fs::path& native) {
 }
 
 EntryKind OverlayFileSystem::kindBelow(const fs::path& native, Links links) const {
-    return m_below.entryKind(InternalOf(native), links);
+    std::optional<EntryKind>& known = m_kindsBelow[native.native()][links == Links::Kept ? 0 : 1];
+    if (!known) known = m_below.entryKind(InternalOf(native), links);
+    return *known;
 }
 
 bool OverlayFileSystem::existsBelow(const fs::path& native) const {
@@ -138,20 +158,53 @@ std::vector<FolderEntry> OverlayFileSystem::entriesIn(const fs::path& folder,
     return entries;
 }
 
-std::string OverlayFileSystem::findIgnoringCase(const fs::path& folder, const std::string& name) const {
-    const std::string wanted = FoldedName(name);
-    std::vector<FolderEntry> matches;
-    try {
-        matches = entriesIn(folder, [&wanted](const FolderEntry& entry) { return FoldedName(entry.name) == wanted; });
-    } catch (const RunError&) {
-        // As on the disk: a folder that may not be read (only searched)
-        // finds its names as written.
-        return {};
+std::string OverlayFileSystem::FoldIndex(const Key& folderKey, const std::string& name) {
+    return folderKey + '\n' + FoldedName(name);
+}
+
+const OverlayFileSystem::NamesByFold* OverlayFileSystem::namesBelow(const fs::path& folder,
+                                                                    const Key& folderKey) const {
+    auto [it, added] = m_belowFolders.try_emplace(folderKey);
+    if (added) {
+        try {
+            NamesByFold names;
+            for (auto& entry : m_below.folderEntries(InternalOf(folder))) {
+                std::string folded = FoldedName(entry.name);
+                names[std::move(folded)].push_back(std::move(entry.name));
+            }
+            it->second = std::move(names);
+        } catch (const RunError&) {
+            // As on the disk: a folder that may not be read (only searched)
+            // finds its names as written.
+        }
     }
-    if (matches.empty()) return {};
-    return std::min_element(matches.begin(), matches.end(),
-                            [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; })
-        ->name;
+    return it->second ? &*it->second : nullptr;
+}
+
+std::string OverlayFileSystem::findIgnoringCase(const fs::path& folder, const std::string& name) const {
+    const fs::path listed = folder.empty() ? fs::path(".") : folder;
+    const Key folderKey = KeyOf(listed);
+    const NamesByFold* below = namesBelow(listed, folderKey);
+    if (!below) return {};
+    const std::string wanted = FoldedName(name);
+    std::optional<std::string> best;
+    const auto consider = [&best](const std::string& found) {
+        if (!best || found < *best) best = found;
+    };
+    // The names below that this layer has not deleted, then the ones it added.
+    if (const auto it = below->find(wanted); it != below->end()) {
+        for (const std::string& entry : it->second) {
+            const Node* node = find(listed / fs::path(std::u8string(entry.begin(), entry.end())));
+            if (!node || node->kind != Node::Kind::Deleted) consider(entry);
+        }
+    }
+    if (const auto it = m_ownByFold.find(folderKey + '\n' + wanted); it != m_ownByFold.end()) {
+        for (const Key& key : it->second) {
+            const Node& node = m_nodes.at(key);
+            if (node.kind != Node::Kind::Deleted && !existsBelow(node.path)) consider(NameText(node.path.filename()));
+        }
+    }
+    return best ? *best : std::string();
 }
 
 fs::path OverlayFileSystem::resolve(const std::string& internal) const {
@@ -196,16 +249,13 @@ void OverlayFileSystem::store(const fs::path& native, Node node) {
         node.path = AbsoluteNormalPath(native, ec);
     }
 #endif
+    if (it == m_nodes.end())
+        m_ownByFold[FoldIndex(KeyOf(node.path.parent_path()), NameText(node.path.filename()))].push_back(key);
     m_nodes[key] = std::move(node);
 }
 
-std::shared_ptr<std::string> OverlayFileSystem::readBelow(const fs::path& native) {
-    auto file = m_below.openRead(InternalOf(native));
-    auto content = std::make_shared<std::string>();
-    content->reserve(static_cast<std::size_t>(file->length()));
-    char block[64 * 1024];
-    while (const std::size_t n = file->read(block, sizeof block)) content->append(block, n);
-    return content;
+std::shared_ptr<StoredContent> OverlayFileSystem::belowContent(const fs::path& native) {
+    return StoredContent::Below(m_below, InternalOf(native), KeyOf(native));
 }
 
 std::unique_ptr<InputFile> OverlayFileSystem::openRead(const std::string& path) {
@@ -213,13 +263,15 @@ std::unique_ptr<InputFile> OverlayFileSystem::openRead(const std::string& path) 
     if (path.empty()) RaiseError(err::FileNotFound);
     if (const Node* node = find(native)) {
         switch (node->kind) {
-        case Node::Kind::File: return std::make_unique<MemoryInputFile>(node->content);
+        case Node::Kind::File: return node->content->open();
         case Node::Kind::Folder: RaiseError(err::PathFileAccess);
         case Node::Kind::Deleted: raiseMissing(native);
         }
     }
     if (!existsBelow(native)) raiseMissing(native);
-    return m_below.openRead(InternalOf(native));
+    auto file = m_below.openRead(InternalOf(native));
+    m_lastRead = file->length() >= m_rewriteFrom ? native : fs::path();
+    return file;
 }
 
 std::unique_ptr<OutputFile> OverlayFileSystem::openWrite(const std::string& path) {
@@ -251,10 +303,20 @@ std::unique_ptr<OutputFile> OverlayFileSystem::createNew(const std::string& path
 std::unique_ptr<OutputFile> OverlayFileSystem::storeEmptyFile(const fs::path& native) {
     Node fresh;
     fresh.kind = Node::Kind::File;
-    fresh.content = std::make_shared<std::string>();
+    // Written right after a file below was opened for reading, the file is
+    // most likely its copy or its rewrite (checked as it is written). Only
+    // a file the view has left as it is below can serve.
+    if (!m_lastRead.empty() && !find(m_lastRead)) {
+        try {
+            fresh.content = StoredContent::RewriteOf(m_below, InternalOf(m_lastRead), KeyOf(m_lastRead));
+        } catch (const RunError&) {
+            // Gone meanwhile: plain bytes then.
+        }
+    }
+    if (!fresh.content) fresh.content = std::make_shared<StoredContent>();
     auto content = fresh.content;
     store(native, std::move(fresh));
-    return std::make_unique<MemoryOutputFile>(std::move(content));
+    return std::make_unique<ContentOutputFile>(std::move(content));
 }
 
 std::vector<std::string> OverlayFileSystem::namesStartingWith(const std::string& folder, std::string_view prefix) {
@@ -378,7 +440,7 @@ void OverlayFileSystem::replaceFile(const std::string& from, const std::string& 
         moved.readOnly = source->readOnly;
     } else {
         if (!existsBelow(nativeFrom)) raiseMissing(nativeFrom);
-        moved.content = readBelow(nativeFrom);
+        moved.content = belowContent(nativeFrom);
         moved.readOnly = m_below.isReadOnly(InternalOf(nativeFrom));
     }
     // The file takes over the permission bits of the one it replaces.
@@ -426,18 +488,30 @@ void OverlayFileSystem::syncFolder([[maybe_unused]] const std::string& folder) {
 #endif
 }
 
+OverlayFileSystem::FileChange OverlayFileSystem::Materialized(const ContentChange& change) {
+    FileChange out;
+    out.path = change.path;
+    if (change.before) out.before = std::make_shared<const std::string>(change.before->bytes());
+    if (change.after) out.after = std::make_shared<const std::string>(change.after->bytes());
+    return out;
+}
+
 std::vector<OverlayFileSystem::FileChange> OverlayFileSystem::changedFiles() {
     std::vector<FileChange> changes;
+    for (const auto& change : contentChanges()) changes.push_back(Materialized(change));
+    return changes;
+}
+
+std::vector<OverlayFileSystem::ContentChange> OverlayFileSystem::contentChanges() {
+    std::vector<ContentChange> changes;
     for (const auto& [key, node] : m_nodes) {
         if (node.kind == Node::Kind::Folder) continue;
         const fs::path& native = node.path;
-        FileChange change;
+        ContentChange change;
         change.path = native;
-        if (isRegularBelow(native)) change.before = readBelow(native);
+        if (isRegularBelow(native)) change.before = belowContent(native);
         if (node.kind == Node::Kind::File) change.after = node.content;
-        const bool same =
-            change.before && change.after ? *change.before == *change.after : !change.before && !change.after;
-        if (same) continue;
+        if (SameContent(change.before, change.after, key)) continue;
         changes.push_back(std::move(change));
     }
     return changes;
@@ -451,31 +525,45 @@ OverlayFileSystem::Mark OverlayFileSystem::mark() {
         // name deleted here that the layer below does not have either (a
         // temporary file of the run) is as if this layer never had it.
         it->second.contentAtMark.reset();
-        if (it->second.kind == Node::Kind::Deleted && !existsBelow(it->second.path)) m_nodes.erase(it);
+        if (it->second.kind == Node::Kind::Deleted && !existsBelow(it->second.path)) {
+            const auto named =
+                m_ownByFold.find(FoldIndex(KeyOf(it->second.path.parent_path()), NameText(it->second.path.filename())));
+            if (named != m_ownByFold.end()) {
+                std::erase(named->second, key);
+                if (named->second.empty()) m_ownByFold.erase(named);
+            }
+            m_nodes.erase(it);
+        }
     }
     m_changed.clear();
+    m_kindsBelow.clear();
+    m_belowFolders.clear();
     return {++m_mark};
 }
 
 std::vector<OverlayFileSystem::FileChange> OverlayFileSystem::changesSince(const Mark& since) {
-    if (since.number == 0 || since.number != m_mark) return changedFiles();
+    std::vector<FileChange> changes;
+    for (const auto& change : contentChangesSince(since)) changes.push_back(Materialized(change));
+    return changes;
+}
+
+std::vector<OverlayFileSystem::ContentChange> OverlayFileSystem::contentChangesSince(const Mark& since) {
+    if (since.number == 0 || since.number != m_mark) return contentChanges();
     std::vector<Key> keys = m_changed;
     std::sort(keys.begin(), keys.end());
-    std::vector<FileChange> changes;
+    std::vector<ContentChange> changes;
     for (const Key& key : keys) {
         const Node& node = m_nodes.at(key);
         if (node.kind == Node::Kind::Folder) continue;
-        FileChange change;
+        ContentChange change;
         change.path = node.path;
         if (!node.existedAtMark) {
-            if (isRegularBelow(node.path)) change.before = readBelow(node.path);
+            if (isRegularBelow(node.path)) change.before = belowContent(node.path);
         } else if (node.kindAtMark == Node::Kind::File) {
             change.before = node.contentAtMark;
         }
         if (node.kind == Node::Kind::File) change.after = node.content;
-        const bool same =
-            change.before && change.after ? *change.before == *change.after : !change.before && !change.after;
-        if (!same) changes.push_back(std::move(change));
+        if (!SameContent(change.before, change.after, key)) changes.push_back(std::move(change));
     }
     return changes;
 }

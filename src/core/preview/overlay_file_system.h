@@ -1,14 +1,18 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/file_system.h"
+#include "preview/stored_content.h"
 
 namespace tulvex {
 
@@ -25,7 +29,11 @@ namespace tulvex {
 // component by component), over the view that includes this layer's changes.
 class OverlayFileSystem final : public FileSystem {
 public:
-    explicit OverlayFileSystem(FileSystem& below);
+    // A file written as a copy or a line rewrite of a file below that is at
+    // least `rewriteFrom` bytes long is held as the lines it changed (see
+    // StoredContent); anything else as bytes.
+    static constexpr std::uint64_t kRewriteFrom = 16 * 1024;
+    explicit OverlayFileSystem(FileSystem& below, std::uint64_t rewriteFrom = kRewriteFrom);
     ~OverlayFileSystem() override;
     OverlayFileSystem(const OverlayFileSystem&) = delete;
     OverlayFileSystem& operator=(const OverlayFileSystem&) = delete;
@@ -55,6 +63,17 @@ public:
     // Every changed file, in path order.
     std::vector<FileChange> changedFiles();
 
+    // The same, with each side's content as the view holds it, to be read
+    // (StoredContent::open) one file at a time: nothing is read into memory
+    // whole, and a file written as a rewrite of the one below is told
+    // changed or not without reading either.
+    struct ContentChange {
+        std::filesystem::path path;
+        std::shared_ptr<StoredContent> before;  // null: the file did not exist
+        std::shared_ptr<StoredContent> after;   // null: the file was deleted
+    };
+    std::vector<ContentChange> contentChanges();
+
     // A point in the view's history. The default one is its start.
     struct Mark {
         std::uint64_t number = 0;
@@ -69,6 +88,7 @@ public:
     // changed since, not of everything the view holds. The start of the
     // view, or a mark older than the newest, gives changedFiles().
     std::vector<FileChange> changesSince(const Mark& since);
+    std::vector<ContentChange> contentChangesSince(const Mark& since);
     // The path under which changedFiles() names the file that an internal
     // path names in the view (found ignoring case as the view finds it).
     std::filesystem::path changePath(const std::string& internal) const;
@@ -81,7 +101,7 @@ private:
         Kind kind = Kind::File;
         // Shared with the output file that writes it and with readers that
         // opened it, so a reader keeps the content it opened.
-        std::shared_ptr<std::string> content;
+        std::shared_ptr<StoredContent> content;
         bool readOnly = false;
         // The native path as this layer first met it (the key may be folded).
         std::filesystem::path path;
@@ -90,7 +110,7 @@ private:
         std::uint64_t markNumber = 0;
         bool existedAtMark = false;  // false: the layer below answered for it then
         Kind kindAtMark = Kind::File;
-        std::shared_ptr<const std::string> contentAtMark;
+        std::shared_ptr<StoredContent> contentAtMark;
     };
     using Key = std::string;
 
@@ -107,19 +127,40 @@ private:
     bool exists(const std::filesystem::path& native) const;
     bool isFolder(const std::filesystem::path& native) const;
     std::string findIgnoringCase(const std::filesystem::path& folder, const std::string& name) const;
+    // The names below in a folder by their folded form, listed once (the
+    // layer below does not change under a dry run, and a run looks up every
+    // new name it makes); null when the folder may not be read.
+    using NamesByFold = std::unordered_map<std::string, std::vector<std::string>>;
+    const NamesByFold* namesBelow(const std::filesystem::path& folder, const Key& folderKey) const;
+    static std::string FoldIndex(const Key& folderKey, const std::string& name);
     // The entries of a folder of the view that `wanted` accepts.
     std::vector<FolderEntry> entriesIn(const std::filesystem::path& folder,
                                        const std::function<bool(const FolderEntry&)>& wanted) const;
     [[noreturn]] void raiseMissing(const std::filesystem::path& native) const;
-    std::shared_ptr<std::string> readBelow(const std::filesystem::path& native);
+    std::shared_ptr<StoredContent> belowContent(const std::filesystem::path& native);
+    static FileChange Materialized(const ContentChange& change);
     void store(const std::filesystem::path& native, Node node);
     // An empty file under `native` in the view, open for writing.
     std::unique_ptr<OutputFile> storeEmptyFile(const std::filesystem::path& native);
 
     FileSystem& m_below;
+    std::uint64_t m_rewriteFrom;
+    // The file below that was last opened for reading: a file written next
+    // is most likely its copy or its rewrite.
+    std::filesystem::path m_lastRead;
     std::map<Key, Node> m_nodes;
     std::uint64_t m_mark = 0;
     std::vector<Key> m_changed;  // changed since the newest mark, each once
+    // This layer's names by folder and folded name (FoldIndex), and what
+    // namesBelow found.
+    std::unordered_map<std::string, std::vector<Key>> m_ownByFold;
+    mutable std::unordered_map<Key, std::optional<NamesByFold>> m_belowFolders;
+    // What kindBelow answered, by native path and Links (a run asks about
+    // the same few names many times); kept until the next mark, as the
+    // folder listings are, so that a folder of many projects does not
+    // gather the answers of all of them.
+    mutable std::unordered_map<std::filesystem::path::string_type, std::array<std::optional<EntryKind>, 2>>
+        m_kindsBelow;
 };
 
 }  // namespace tulvex

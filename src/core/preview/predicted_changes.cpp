@@ -29,8 +29,9 @@ std::vector<PredictedChange> PredictedChanges(OverlayFileSystem& overlay, const 
     return PredictedChanges(overlay, projectFolder, result.backupCopies);
 }
 
-std::vector<PredictedChange> PredictedChanges(OverlayFileSystem& overlay, const fs::path& projectFolder,
-                                              const std::vector<std::string>& leftOut, const ViewState& earlier) {
+std::vector<PredictedContentChange> PredictedContentChanges(OverlayFileSystem& overlay, const fs::path& projectFolder,
+                                                            const std::vector<std::string>& leftOut,
+                                                            const ViewState& earlier) {
     std::error_code ec;
     fs::path base = AbsoluteNormalPath(projectFolder.empty() ? fs::path(".") : projectFolder, ec);
     if (!base.has_filename()) base = base.parent_path();
@@ -38,15 +39,37 @@ std::vector<PredictedChange> PredictedChanges(OverlayFileSystem& overlay, const 
     std::set<fs::path> copies;
     for (const auto& copy : leftOut) copies.insert(overlay.changePath(copy));
 
-    std::vector<PredictedChange> changes;
-    for (auto& change : overlay.changesSince(earlier)) {
+    std::vector<PredictedContentChange> changes;
+    for (auto& change : overlay.contentChangesSince(earlier)) {
         if (copies.count(change.path)) continue;
         // The record of the runs is the tool's bookkeeping, no change of the project.
         if (RunRecord::IsRecordName(Utf8(change.path.filename()))) continue;
         const fs::path relative = change.path.lexically_relative(base);
-        changes.push_back({change.path, Utf8(relative.empty() ? change.path : relative), change.before, change.after});
+        changes.push_back({change.path, Utf8(relative.empty() ? change.path : relative), std::move(change.before),
+                           std::move(change.after)});
     }
     return changes;
+}
+
+std::vector<PredictedChange> PredictedChanges(OverlayFileSystem& overlay, const fs::path& projectFolder,
+                                              const std::vector<std::string>& leftOut, const ViewState& earlier) {
+    std::vector<PredictedChange> changes;
+    for (const auto& change : PredictedContentChanges(overlay, projectFolder, leftOut, earlier)) {
+        std::shared_ptr<const std::string> before;
+        std::shared_ptr<const std::string> after;
+        if (change.before) before = std::make_shared<const std::string>(change.before->bytes());
+        if (change.after) after = std::make_shared<const std::string>(change.after->bytes());
+        changes.push_back({change.path, change.shown, std::move(before), std::move(after)});
+    }
+    return changes;
+}
+
+std::string ChangeDiff(const PredictedContentChange& change) {
+    std::shared_ptr<const std::string> before;
+    std::shared_ptr<const std::string> after;
+    if (change.before) before = std::make_shared<const std::string>(change.before->bytes());
+    if (change.after) after = std::make_shared<const std::string>(change.after->bytes());
+    return ChangeDiff(PredictedChange{change.path, change.shown, std::move(before), std::move(after)});
 }
 
 std::string ChangeDiff(const PredictedChange& change) {

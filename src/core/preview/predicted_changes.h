@@ -19,6 +19,15 @@ struct PredictedChange {
     std::shared_ptr<const std::string> after;   // null: the file was deleted
 };
 
+// The same, with each side's content as the view holds it (see
+// OverlayFileSystem::ContentChange): read one file at a time, never all at once.
+struct PredictedContentChange {
+    std::filesystem::path path;
+    std::string shown;
+    std::shared_ptr<StoredContent> before;
+    std::shared_ptr<StoredContent> after;
+};
+
 // The view as it is now, to tell what a run changes from what runs before it
 // changed (see OverlayFileSystem::mark); the default is the view's start.
 using ViewState = OverlayFileSystem::Mark;
@@ -35,10 +44,19 @@ std::vector<PredictedChange> PredictedChanges(OverlayFileSystem& overlay, const 
 std::vector<PredictedChange> PredictedChanges(OverlayFileSystem& overlay, const std::filesystem::path& projectFolder,
                                               const std::vector<std::string>& leftOut, const ViewState& earlier = {});
 
+// PredictedChanges without reading any file's content whole: which files
+// change, and their contents to be read one at a time.
+std::vector<PredictedContentChange> PredictedContentChanges(OverlayFileSystem& overlay,
+                                                            const std::filesystem::path& projectFolder,
+                                                            const std::vector<std::string>& leftOut,
+                                                            const ViewState& earlier = {});
+
 // The change as a unified diff ("--- a/PATH", "+++ b/PATH", text decoded from
 // Windows-1252), after a line "Zeilenenden in PATH: LF -> CR LF" when the
 // kind of line end changes; headers alone for a file created or emptied
 // without a line on either side.
 std::string ChangeDiff(const PredictedChange& change);
+// The same, reading the file's contents only while it is made.
+std::string ChangeDiff(const PredictedContentChange& change);
 
 }  // namespace tulvex
