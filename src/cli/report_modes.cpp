@@ -90,7 +90,6 @@ std::optional<int> ScanMembers(const std::string& projectPath, const std::vector
 RunResult RealRun(ConsoleWindows& windows, const std::string& projectFolder, ReportSink& report) {
     // Without a report the run is the plain run: no layer, no extra look at the files.
     if (!report.gathers()) return RunConversion(windows);
-    HtmlReport* page = report.page();
     ReplacedFiles files;
     RunResult result;
     {
@@ -103,7 +102,7 @@ RunResult RealRun(ConsoleWindows& windows, const std::string& projectFolder, Rep
     for (const auto& copy : result.backupCopies) written.push_back(NativeText(copy));
     const std::set<std::string> copies(written.begin(), written.end());
     report.setBackupCopies(written);
-    if (page && !result.recordPath.empty()) page->setRecord(NativeText(result.recordPath));
+    if (!result.recordPath.empty()) report.setRecord(NativeText(result.recordPath));
 
     std::error_code ec;
     const fs::path base =

@@ -39,8 +39,6 @@ public:
     // Where the texts for people go: standard error while standard output
     // carries the document.
     Stream textStream() const { return json() ? Stream::Err : Stream::Out; }
-    // The page, for what it alone keeps; null without --report.
-    HtmlReport* page() const { return m_page; }
 
     // Nothing on disk changes from here on: without a document or a page to
     // write, Ctrl-C ends the tool at once again.
