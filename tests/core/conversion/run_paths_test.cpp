@@ -40,6 +40,7 @@ std::string ProjectText(const std::vector<std::string>& entries) {
     return text;
 }
 
+#ifndef _WIN32
 // Every file below the folder with its bytes, links as their targets' text.
 std::map<std::string, std::string> Snapshot(const fs::path& root) {
     std::map<std::string, std::string> files;
@@ -57,7 +58,6 @@ std::map<std::string, std::string> Snapshot(const fs::path& root) {
     return files;
 }
 
-#ifndef _WIN32
 // A "_Backup" folder that is no folder of its own (a link to another folder,
 // a file or a pipe under its name), the project's or a member's own, stops
 // the run before it changes anything, in a real run and in the view a dry
