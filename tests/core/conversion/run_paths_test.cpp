@@ -16,6 +16,7 @@
 
 #include "conversion/conversion_run.h"
 #include "conversion/restore_run.h"
+#include "platform/name_case.h"
 #include "platform/file_system.h"
 #include "preview/overlay_file_system.h"
 #include "support/fake_windows.h"
@@ -152,10 +153,19 @@ TEST(RunPaths, AnEntryWithSlashesIsFoundConvertedAndRestored) {
                 ScopedFileSystem scope(view);
                 EXPECT_EQ(RunConversion(w).ending, RunEnding::Completed);
             }
+            // Windows names a file as it was first met (here, maybe as the
+            // entry spells it), in whatever letter case.
+            const auto key = [](const std::string& path) {
+#ifdef _WIN32
+                return FoldedName(path);
+#else
+                return path;
+#endif
+            };
             std::set<std::string> changed;
             for (const auto& change : view.changedFiles())
-                changed.insert(fs::relative(change.path, dir.path()).generic_string());
-            EXPECT_TRUE(changed.contains(c.file)) << testing::PrintToString(changed);
+                changed.insert(key(fs::relative(change.path, dir.path()).generic_string()));
+            EXPECT_TRUE(changed.contains(key(c.file))) << testing::PrintToString(changed);
             EXPECT_EQ(dir.read(c.file), kOld);
         }
         FakeWindows w;
