@@ -38,43 +38,8 @@ gnu_time=""
 if /usr/bin/time -f %M true >/dev/null 2>&1; then gnu_time=/usr/bin/time; fi
 
 # --- the projects -------------------------------------------------------
-generate() {  # folder members bytes-per-member
-    perl - "$@" <<'PERL'
-use strict; use warnings;
-my ($dir, $members, $bytes) = @ARGV;
-my @old = ("Tulvex.PopUp", "TULVEX.INIT", "tulvex.Version", "Tulvex.TulvexMenuStyle", "tULVEX.pOPUP", "Tulvex.Init");
-my @code = (
-  "Private Sub cmdOK_Click()",
-  "    Dim sText As String, nIndex As Long",
-  "    sText = \"Gr\xF6\xDFe pr\xFCfen: \" & txtName.Text & vbCrLf",
-  "    If nIndex > 0 Then nIndex = nIndex - 1",
-  "    Call m_oList.Add(sText, CStr(nIndex))",
-  "' Men\xFC aufbauen und f\xFCr den Benutzer anzeigen",
-  "    For i = 1 To UBound(aItems): Debug.Print aItems(i): Next i",
-  "    Set oItem = Nothing",
-  "End Sub",
-  "",
-);
-mkdir $dir or die "$dir: $!";
-open(my $vbp, '>:raw', "$dir/Project.vbp") or die;
-print $vbp "Type=Exe\r\n";
-print $vbp "Reference=*\\G{6A0C4B11-0D2F-4B7E-9A51-3E8C2D7F1A40}#1.0#0#C:\\Windows\\System32\\tulvex.dll#Tulvex 1.0\r\n";
-for my $n (1 .. $members) {
-  my $name = sprintf("Form%04d", $n);
-  print $vbp "Form=$name.frm\r\n";
-  my $text = "VERSION 5.00\r\nBegin VB.Form $name\r\n   Caption         =   \"Tulvex.PopUp Men\xFC\"\r\n"
-           . "   ClientHeight    =   3195\r\nEnd\r\nAttribute VB_Name = \"$name\"\r\n";
-  my $i = 0;
-  while (length($text) < $bytes) {
-    $text .= ($i % 20 == 10 ? "    " . $old[int($i / 20) % @old] . " Me, nIndex ' Aufruf" : $code[$i % @code]) . "\r\n";
-    $i++;
-  }
-  open(my $f, '>:raw', "$dir/$name.frm") or die; print $f $text; close $f;
-}
-print $vbp "Startup=\"Form0001\"\r\n";
-close $vbp;
-PERL
-}
+source "$(dirname "$0")/generate_projects.sh"
+generate() { GenerateProject "$@"; }
 
 echo "generating the projects in $work"
 generate "$work/many" 1000 102400
