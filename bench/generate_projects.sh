@@ -4,7 +4,7 @@
 #   GenerateProject FOLDER MEMBERS BYTES  one project (Project.vbp) of MEMBERS
 #     forms of about BYTES each (CR LF, Windows-1252 text, a designer part
 #     before "Attribute VB_Name", one line in 20 holding an old name in mixed
-#     case), as bench/console_throughput_bench.sh makes it
+#     case), the projects of bench/console_throughput_bench.sh
 #   GenerateFolder FOLDER COUNT  COUNT projects, each in a folder of its own
 #     with one member of a few lines that holds an old name, and the old
 #     reference, as bench/many_projects_bench.sh makes them
